@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <QTest>
+
+// Points every standard location (home, XDG config, data, cache and runtime folders, and the
+// machine-wide data folders) at a temporary folder that lives as long as the process, so that no
+// test ever reads or writes the user's own files. Call before the application object exists.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    // The temporary root; every redirected folder lies below it.
+    static QString root();
+    // The user's writable generic data folder and the machine-wide one (second generic data location).
+    static QString userDataDir();
+    static QString machineDataDir();
+
+private:
+    Q_DISABLE_COPY(TestEnvironment)
+};
+
+// Like QTEST_GUILESS_MAIN / QTEST_MAIN, with the isolated environment set up first.
+#define VELMIRA_TEST_MAIN_IMPL(AppClass, TestObject)                                                         \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestEnvironment environment;                                                                         \
+        AppClass app(argc, argv);                                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
+
+#define VELMIRA_TEST_MAIN(TestObject) VELMIRA_TEST_MAIN_IMPL(QCoreApplication, TestObject)
+#define VELMIRA_TEST_GUI_MAIN(TestObject) VELMIRA_TEST_MAIN_IMPL(QGuiApplication, TestObject)
