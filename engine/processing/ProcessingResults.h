@@ -1,0 +1,29 @@
+#pragma once
+
+#include "dsp/FrequencyBand.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QVector>
+
+// The per-second result of a processing module. It crosses from the module's worker thread to the
+// GUI thread through queued signals, so it is a plain value type registered as a meta-type.
+struct ProcessingResults
+{
+    QDateTime timestamp;          // local time at which the delivery that completed the block was taken
+    qint64 positionMs = 0;        // milliseconds of audio received by the module since its last start
+    double dBFS = 0.0;            // 10*log10 of the mean square of the raw block
+    double leq = 0.0;             // dBFS + the input's decibel offset: unweighted dB SPL
+    double lAeq = 0.0;            // A-weighted dB SPL
+    double lCeq = 0.0;            // C-weighted dB SPL
+    QVector<FrequencyBand> bands; // bands of the spectra
+    QVector<double> spectrum;     // unweighted band levels, dB SPL
+    QVector<double> spectrumA;    // band levels of the A-weighted block
+    QVector<double> spectrumC;    // band levels of the C-weighted block
+};
+
+Q_DECLARE_METATYPE(ProcessingResults)
+
+// Registers ProcessingResults (and the sample block type "QVector<double>") with the meta-type
+// system; safe to call more than once.
+void registerProcessingMetaTypes();
