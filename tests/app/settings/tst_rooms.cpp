@@ -61,13 +61,12 @@ private:
     int shownRow(const QString& p_name) const { return shown().indexOf(p_name); }
 
 private slots:
-    void initTestCase()
+    void init()
     {
         // The program's locale: rooms are sorted by its collation.
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        start(FreshStore::start());
     }
-
-    void init() { start(FreshStore::start()); }
 
     void cleanup()
     {
@@ -118,6 +117,17 @@ private slots:
         start(FreshStore::restart());
         QCOMPARE(shown(), expected);
         QCOMPARE(inModel(), storedForm);
+    }
+
+    void collationFollowsALaterChangeOfTheDefaultLocale()
+    {
+        // The program sets its locale after the store exists.
+        QLocale::setDefault(QLocale::c());
+        addRooms({"Łódź", "Lyon"});
+        QCOMPARE(shown(), (QStringList{"Lyon", "Łodź"}));
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        m_store->filterRooms(QString());
+        QCOMPARE(shown(), (QStringList{"Łodź", "Lyon"}));
     }
 
     void removeAccents_data()
