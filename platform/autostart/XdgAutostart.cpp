@@ -1,0 +1,99 @@
+#include "autostart/XdgAutostart.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+// Escapes a value of the desktop-entry string type. Readers undo this before anything else, so a
+// backslash that must reach a later stage (the Exec quoting) is written doubled.
+QString escapeStringValue(const QString& p_text)
+{
+    QString escaped;
+    escaped.reserve(p_text.size());
+    for (const QChar c : p_text) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        case '\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case '\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case '\r':
+            escaped += QLatin1String("\\r");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    // Leading spaces would be trimmed by readers.
+    if (escaped.startsWith(QLatin1Char(' ')))
+        escaped.replace(0, 1, QLatin1String("\\s"));
+    return escaped;
+}
+} // namespace
+
+XdgAutostart::XdgAutostart(const QString& p_applicationName) : m_applicationName(p_applicationName) {}
+
+bool XdgAutostart::isEnabled() const
+{
+    return QFileInfo(entryPath()).isFile();
+}
+
+bool XdgAutostart::enable(const QString& p_executable)
+{
+    if (p_executable.isEmpty() || !QDir().mkpath(autostartFolder()))
+        return false;
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(entryText(m_applicationName, p_executable));
+    return file.commit();
+}
+
+bool XdgAutostart::disable()
+{
+    return QFile::remove(entryPath());
+}
+
+QString XdgAutostart::entryPath() const
+{
+    return autostartFolder() + QLatin1Char('/') + m_applicationName + QLatin1String(".desktop");
+}
+
+QString XdgAutostart::autostartFolder()
+{
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base =
+        QDir::isAbsolutePath(configHome) ? configHome : QDir::homePath() + QLatin1String("/.config");
+    return QDir::cleanPath(base + QLatin1String("/autostart"));
+}
+
+QByteArray XdgAutostart::entryText(const QString& p_applicationName, const QString& p_executable)
+{
+    const QString text = QLatin1String("[Desktop Entry]\n"
+                                       "Type=Application\n"
+                                       "Name=") +
+                         escapeStringValue(p_applicationName) + QLatin1String("\nExec=") +
+                         execProgram(p_executable) + QLatin1String("\nTerminal=false\n");
+    return text.toUtf8();
+}
+
+QString XdgAutostart::execProgram(const QString& p_program)
+{
+    // Inside double quotes, '"', '`', '$' and '\' are escaped with a backslash.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : p_program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // '%' introduces a field code; a literal one is doubled.
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return escapeStringValue(quoted);
+}
