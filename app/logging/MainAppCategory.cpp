@@ -1,0 +1,3 @@
+#include "MainAppCategory.h"
+
+Q_LOGGING_CATEGORY(mainapp, "mainapp")
