@@ -3,21 +3,22 @@
 #include "files/DataLocations.h"
 
 #include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSettings>
+
+#include <mutex>
 
 namespace DeviceStore {
 
 namespace {
 
-QMutex s_mutex;
+// A standard mutex, so that thread checkers see the critical sections.
+std::mutex s_mutex;
 QString s_fileName; // guarded by s_mutex
 
 // Runs p_access on the group of the store in use, under the mutex; nothing without a store.
 template <typename Access> void withGroup(const QString& p_group, Access p_access)
 {
-    QMutexLocker locker(&s_mutex);
+    const std::lock_guard<std::mutex> lock(s_mutex);
     if (s_fileName.isEmpty())
         return;
     QSettings settings(s_fileName, QSettings::IniFormat);
@@ -34,14 +35,14 @@ QString open()
     const QString path =
         DataLocations::machineDataFolder(QStringLiteral("Orvane")) + QStringLiteral("/lib.ini");
     qDebug().noquote() << "Settings file : " + path;
-    QMutexLocker locker(&s_mutex);
+    const std::lock_guard<std::mutex> lock(s_mutex);
     s_fileName = path;
     return path;
 }
 
 QString fileName()
 {
-    QMutexLocker locker(&s_mutex);
+    const std::lock_guard<std::mutex> lock(s_mutex);
     return s_fileName;
 }
 

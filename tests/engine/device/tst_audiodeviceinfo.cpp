@@ -89,6 +89,8 @@ private slots:
 
         const AdvancedAudioDeviceInfo null{QAudioDeviceInfo()};
         QCOMPARE(null.type(), MicrophoneType::Generic);
+        QVERIFY(null.supportedSampleRates().isEmpty());
+        QVERIFY(!null.isFormatSupported(null.preferredFormat()));
         QVERIFY(null.name().isEmpty());
         QVERIFY(null.id().isEmpty());
         // Neither has an endpoint to ask for its volume.
