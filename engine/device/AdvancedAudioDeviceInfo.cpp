@@ -1,0 +1,387 @@
+#include "AdvancedAudioDeviceInfo.h"
+
+#include "device/CalibrationText.h"
+#include "device/DeviceStore.h"
+#include "dsp/SignalProcessingToolbox.h"
+#include "time/Clock.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Store keys of a device's group.
+const QString nameKey = QStringLiteral("name");
+const QString analogGainKey = QStringLiteral("analogGain");
+const QString sensitivityKey = QStringLiteral("sensitivity");
+const QString calibratedKey = QStringLiteral("calibrated");
+const QString calibrationDateKey = QStringLiteral("calibrationDate");
+const QString customSensitivityKey = QStringLiteral("isCustomSensitivity");
+const QString serialNumberKey = QStringLiteral("serialNumber");
+const QString frequencyResponseKey = QStringLiteral("frequencyResponse");
+
+// The Umik's gain is given relative to a fixed 24 dB.
+constexpr double umikReferenceGainDb = 24.0;
+// The Mm6's range is 20 dB above the converter's.
+constexpr double mm6RangeShiftDb = 20.0;
+
+MicrophoneType typeFromName(const QString& p_name)
+{
+    if (p_name.contains(QLatin1String("UMIK"), Qt::CaseInsensitive) ||
+        p_name.contains(QLatin1String("U18"), Qt::CaseInsensitive))
+        return MicrophoneType::Umik;
+    if (p_name.contains(QLatin1String("Shure"), Qt::CaseInsensitive))
+        return MicrophoneType::Shure;
+    if (p_name.contains(QLatin1String("MM-6"), Qt::CaseInsensitive) ||
+        p_name.contains(QLatin1String("MM6"), Qt::CaseInsensitive))
+        return MicrophoneType::Mm6;
+    return MicrophoneType::Generic;
+}
+
+// The Mm6's gain in dB for each endpoint volume 0..100 %: the gain step of the percent's row,
+// relative to the step at 100 %.
+QVector<double> buildMm6GainTable()
+{
+    struct Row
+    {
+        int first;
+        int last;
+        double step;
+    };
+    static const Row rows[] = {
+        {0, 8, 0.0},    {9, 16, 1.5},   {17, 24, 2.8},    {25, 31, 4.1},  {32, 38, 5.4},  {39, 44, 6.7},
+        {45, 50, 7.9},  {51, 55, 10.6}, {56, 61, 11.9},   {62, 65, 13.3}, {66, 70, 14.7}, {71, 74, 16.0},
+        {75, 78, 17.3}, {79, 82, 18.5}, {83, 85, 19.8},   {86, 88, 22.5}, {89, 92, 23.9}, {93, 94, 25.3},
+        {95, 97, 26.6}, {98, 99, 28.0}, {100, 100, 29.2},
+    };
+    constexpr double topStep = 29.2;
+    QVector<QPair<double, double>> breakpoints;
+    for (const Row& row : rows) {
+        breakpoints.append({double(row.first), row.step});
+        if (row.last != row.first)
+            breakpoints.append({double(row.last), row.step});
+    }
+    QVector<double> percents;
+    for (int v = 0; v <= 100; ++v)
+        percents.append(v);
+    QVector<double> table = SignalProcessingToolbox::interpolate(breakpoints, percents);
+    for (double& value : table)
+        value -= topStep;
+    return table;
+}
+
+const QVector<double>& mm6GainTable()
+{
+    static const QVector<double> table = buildMm6GainTable();
+    return table;
+}
+
+// Candidates kept in their order when the device lists them.
+QList<int> keepSupported(const QList<int>& p_candidates, const QList<int>& p_supported)
+{
+    QList<int> result;
+    for (int candidate : p_candidates) {
+        if (p_supported.contains(candidate))
+            result.append(candidate);
+    }
+    return result;
+}
+
+} // namespace
+
+AdvancedAudioDeviceInfo::AdvancedAudioDeviceInfo()
+{
+    // No endpoint can match a device without capture device, so the volume stays unread.
+    refreshVolume();
+}
+
+AdvancedAudioDeviceInfo::AdvancedAudioDeviceInfo(const QAudioDeviceInfo& p_device) : m_device(p_device)
+{
+    m_type = static_cast<int>(MicrophoneType::Generic);
+    DeviceStore::open();
+    checkAudioEnhancements();
+    if (!m_id.isEmpty())
+        store(nameKey, name());
+    takeTypeFromName();
+    // m_volumeTime stays invalid, so the first volume query reads the endpoint again.
+    refreshVolume();
+}
+
+void AdvancedAudioDeviceInfo::takeTypeFromName()
+{
+    const QString deviceName = name();
+    m_type = static_cast<int>(typeFromName(deviceName));
+    if (type() == MicrophoneType::Umik) {
+        if (deviceName.contains(QLatin1String("18dB")))
+            m_presetGain = 18.0;
+        if (deviceName.contains(QLatin1String("12dB")))
+            m_presetGain = 12.0;
+        if (!storedValue(analogGainKey).isValid())
+            m_analogGain = m_presetGain;
+    } else if (type() == MicrophoneType::Mm6) {
+        m_gainTable = mm6GainTable();
+    }
+}
+
+QList<AdvancedAudioDeviceInfo> AdvancedAudioDeviceInfo::availableInputDevices()
+{
+    QList<AdvancedAudioDeviceInfo> devices;
+    const QList<QAudioDeviceInfo> inputs = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
+    for (const QAudioDeviceInfo& input : inputs) {
+        if (input.supportedSampleRates().size() > 1)
+            devices.append(AdvancedAudioDeviceInfo(input));
+    }
+    return devices;
+}
+
+QString AdvancedAudioDeviceInfo::name() const
+{
+    return m_device.deviceName();
+}
+
+bool AdvancedAudioDeviceInfo::isFormatSupported(const QAudioFormat& p_format) const
+{
+    return m_device.isFormatSupported(p_format);
+}
+
+QAudioFormat AdvancedAudioDeviceInfo::preferredFormat() const
+{
+    QAudioFormat format = m_device.preferredFormat();
+    format.setSampleRate(48000);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setChannelCount(1);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setSampleSize(type() == MicrophoneType::Umik ? 24 : 16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    if (!m_device.isFormatSupported(format))
+        return m_device.nearestFormat(format);
+    return format;
+}
+
+QList<int> AdvancedAudioDeviceInfo::supportedSampleRates() const
+{
+    switch (type()) {
+    case MicrophoneType::Umik:
+    case MicrophoneType::Shure:
+    case MicrophoneType::Mm6:
+        return keepSupported({48000}, m_device.supportedSampleRates());
+    case MicrophoneType::Generic:
+    case MicrophoneType::Invalid:
+        break;
+    }
+    return keepSupported({48000, 44100}, m_device.supportedSampleRates());
+}
+
+QList<int> AdvancedAudioDeviceInfo::supportedSampleSizes() const
+{
+    switch (type()) {
+    case MicrophoneType::Umik:
+        return keepSupported({24}, m_device.supportedSampleSizes());
+    case MicrophoneType::Shure:
+    case MicrophoneType::Mm6:
+        return keepSupported({16}, m_device.supportedSampleSizes());
+    case MicrophoneType::Generic:
+    case MicrophoneType::Invalid:
+        break;
+    }
+    return keepSupported({16, 24}, m_device.supportedSampleSizes());
+}
+
+bool AdvancedAudioDeviceInfo::hasSerialNumber() const
+{
+    return type() == MicrophoneType::Umik || type() == MicrophoneType::Mm6;
+}
+
+QVariant AdvancedAudioDeviceInfo::storedValue(const QString& p_key) const
+{
+    if (m_id.isEmpty())
+        return QVariant();
+    return DeviceStore::value(m_id, p_key);
+}
+
+void AdvancedAudioDeviceInfo::store(const QString& p_key, const QVariant& p_value) const
+{
+    if (!m_id.isEmpty())
+        DeviceStore::setValue(m_id, p_key, p_value);
+}
+
+QString AdvancedAudioDeviceInfo::serialNumber() const
+{
+    const QVariant stored = storedValue(serialNumberKey);
+    if (stored.isValid())
+        m_serialNumber = stored.toString();
+    return m_serialNumber;
+}
+
+double AdvancedAudioDeviceInfo::sensitivity() const
+{
+    const QVariant stored = storedValue(sensitivityKey);
+    if (stored.isValid())
+        m_sensitivity = stored.toDouble();
+    return m_sensitivity;
+}
+
+bool AdvancedAudioDeviceInfo::isCustomSensitivity() const
+{
+    const QVariant stored = storedValue(customSensitivityKey);
+    if (stored.isValid())
+        m_customSensitivity = stored.toBool();
+    return m_customSensitivity;
+}
+
+bool AdvancedAudioDeviceInfo::calibrated() const
+{
+    const QVariant stored = storedValue(calibratedKey);
+    if (stored.isValid())
+        m_calibrated = stored.toBool();
+    return m_calibrated;
+}
+
+QDateTime AdvancedAudioDeviceInfo::calibrationDateTime() const
+{
+    const QVariant stored = storedValue(calibrationDateKey);
+    return stored.isValid() ? stored.toDateTime() : QDateTime();
+}
+
+double AdvancedAudioDeviceInfo::analogGain() const
+{
+    if (type() == MicrophoneType::Umik) {
+        const QVariant stored = storedValue(analogGainKey);
+        if (stored.isValid())
+            m_analogGain = stored.toDouble();
+    }
+    return m_analogGain;
+}
+
+QVector<FrequencyResponsePoint> AdvancedAudioDeviceInfo::frequencyResponse() const
+{
+    if (m_frequencyResponse.isEmpty() && !m_id.isEmpty())
+        m_frequencyResponse =
+            CalibrationText::fromStoredItems(storedValue(frequencyResponseKey).toStringList());
+    return m_frequencyResponse;
+}
+
+double AdvancedAudioDeviceInfo::dBOffset() const
+{
+    using SignalProcessingToolbox::halfPowerDb;
+    using SignalProcessingToolbox::referencePressureDb;
+    const double fullScaleToSpl = -sensitivity() - referencePressureDb;
+    switch (type()) {
+    case MicrophoneType::Umik:
+        return fullScaleToSpl - halfPowerDb + (umikReferenceGainDb - volumeDb()) +
+               (m_presetGain - analogGain());
+    case MicrophoneType::Mm6: {
+        // The volume is -1 until it has been read and may exceed 100 %: keep the index in the table.
+        const double percent = std::round(100.0 * volumeScalar());
+        const int index = std::isnan(percent) ? 0 : static_cast<int>(std::clamp(percent, 0.0, 100.0));
+        return fullScaleToSpl - m_gainTable.value(index);
+    }
+    case MicrophoneType::Generic:
+    case MicrophoneType::Shure:
+    case MicrophoneType::Invalid:
+        break;
+    }
+    return fullScaleToSpl - halfPowerDb - volumeDb();
+}
+
+QVector<double> AdvancedAudioDeviceInfo::getRange(int p_sampleSize, double p_sensitivity) const
+{
+    using SignalProcessingToolbox::referencePressureDb;
+    double highest = -referencePressureDb - p_sensitivity;
+    // The ideal signal-to-quantisation-noise ratio of an N-bit converter for a full-scale sine.
+    double lowest = highest - 20.0 * std::log10(std::sqrt(1.5) * std::pow(2.0, p_sampleSize));
+    const double level = volumeDb();
+    switch (type()) {
+    case MicrophoneType::Umik:
+        lowest += umikReferenceGainDb;
+        highest += umikReferenceGainDb - std::max(level, 0.0) + m_presetGain - analogGain();
+        break;
+    case MicrophoneType::Mm6:
+        lowest += mm6RangeShiftDb;
+        highest += mm6RangeShiftDb - std::max(level, 0.0);
+        break;
+    case MicrophoneType::Generic:
+    case MicrophoneType::Shure:
+    case MicrophoneType::Invalid:
+        if (level > 0.0)
+            highest -= level;
+        break;
+    }
+    return {lowest, highest};
+}
+
+void AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
+{
+    m_sensitivity = p_value;
+    m_calibrated = true;
+    m_customSensitivity = p_custom;
+    store(sensitivityKey, p_value);
+    store(calibratedKey, true);
+    store(calibrationDateKey, Clock::now());
+    store(customSensitivityKey, p_custom);
+}
+
+void AdvancedAudioDeviceInfo::setCustomSensitivity(bool p_custom)
+{
+    m_customSensitivity = p_custom;
+    store(customSensitivityKey, p_custom);
+}
+
+void AdvancedAudioDeviceInfo::setSerialNumber(const QString& p_serialNumber)
+{
+    m_serialNumber = p_serialNumber;
+    if (m_id.isEmpty())
+        return;
+    if (p_serialNumber.isEmpty())
+        DeviceStore::remove(m_id, serialNumberKey);
+    else
+        DeviceStore::setValue(m_id, serialNumberKey, p_serialNumber);
+}
+
+void AdvancedAudioDeviceInfo::removeFrequencyResponse()
+{
+    if (m_id.isEmpty() || m_frequencyResponse.isEmpty() || !storedValue(frequencyResponseKey).isValid())
+        return;
+    DeviceStore::remove(m_id, frequencyResponseKey);
+    m_frequencyResponse.clear();
+}
+
+void AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
+{
+    const std::optional<double> value = CalibrationText::sensitivity(p_text);
+    if (!value)
+        return;
+    setSensitivity(*value, false);
+    m_frequencyResponse = CalibrationText::response(p_text);
+    saveFrequencyResponse();
+}
+
+void AdvancedAudioDeviceInfo::saveFrequencyResponse()
+{
+    if (!m_id.isEmpty() && !m_frequencyResponse.isEmpty())
+        store(frequencyResponseKey, CalibrationText::toStoredItems(m_frequencyResponse));
+}
+
+bool AdvancedAudioDeviceInfo::loadCalibrationFile(const QString& p_filePath)
+{
+    QFile file(p_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    parseCalibration(CalibrationText::decode(file.readAll()));
+    return true;
+}
+
+bool AdvancedAudioDeviceInfo::loadCalibrationNetwork(const QUrl& p_serviceUrl, int p_timeoutMs)
+{
+    const QString serial = serialNumber();
+    if (serial.isEmpty() || type() != MicrophoneType::Umik)
+        return false;
+    const QString text = CalibrationText::decode(
+        CalibrationService::download(CalibrationService::requestUrl(p_serviceUrl, serial), p_timeoutMs));
+    if (text.isEmpty() || text.contains(QLatin1String("Unable to locate")))
+        return false;
+    parseCalibration(text);
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "device/CalibrationService.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// Kind of measurement microphone, recognised by the device name.
+enum class MicrophoneType : int
+{
+    Invalid = -1, // no capture device
+    Generic = 0,
+    Umik = 1,  // name contains "UMIK" or "U18", in any case
+    Shure = 2, // name contains "Shure", in any case
+    Mm6 = 3,   // name contains "MM-6" or "MM6", in any case
+};
+
+// One point of a microphone's frequency response: frequency in Hz, deviation in dB.
+using FrequencyResponsePoint = QPair<double, double>;
+
+// One audio capture device as the measurement engine needs it: the kind of microphone, how a level
+// in dB full scale becomes dB SPL (dBOffset), the formats to offer, the system's capture endpoint
+// behind it (its master level) and the calibration data kept for it in the device store.
+//
+// A plain copyable value without virtual operations. Copies share nothing in memory; they meet in
+// the device store, through the endpoint id. The queries are const but refresh the copy's cached
+// values: store-backed queries copy the stored value into the field, and the volume getters read
+// the endpoint again when their value is more than 10 seconds old. One copy is therefore not to be
+// used from two threads at once; the store itself may be (DeviceStore).
+class AdvancedAudioDeviceInfo
+{
+public:
+    // A device without capture device: type Invalid, no endpoint, no store.
+    AdvancedAudioDeviceInfo();
+    // Opens the device store, matches the system's capture endpoint (which may switch its system
+    // effects off), takes the type from the name and reads the endpoint volume.
+    explicit AdvancedAudioDeviceInfo(const QAudioDeviceInfo& p_device);
+
+    // Every audio input that Qt Multimedia lists, in its order, that supports more than one sample
+    // rate, each fully constructed.
+    static QList<AdvancedAudioDeviceInfo> availableInputDevices();
+
+    const QAudioDeviceInfo& deviceInfo() const { return m_device; }
+    QString name() const;
+    QString id() const { return m_id; }
+    MicrophoneType type() const { return static_cast<MicrophoneType>(m_type); }
+
+    bool isFormatSupported(const QAudioFormat& p_format) const;
+    // 48000 Hz, mono, little-endian signed PCM, 24 bits for a Umik and 16 otherwise; the device's
+    // nearest format when it does not support that one.
+    QAudioFormat preferredFormat() const;
+    QList<int> supportedSampleRates() const;
+    QList<int> supportedSampleSizes() const;
+
+    bool hasSerialNumber() const;
+    QString serialNumber() const;
+    double sensitivity() const;
+    bool isCustomSensitivity() const;
+    bool calibrated() const;
+    // Invalid without endpoint id or stored date.
+    QDateTime calibrationDateTime() const;
+    double analogGain() const;
+    QVector<FrequencyResponsePoint> frequencyResponse() const;
+
+    // The decibels to add to 10*log10 of a mean square in full-scale units to obtain dB SPL.
+    double dBOffset() const;
+    // [lowest, highest] measurable level in dB SPL for a sample size and a sensitivity.
+    QVector<double> getRange(int p_sampleSize, double p_sensitivity) const;
+
+    void setSensitivity(double p_value, bool p_custom);
+    void setCustomSensitivity(bool p_custom);
+    // An empty serial number removes the stored one.
+    void setSerialNumber(const QString& p_serialNumber);
+    void removeFrequencyResponse();
+
+    // Microphone calibration text: a sensitivity line and frequency/dB lines (CalibrationText).
+    void parseCalibration(const QString& p_text);
+    // False only when the file cannot be opened for reading.
+    bool loadCalibrationFile(const QString& p_filePath);
+    // Downloads the calibration text of this Umik's serial number from the calibration service
+    // and parses it. False when there is no serial number, the device is no Umik, the download
+    // fails or takes longer than p_timeoutMs, or the service does not know the serial number.
+    // Runs a local event loop while it waits.
+    bool loadCalibrationNetwork(const QUrl& p_serviceUrl = CalibrationService::defaultServiceUrl(),
+                                int p_timeoutMs = CalibrationService::defaultTimeoutMs);
+    void saveFrequencyResponse();
+
+    // The system's capture endpoint (through CaptureEndpoints::instance).
+    // Sets m_id from the active endpoint that carries the device's name (the last of several) and
+    // has the companion tool switch its system effects off where that is needed.
+    void checkAudioEnhancements();
+    // Reads the endpoint's master level and scalar; a failure keeps the values.
+    void refreshVolume() const;
+    // The endpoint's scalar (0..1, -1 until read) and level in dB (-1 until read), read again first
+    // when the last read by these getters is more than 10 seconds old.
+    double volumeScalar() const;
+    double volumeDb() const;
+    // Sets the endpoint's master level to the step nearest to p_levelDb within its range, then
+    // reads level and scalar back.
+    void setVolumeDb(double p_levelDb);
+
+private:
+    // Reads a key of the device's group: the stored value when there is an endpoint id and the
+    // group holds the key, else an invalid QVariant.
+    QVariant storedValue(const QString& p_key) const;
+    void store(const QString& p_key, const QVariant& p_value) const;
+    void refreshVolumeWhenStale() const;
+    void takeTypeFromName();
+
+    QAudioDeviceInfo m_device;
+    int m_type = static_cast<int>(MicrophoneType::Invalid);
+    QString m_id;
+    mutable QString m_serialNumber;
+    mutable double m_volumeScalar = -1.0;
+    mutable double m_volumeDb = -1.0;
+    mutable QDateTime m_volumeTime;
+    mutable double m_sensitivity = 0.0;
+    mutable bool m_customSensitivity = false;
+    mutable double m_analogGain = 0.0;
+    mutable bool m_calibrated = false;
+    double m_presetGain = 0.0;
+    mutable QVector<FrequencyResponsePoint> m_frequencyResponse;
+    QVector<double> m_gainTable;
+};

@@ -1,0 +1,80 @@
+#include "CalibrationText.h"
+
+#include <QRegularExpression>
+
+namespace CalibrationText {
+
+namespace {
+
+// Both fields are numbers (white space around them allowed, a trailing CR included).
+std::optional<Point> toPoint(const QString& p_first, const QString& p_second)
+{
+    bool firstOk = false;
+    bool secondOk = false;
+    const double first = p_first.toDouble(&firstOk);
+    const double second = p_second.toDouble(&secondOk);
+    if (!firstOk || !secondOk)
+        return std::nullopt;
+    return Point(first, second);
+}
+
+} // namespace
+
+QString decode(const QByteArray& p_bytes)
+{
+    const int end = p_bytes.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? p_bytes : p_bytes.left(end));
+}
+
+std::optional<double> sensitivity(const QString& p_text)
+{
+    static const QRegularExpression line(QStringLiteral("Sens\\s*Factor\\s*=\\s*([\\-0-9.]*)\\s*dB"));
+    const QRegularExpressionMatch match = line.match(p_text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = match.captured(1).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QVector<Point> response(const QString& p_text)
+{
+    QVector<Point> points;
+    const QStringList lines = p_text.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i) {
+        QStringList fields = lines.at(i).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            fields = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+        if (const std::optional<Point> point = toPoint(fields.at(0), fields.at(1)))
+            points.append(*point);
+    }
+    return points;
+}
+
+QStringList toStoredItems(const QVector<Point>& p_points)
+{
+    QStringList items;
+    items.reserve(p_points.size());
+    for (const Point& point : p_points)
+        items.append(QStringLiteral("%1|%2").arg(point.first, 0, 'g', 6).arg(point.second, 0, 'g', 6));
+    return items;
+}
+
+QVector<Point> fromStoredItems(const QStringList& p_items)
+{
+    QVector<Point> points;
+    for (const QString& item : p_items) {
+        const QStringList parts = item.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        if (parts.size() != 2)
+            continue;
+        if (const std::optional<Point> point = toPoint(parts.at(0), parts.at(1)))
+            points.append(*point);
+    }
+    return points;
+}
+
+} // namespace CalibrationText

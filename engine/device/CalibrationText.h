@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// A microphone calibration text as makers of measurement microphones deliver it: somewhere a
+// sensitivity line ("Sens Factor =-1.23dB"), and after a first line of any content one line per
+// frequency with the frequency in Hz and the deviation in dB, separated by tabs or spaces.
+namespace CalibrationText {
+
+using Point = QPair<double, double>;
+
+// The text of a file or download: UTF-8, ending at the first NUL byte.
+QString decode(const QByteArray& p_bytes);
+
+// The sensitivity in dB of the first sensitivity line; nullopt without one, or when its value is
+// not a number.
+std::optional<double> sensitivity(const QString& p_text);
+
+// The response lines in text order: every line but the first that holds two numbers as its first
+// two fields (tab-separated, or space-separated when tabs give fewer than two fields).
+QVector<Point> response(const QString& p_text);
+
+// The stored form of a response: one "frequency|dB" item per point, six significant digits each;
+// and back, skipping any item that is not two numbers.
+QStringList toStoredItems(const QVector<Point>& p_points);
+QVector<Point> fromStoredItems(const QStringList& p_items);
+
+} // namespace CalibrationText

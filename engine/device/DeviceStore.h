@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// The device store "lib.ini": the calibration data kept for each capture endpoint, one group per
+// endpoint id, shared by every copy of a device and by every later run.
+//
+// Worker threads read it (through a device's decibel offset) while the GUI thread writes it, so
+// every access (entering the group, reading or writing, leaving it) is one critical section under
+// one process-wide mutex, made on a settings object of the calling thread that is written out
+// before the section ends.
+namespace DeviceStore {
+
+// Builds the store's path in the machine-wide program-data folder (the folder is created when
+// missing), logs it and makes that file the store in use. Returns the path.
+QString open();
+
+// The file in use; empty until the first open.
+QString fileName();
+
+// The value of the key in the group; an invalid QVariant when the group does not hold the key or
+// no store is open.
+QVariant value(const QString& p_group, const QString& p_key);
+void setValue(const QString& p_group, const QString& p_key, const QVariant& p_value);
+void remove(const QString& p_group, const QString& p_key);
+
+} // namespace DeviceStore

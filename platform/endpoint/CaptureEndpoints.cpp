@@ -1,0 +1,21 @@
+#include "CaptureEndpoints.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CaptureEndpoints*> s_replacement{nullptr};
+} // namespace
+
+CaptureEndpoints::~CaptureEndpoints() = default;
+
+CaptureEndpoints* CaptureEndpoints::instance()
+{
+    if (CaptureEndpoints* replacement = s_replacement.load())
+        return replacement;
+    return systemEndpoints();
+}
+
+CaptureEndpoints* CaptureEndpoints::setInstance(CaptureEndpoints* p_endpoints)
+{
+    return s_replacement.exchange(p_endpoints);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// What the measurement engine needs of the operating system's capture endpoints (the system's own
+// view of a capture device): which are active, their master level and its range, and, on Windows,
+// whether the endpoint's system audio effects are on and which build the system is. The rules that
+// decide what to do with these facts live in the engine; an implementation only reports and applies.
+//
+// Operations may be called from any thread (the engine's worker threads read volumes); an
+// implementation holds no connection between calls and never waits without a time limit, except
+// for runCompanionTool.
+class CaptureEndpoints
+{
+public:
+    struct Endpoint
+    {
+        QString id;   // identifies the endpoint in every other call
+        QString name; // compared with the capture device's name
+    };
+
+    struct Volume
+    {
+        double levelDb = 0.0; // master level in dB
+        double scalar = 0.0;  // the same level as the system's volume control shows it, 1.0 = 100 %
+    };
+
+    struct VolumeRange
+    {
+        double minimumDb = 0.0;
+        double maximumDb = 0.0;
+        double incrementDb = 0.0;
+    };
+
+    struct OsVersion
+    {
+        quint32 major = 0;
+        quint32 minor = 0;
+        quint32 build = 0;
+    };
+
+    virtual ~CaptureEndpoints();
+
+    // The active capture endpoints in the system's order; empty when there are none or on failure.
+    virtual QVector<Endpoint> activeEndpoints() = 0;
+    // The endpoint's system-effects value: 0 while the effects are on, nonzero when they are off.
+    // nullopt when the system has no such switch or the value cannot be reached.
+    virtual std::optional<int> systemEffectsValue(const QString& p_id) = 0;
+    // nullopt when the endpoint cannot be reached.
+    virtual std::optional<Volume> volume(const QString& p_id) = 0;
+    virtual std::optional<VolumeRange> volumeRange(const QString& p_id) = 0;
+    // Sets the master level as given (the caller has fitted it to the range); false on failure.
+    virtual bool setVolumeDb(const QString& p_id, double p_levelDb) = 0;
+    // The Windows version; nullopt on any other system or when it cannot be read.
+    virtual std::optional<OsVersion> osVersion() = 0;
+    // Starts the program (found by the system's search for executables) with the arguments and
+    // waits until it has finished. Its outcome is not reported.
+    virtual void runCompanionTool(const QString& p_program, const QStringList& p_arguments) = 0;
+
+    // The implementation in use: the one given to setInstance, else this system's own.
+    static CaptureEndpoints* instance();
+    // Replaces the implementation in use (tests install a fake); nullptr restores the system's own.
+    // Returns the replacement in use before (nullptr for the system's own). The caller keeps
+    // ownership and must restore the previous one before destroying it.
+    static CaptureEndpoints* setInstance(CaptureEndpoints* p_endpoints);
+
+private:
+    // This system's implementation, defined by the platform's source file; lives for the process.
+    static CaptureEndpoints* systemEndpoints();
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CaptureEndpoints.h"
+
+// Capture endpoints on Linux: the PulseAudio sources (monitors of sinks excluded). Qt Multimedia
+// names a PulseAudio capture device after its source, so an endpoint's name and id are both the
+// source name. The volume is the source volume: its level in dB and its scalar, which PulseAudio
+// shows as a percentage (1.0 = 100 % = 0 dB). There are no system effects to switch off and no
+// Windows build, so the companion tool is never needed.
+//
+// Each call opens its own short connection to the server and gives up after a few seconds, so
+// calls are safe from any thread and never hang on a dead server; no server is ever started.
+class PulseCaptureEndpoints : public CaptureEndpoints
+{
+public:
+    // The range offered for the master level. PulseAudio's own scale reaches down to silence
+    // (minus infinity); levels below -100 dB are reported as -100 dB. The top is the highest level
+    // PulseAudio's volume controls offer (153 %, about +11 dB).
+    static const double minimumDb;
+    static const double maximumDb;
+    static const double incrementDb;
+
+    QVector<Endpoint> activeEndpoints() override;
+    std::optional<int> systemEffectsValue(const QString& p_id) override;
+    std::optional<Volume> volume(const QString& p_id) override;
+    std::optional<VolumeRange> volumeRange(const QString& p_id) override;
+    bool setVolumeDb(const QString& p_id, double p_levelDb) override;
+    std::optional<OsVersion> osVersion() override;
+    void runCompanionTool(const QString& p_program, const QStringList& p_arguments) override;
+};

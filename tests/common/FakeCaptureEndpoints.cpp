@@ -1,0 +1,132 @@
+#include "FakeCaptureEndpoints.h"
+
+#include <QMutexLocker>
+
+FakeCaptureEndpoints::FakeCaptureEndpoints() : m_previous(CaptureEndpoints::setInstance(this)) {}
+
+FakeCaptureEndpoints::~FakeCaptureEndpoints()
+{
+    CaptureEndpoints::setInstance(m_previous);
+}
+
+void FakeCaptureEndpoints::addEndpoint(const FakeEndpoint& p_endpoint)
+{
+    QMutexLocker locker(&m_mutex);
+    if (FakeEndpoint* existing = find(p_endpoint.id))
+        *existing = p_endpoint;
+    else
+        m_endpoints.append(p_endpoint);
+}
+
+void FakeCaptureEndpoints::removeAllEndpoints()
+{
+    QMutexLocker locker(&m_mutex);
+    m_endpoints.clear();
+}
+
+void FakeCaptureEndpoints::setSystemVolume(const QString& p_id, double p_levelDb, double p_scalar)
+{
+    QMutexLocker locker(&m_mutex);
+    if (FakeEndpoint* endpoint = find(p_id)) {
+        endpoint->levelDb = p_levelDb;
+        endpoint->scalar = p_scalar;
+    }
+}
+
+void FakeCaptureEndpoints::setRange(const VolumeRange& p_range)
+{
+    QMutexLocker locker(&m_mutex);
+    m_range = p_range;
+}
+
+void FakeCaptureEndpoints::setOsVersion(std::optional<OsVersion> p_version)
+{
+    QMutexLocker locker(&m_mutex);
+    m_osVersion = p_version;
+}
+
+int FakeCaptureEndpoints::volumeReads() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_volumeReads;
+}
+
+QList<QPair<QString, double>> FakeCaptureEndpoints::volumeSets() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_volumeSets;
+}
+
+QList<FakeCaptureEndpoints::ToolRun> FakeCaptureEndpoints::toolRuns() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_toolRuns;
+}
+
+FakeCaptureEndpoints::FakeEndpoint* FakeCaptureEndpoints::find(const QString& p_id)
+{
+    for (FakeEndpoint& endpoint : m_endpoints) {
+        if (endpoint.id == p_id)
+            return &endpoint;
+    }
+    return nullptr;
+}
+
+QVector<CaptureEndpoints::Endpoint> FakeCaptureEndpoints::activeEndpoints()
+{
+    QMutexLocker locker(&m_mutex);
+    QVector<Endpoint> result;
+    for (const FakeEndpoint& endpoint : qAsConst(m_endpoints))
+        result.append({endpoint.id, endpoint.name});
+    return result;
+}
+
+std::optional<int> FakeCaptureEndpoints::systemEffectsValue(const QString& p_id)
+{
+    QMutexLocker locker(&m_mutex);
+    const FakeEndpoint* endpoint = find(p_id);
+    return endpoint ? endpoint->effectsValue : std::nullopt;
+}
+
+std::optional<CaptureEndpoints::Volume> FakeCaptureEndpoints::volume(const QString& p_id)
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_volumeReads;
+    const FakeEndpoint* endpoint = find(p_id);
+    if (!endpoint)
+        return std::nullopt;
+    return Volume{endpoint->levelDb, endpoint->scalar};
+}
+
+std::optional<CaptureEndpoints::VolumeRange> FakeCaptureEndpoints::volumeRange(const QString& p_id)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!find(p_id))
+        return std::nullopt;
+    return m_range;
+}
+
+bool FakeCaptureEndpoints::setVolumeDb(const QString& p_id, double p_levelDb)
+{
+    QMutexLocker locker(&m_mutex);
+    FakeEndpoint* endpoint = find(p_id);
+    if (!endpoint)
+        return false;
+    m_volumeSets.append({p_id, p_levelDb});
+    endpoint->levelDb = p_levelDb;
+    // A linear control between the ends of the range.
+    endpoint->scalar = (p_levelDb - m_range.minimumDb) / (m_range.maximumDb - m_range.minimumDb);
+    return true;
+}
+
+std::optional<CaptureEndpoints::OsVersion> FakeCaptureEndpoints::osVersion()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_osVersion;
+}
+
+void FakeCaptureEndpoints::runCompanionTool(const QString& p_program, const QStringList& p_arguments)
+{
+    QMutexLocker locker(&m_mutex);
+    m_toolRuns.append({p_program, p_arguments});
+}

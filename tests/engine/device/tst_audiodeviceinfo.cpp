@@ -1,0 +1,436 @@
+#include "DeviceFixture.h"
+#include "TestEnvironment.h"
+#include "device/DeviceStore.h"
+#include "dsp/SignalProcessingToolbox.h"
+
+#include <QSettings>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+
+using SignalProcessingToolbox::halfPowerDb;
+using SignalProcessingToolbox::referencePressureDb;
+
+Q_DECLARE_METATYPE(MicrophoneType)
+
+namespace {
+
+bool near(double p_actual, double p_expected, double p_tolerance = 1e-9)
+{
+    return std::abs(p_actual - p_expected) <= p_tolerance;
+}
+
+#define QCOMPARE_NEAR(actual, expected, tolerance)                                                           \
+    QVERIFY2(near((actual), (expected), (tolerance)), qPrintable(QStringLiteral("%1 is %2, expected %3")     \
+                                                                     .arg(#actual)                           \
+                                                                     .arg(actual, 0, 'g', 17)                \
+                                                                     .arg(expected, 0, 'g', 17)))
+
+} // namespace
+
+class TestAudioDeviceInfo : public QObject
+{
+    Q_OBJECT
+
+    DeviceFixture fixture;
+    TestClock clock;
+
+private slots:
+    void init() { fixture.reset(); }
+
+    void typeAndPresetGainFromName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<MicrophoneType>("type");
+        QTest::addColumn<double>("presetGain");
+        QTest::addColumn<bool>("hasSerialNumber");
+
+        QTest::newRow("umik in lower case, 18db not in the right case")
+            << "umik-1 18db" << MicrophoneType::Umik << 0.0 << true;
+        QTest::newRow("UMIK with 18dB") << "UMIK-1 18dB" << MicrophoneType::Umik << 18.0 << true;
+        QTest::newRow("UMIK with 12dB") << "UMIK-2 12dB" << MicrophoneType::Umik << 12.0 << true;
+        QTest::newRow("both gains: 12 wins") << "UMIK-1 18dB 12dB" << MicrophoneType::Umik << 12.0 << true;
+        QTest::newRow("U18 and Shure: Umik first") << "Shure u18" << MicrophoneType::Umik << 0.0 << true;
+        QTest::newRow("Shure and MM6: Shure first") << "SHURE MM6" << MicrophoneType::Shure << 0.0 << false;
+        QTest::newRow("MM-6") << "Orvane mm-6 USB" << MicrophoneType::Mm6 << 0.0 << true;
+        QTest::newRow("MM6") << "MM6" << MicrophoneType::Mm6 << 0.0 << true;
+        QTest::newRow("anything else") << "Line In (Built-in)" << MicrophoneType::Generic << 0.0 << false;
+    }
+
+    void typeAndPresetGainFromName()
+    {
+        QFETCH(QString, name);
+        QFETCH(MicrophoneType, type);
+        QFETCH(double, presetGain);
+        QFETCH(bool, hasSerialNumber);
+
+        const AdvancedAudioDeviceInfo device = fixture.make(name);
+        QCOMPARE(device.name(), name);
+        QCOMPARE(device.type(), type);
+        QCOMPARE(device.hasSerialNumber(), hasSerialNumber);
+        // Without a stored analogue gain a Umik takes its preset gain as analogue gain.
+        if (type == MicrophoneType::Umik)
+            QCOMPARE(device.analogGain(), presetGain);
+    }
+
+    void devicesWithoutCaptureDevice()
+    {
+        const int reads = fixture.endpoints.volumeReads();
+        const AdvancedAudioDeviceInfo invalid;
+        QCOMPARE(invalid.type(), MicrophoneType::Invalid);
+        QVERIFY(invalid.name().isEmpty());
+        QVERIFY(invalid.id().isEmpty());
+        QCOMPARE(invalid.volumeDb(), -1.0);
+        QCOMPARE(invalid.volumeScalar(), -1.0);
+        QCOMPARE(invalid.sensitivity(), 0.0);
+        QVERIFY(!invalid.calibrated());
+
+        const AdvancedAudioDeviceInfo null{QAudioDeviceInfo()};
+        QCOMPARE(null.type(), MicrophoneType::Generic);
+        QVERIFY(null.supportedSampleRates().isEmpty());
+        QVERIFY(!null.isFormatSupported(null.preferredFormat()));
+        QVERIFY(null.name().isEmpty());
+        QVERIFY(null.id().isEmpty());
+        // Neither has an endpoint to ask for its volume.
+        QCOMPARE(fixture.endpoints.volumeReads(), reads);
+    }
+
+    void matchedDeviceNamesItsGroup()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo device = fixture.make("Studio mic", id);
+        QCOMPARE(device.id(), id);
+        QCOMPARE(DeviceStore::fileName(), TestEnvironment::machineDataDir() + "/Orvane/lib.ini");
+        QSettings file(DeviceStore::fileName(), QSettings::IniFormat);
+        QCOMPARE(file.value(id + "/name").toString(), QString("Studio mic"));
+    }
+
+    // dBOffset = -S - R - H + (24 - V) + (preset - analogue gain) for a Umik.
+    void umikOffset()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("UMIK-1 18dB", id, 6.0, 0.5);
+        device.setSensitivity(-1.5, false);
+        const double expected = 1.5 - referencePressureDb - halfPowerDb + (24.0 - 6.0);
+        QCOMPARE_NEAR(device.dBOffset(), expected, 1e-12);
+
+        DeviceStore::setValue(id, "analogGain", 6.0);
+        QCOMPARE(device.analogGain(), 6.0);
+        QCOMPARE_NEAR(device.dBOffset(), expected + 12.0, 1e-12);
+
+        // Without an endpoint the level stays -1.
+        AdvancedAudioDeviceInfo alone = fixture.make("UMIK-1 18dB spare");
+        alone.setSensitivity(-1.5, false);
+        QCOMPARE_NEAR(alone.dBOffset(), 1.5 - referencePressureDb - halfPowerDb + 25.0, 1e-12);
+    }
+
+    void genericAndShureOffset_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("generic") << "Line In";
+        QTest::newRow("shure") << "Shure MV7";
+    }
+
+    void genericAndShureOffset()
+    {
+        QFETCH(QString, name);
+        AdvancedAudioDeviceInfo device = fixture.make(name, DeviceFixture::uniqueId(), 4.5, 0.7);
+        device.setSensitivity(-20.0, true);
+        QCOMPARE_NEAR(device.dBOffset(), 20.0 - referencePressureDb - halfPowerDb - 4.5, 1e-12);
+    }
+
+    // Every percent of the endpoint volume against the printed table of the Mm6's gain steps.
+    void mm6OffsetFollowsTheGainTable()
+    {
+        struct Row
+        {
+            int first;
+            int last;
+            double step;
+        };
+        const Row rows[] = {
+            {0, 8, 0.0},    {9, 16, 1.5},   {17, 24, 2.8},    {25, 31, 4.1},  {32, 38, 5.4},  {39, 44, 6.7},
+            {45, 50, 7.9},  {51, 55, 10.6}, {56, 61, 11.9},   {62, 65, 13.3}, {66, 70, 14.7}, {71, 74, 16.0},
+            {75, 78, 17.3}, {79, 82, 18.5}, {83, 85, 19.8},   {86, 88, 22.5}, {89, 92, 23.9}, {93, 94, 25.3},
+            {95, 97, 26.6}, {98, 99, 28.0}, {100, 100, 29.2},
+        };
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("MM-6", id);
+        device.setSensitivity(3.0, false);
+        const double base = -3.0 - referencePressureDb;
+        for (const Row& row : rows) {
+            for (int percent = row.first; percent <= row.last; ++percent) {
+                fixture.endpoints.setSystemVolume(id, 0.0, percent / 100.0);
+                clock.advanceMs(11000); // the offset reads the volume again
+                QVERIFY2(near(device.dBOffset(), base - (row.step - 29.2), 1e-9),
+                         qPrintable(QString::number(percent)));
+            }
+        }
+    }
+
+    // A volume that was never read (-1) or lies outside 0..1 stays inside the table.
+    void mm6OffsetOutsideTheTable_data()
+    {
+        QTest::addColumn<bool>("withEndpoint");
+        QTest::addColumn<double>("scalar");
+        QTest::addColumn<double>("tableValue");
+        QTest::newRow("never read") << false << -1.0 << -29.2;
+        QTest::newRow("below zero") << true << -0.3 << -29.2;
+        QTest::newRow("above 100 %") << true << 1.53 << 0.0;
+        QTest::newRow("not a number") << true << std::nan("") << -29.2;
+    }
+
+    void mm6OffsetOutsideTheTable()
+    {
+        QFETCH(bool, withEndpoint);
+        QFETCH(double, scalar);
+        QFETCH(double, tableValue);
+        AdvancedAudioDeviceInfo device =
+            fixture.make("MM6", withEndpoint ? DeviceFixture::uniqueId() : QString(), 0.0, scalar);
+        device.setSensitivity(1.0, false);
+        QCOMPARE_NEAR(device.dBOffset(), -1.0 - referencePressureDb - tableValue, 1e-9);
+    }
+
+    void range_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("levelDb");
+        QTest::addColumn<int>("sampleSize");
+        QTest::addColumn<double>("lowestShift");  // added to highest - SNR(N)
+        QTest::addColumn<double>("highestShift"); // added to -R - s
+
+        QTest::newRow("generic, 0 dB") << "Line In" << 0.0 << 24 << 0.0 << 0.0;
+        QTest::newRow("generic, +6 dB") << "Line In" << 6.0 << 16 << 0.0 << -6.0;
+        QTest::newRow("generic, -6 dB") << "Line In" << -6.0 << 24 << 0.0 << 0.0;
+        QTest::newRow("umik 18dB, +3 dB") << "UMIK-1 18dB" << 3.0 << 24 << 24.0 << 21.0;
+        QTest::newRow("umik, -3 dB") << "UMIK-1" << -3.0 << 24 << 24.0 << 24.0;
+        QTest::newRow("mm6, +2 dB") << "MM6" << 2.0 << 16 << 20.0 << 18.0;
+    }
+
+    void range()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, levelDb);
+        QFETCH(int, sampleSize);
+        QFETCH(double, lowestShift);
+        QFETCH(double, highestShift);
+        AdvancedAudioDeviceInfo device = fixture.make(name, DeviceFixture::uniqueId(), levelDb, 0.5);
+        // The stored sensitivity plays no part.
+        device.setSensitivity(-30.0, false);
+        const double s = -2.0;
+        const double snr = 20.0 * std::log10(std::sqrt(1.5) * std::pow(2.0, sampleSize));
+        const QVector<double> range = device.getRange(sampleSize, s);
+        QCOMPARE(range.size(), 2);
+        const double highest = -referencePressureDb - s + highestShift;
+        QCOMPARE_NEAR(range[1], highest, 1e-9);
+        QCOMPARE_NEAR(range[0], -referencePressureDb - s - snr + lowestShift, 1e-9);
+    }
+
+    void rangeOf24BitsSpans146Decibels()
+    {
+        const AdvancedAudioDeviceInfo device = fixture.make("Line In", DeviceFixture::uniqueId(), 0.0, 1.0);
+        const QVector<double> range = device.getRange(24, -10.0);
+        QCOMPARE_NEAR(range[1], -referencePressureDb + 10.0, 1e-12);
+        QCOMPARE(QString::number(range[1] - range[0], 'f', 2), QString("146.26"));
+    }
+
+    void ratesAndSizesOffered_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("deviceRates");
+        QTest::addColumn<QList<int>>("deviceSizes");
+        QTest::addColumn<QList<int>>("rates");
+        QTest::addColumn<QList<int>>("sizes");
+
+        using L = QList<int>;
+        QTest::newRow("generic: every candidate")
+            << "Line In" << L{8000, 44100, 48000} << L{8, 16, 24, 32} << L{48000, 44100} << L{16, 24};
+        QTest::newRow("generic at 44100 and 96000")
+            << "Line In" << L{44100, 96000} << L{24, 32} << L{44100} << L{24};
+        QTest::newRow("umik") << "UMIK-1" << L{44100, 48000} << L{16, 24} << L{48000} << L{24};
+        QTest::newRow("umik without 24 bits") << "UMIK-1" << L{44100, 48000} << L{16} << L{48000} << L{};
+        QTest::newRow("shure") << "Shure MV5" << L{44100, 48000} << L{16, 24} << L{48000} << L{16};
+        QTest::newRow("mm6 at 44100 only") << "MM6" << L{22050, 44100} << L{16, 24} << L{} << L{16};
+    }
+
+    void ratesAndSizesOffered()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, deviceRates);
+        QFETCH(QList<int>, deviceSizes);
+        QFETCH(QList<int>, rates);
+        QFETCH(QList<int>, sizes);
+        const AdvancedAudioDeviceInfo device =
+            fixture.make({name, deviceRates, deviceSizes, {1, 2}}, QString());
+        QCOMPARE(device.supportedSampleRates(), rates);
+        QCOMPARE(device.supportedSampleSizes(), sizes);
+    }
+
+    void preferredFormat_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("deviceRates");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("size");
+        QTest::newRow("umik") << "UMIK-1" << QList<int>{44100, 48000} << 48000 << 24;
+        QTest::newRow("generic") << "Line In" << QList<int>{44100, 48000} << 48000 << 16;
+        QTest::newRow("no 48000: the nearest format") << "Line In" << QList<int>{22050, 44100} << 44100 << 16;
+    }
+
+    void preferredFormat()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, deviceRates);
+        QFETCH(int, rate);
+        QFETCH(int, size);
+        const AdvancedAudioDeviceInfo device = fixture.make({name, deviceRates, {16, 24}, {1, 2}}, QString());
+        const QAudioFormat format = device.preferredFormat();
+        QCOMPARE(format.sampleRate(), rate);
+        QCOMPARE(format.sampleSize(), size);
+        QCOMPARE(format.channelCount(), 1);
+        QCOMPARE(format.sampleType(), QAudioFormat::SignedInt);
+        QCOMPARE(format.byteOrder(), QAudioFormat::LittleEndian);
+        QCOMPARE(format.codec(), QString("audio/pcm"));
+        QVERIFY(device.isFormatSupported(format));
+    }
+
+    void availableInputDevicesNeedMoreThanOneRate()
+    {
+        FakeAudioDevices::clear();
+        const QString id = DeviceFixture::uniqueId();
+        fixture.make({"UMIK-1 18dB", {44100, 48000}, {24}, {1}}, id);
+        fixture.make({"Only 44100", {44100}, {16}, {1}}, QString());
+        fixture.make({"Line In", {44100, 96000}, {16}, {1, 2}}, QString());
+
+        const QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
+        QCOMPARE(devices.size(), 2);
+        QCOMPARE(devices[0].name(), QString("UMIK-1 18dB"));
+        QCOMPARE(devices[0].type(), MicrophoneType::Umik);
+        QCOMPARE(devices[0].id(), id);
+        QCOMPARE(devices[1].name(), QString("Line In"));
+        QVERIFY(devices[1].id().isEmpty());
+        FakeAudioDevices::clear();
+    }
+
+    void frequencyResponseFromTheStore()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
+        // Nothing stored: empty, and asked again at the next call.
+        QVERIFY(device.frequencyResponse().isEmpty());
+
+        DeviceStore::setValue(
+            id, "frequencyResponse",
+            QStringList{"20|1|2", "abc|1", "1000|-0.25", "100|", "|5|", "|16000|-3.5|", "2e4|x"});
+        const QVector<FrequencyResponsePoint> expected{{1000.0, -0.25}, {16000.0, -3.5}};
+        QCOMPARE(device.frequencyResponse(), expected);
+
+        // Points once loaded are kept: a copy keeps its points while the store changes.
+        DeviceStore::setValue(id, "frequencyResponse", QStringList{"50|1"});
+        QCOMPARE(device.frequencyResponse(), expected);
+        QCOMPARE(fixture.make("UMIK-1", id).frequencyResponse(),
+                 (QVector<FrequencyResponsePoint>{{50.0, 1.0}}));
+    }
+
+    void removeFrequencyResponseOnACopy()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo original = fixture.make("UMIK-1", id);
+        DeviceStore::setValue(id, "frequencyResponse", QStringList{"1000|-0.25", "2000|0.5"});
+
+        // A copy that has not loaded its points removes nothing.
+        AdvancedAudioDeviceInfo unloaded = original;
+        unloaded.removeFrequencyResponse();
+        QVERIFY(DeviceStore::value(id, "frequencyResponse").isValid());
+
+        AdvancedAudioDeviceInfo copy = original;
+        QCOMPARE(copy.frequencyResponse().size(), 2);
+        copy.removeFrequencyResponse();
+        QVERIFY(copy.frequencyResponse().isEmpty());
+        QVERIFY(!DeviceStore::value(id, "frequencyResponse").isValid());
+        QVERIFY(original.frequencyResponse().isEmpty());
+    }
+
+    void emptySerialNumberRemovesTheStoredOne()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
+        device.setSerialNumber("700-1234");
+        QCOMPARE(fixture.make("UMIK-1", id).serialNumber(), QString("700-1234"));
+
+        device.setSerialNumber(QString());
+        QVERIFY(!DeviceStore::value(id, "serialNumber").isValid());
+        QCOMPARE(device.serialNumber(), QString());
+        QCOMPARE(fixture.make("UMIK-1", id).serialNumber(), QString());
+    }
+
+    // Two copies meet in the store through the endpoint id; without id the values stay in memory.
+    void storeSharedThroughTheEndpointId()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo first = fixture.make("UMIK-1", id);
+        const AdvancedAudioDeviceInfo second = fixture.make("UMIK-1", id);
+        const AdvancedAudioDeviceInfo copy = first;
+        QVERIFY(!second.calibrated());
+        QVERIFY(!second.calibrationDateTime().isValid());
+
+        first.setSensitivity(-2.25, true);
+        for (const AdvancedAudioDeviceInfo* other : {&second, &copy}) {
+            QCOMPARE(other->sensitivity(), -2.25);
+            QVERIFY(other->calibrated());
+            QVERIFY(other->isCustomSensitivity());
+            QCOMPARE(other->calibrationDateTime(), TestClock::now());
+        }
+        first.setCustomSensitivity(false);
+        QVERIFY(!second.isCustomSensitivity());
+
+        AdvancedAudioDeviceInfo alone = fixture.make("UMIK-2");
+        const AdvancedAudioDeviceInfo otherAlone = fixture.make("UMIK-2");
+        alone.setSensitivity(-7.0, false);
+        alone.setSerialNumber("123");
+        QCOMPARE(alone.sensitivity(), -7.0);
+        QVERIFY(alone.calibrated());
+        QCOMPARE(alone.serialNumber(), QString("123"));
+        QVERIFY(!alone.calibrationDateTime().isValid());
+        QCOMPARE(otherAlone.sensitivity(), 0.0);
+        QVERIFY(!otherAlone.calibrated());
+    }
+
+    // A worker thread computes offsets on its own copy while this thread writes the store.
+    void storeReadFromAWorkerThreadWhileWritten()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo writer = fixture.make("UMIK-1", id, 0.0, 1.0);
+        writer.setSensitivity(0.0, false);
+        const AdvancedAudioDeviceInfo reader = writer;
+        const double offsetAtZero = reader.dBOffset();
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrong{0};
+        std::atomic<int> reads{0};
+        QThread* worker = QThread::create([&] {
+            while (!stop.load()) {
+                // Sensitivities written are whole numbers 0..49.
+                const double shift = offsetAtZero - reader.dBOffset();
+                if (shift < -1e-9 || shift > 49.0 + 1e-9 || !near(shift, std::round(shift), 1e-9))
+                    ++wrong;
+                ++reads;
+            }
+        });
+        worker->start();
+        for (int i = 0; i < 50; ++i)
+            writer.setSensitivity(i, i % 2 == 0);
+        while (reads.load() < 50)
+            QThread::yieldCurrentThread();
+        stop = true;
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(reader.sensitivity(), 49.0);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestAudioDeviceInfo)
+#include "tst_audiodeviceinfo.moc"

@@ -1,0 +1,153 @@
+#include "DeviceFixture.h"
+#include "TestEnvironment.h"
+#include "device/CalibrationText.h"
+#include "device/DeviceStore.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QString fixture(const QString& p_name)
+{
+    return QStringLiteral(TEST_SOURCE_DIR "/calibration/") + p_name;
+}
+
+} // namespace
+
+class TestCalibrationText : public QObject
+{
+    Q_OBJECT
+
+    DeviceFixture devices;
+    TestClock clock;
+
+private slots:
+    void init() { devices.reset(); }
+
+    void sensitivityLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("sensitivity"); // NaN: none
+
+        const double none = std::nan("");
+        QTest::newRow("maker's line") << "\"Sens Factor =-1.23dB, SERNO: 7001234\"" << -1.23;
+        QTest::newRow("no spaces") << "SensFactor=4dB" << 4.0;
+        QTest::newRow("tabs and a leading point") << "x\nSens \tFactor\t=\t-.7423 dB" << -0.7423;
+        QTest::newRow("empty capture") << "Sens Factor = dB" << none;
+        QTest::newRow("lone minus") << "Sens Factor =-dB" << none;
+        QTest::newRow("two points") << "Sens Factor =1.2.3dB" << none;
+        QTest::newRow("other case") << "sens factor =1dB" << none;
+        QTest::newRow("no line") << "20\t1\n30\t2" << none;
+    }
+
+    void sensitivityLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, sensitivity);
+        const std::optional<double> value = CalibrationText::sensitivity(text);
+        QCOMPARE(value.has_value(), !std::isnan(sensitivity));
+        if (value)
+            QCOMPARE(*value, sensitivity);
+    }
+
+    // Calibration files as makers of measurement microphones ship them.
+    void calibrationFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("sensitivity"); // NaN: the device is left unchanged
+        QTest::addColumn<QStringList>("stored");
+
+        const double unchanged = std::nan("");
+        QTest::newRow("tab-separated")
+            << "maker-tabs.txt" << -1.23 << QStringList{"20|-0.54", "1000|0", "20000|-2.125"};
+        QTest::newRow("space-separated")
+            << "maker-spaces.txt" << -0.75 << QStringList{"20|-0.54", "1000|0.1"};
+        QTest::newRow("sensitivity not first")
+            << "sensitivity-not-first.txt" << 2.5 << QStringList{"20|1.5", "100|0.5"};
+        QTest::newRow("empty sensitivity") << "empty-sensitivity.txt" << unchanged << QStringList{};
+        QTest::newRow("CR LF line ends") << "crlf.txt" << -3.1 << QStringList{"50|0.25", "4000|-1.5"};
+        QTest::newRow("NUL byte ends the text") << "nul-byte.txt" << 1.0 << QStringList{"100|2"};
+        QTest::newRow("six significant digits")
+            << "six-digits.txt" << 0.5 << QStringList{"12345.7|-1.23457e-05"};
+    }
+
+    void calibrationFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, sensitivity);
+        QFETCH(QStringList, stored);
+
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        device.setCustomSensitivity(true);
+        clock.advanceMs(60000);
+
+        QVERIFY(device.loadCalibrationFile(fixture(file)));
+        if (std::isnan(sensitivity)) {
+            QVERIFY(!device.calibrated());
+            QCOMPARE(device.sensitivity(), 0.0);
+            QVERIFY(device.isCustomSensitivity());
+            QVERIFY(!device.calibrationDateTime().isValid());
+            QVERIFY(!DeviceStore::value(id, "frequencyResponse").isValid());
+            QVERIFY(device.frequencyResponse().isEmpty());
+            return;
+        }
+        QCOMPARE(device.sensitivity(), sensitivity);
+        QVERIFY(device.calibrated());
+        QVERIFY(!device.isCustomSensitivity());
+        QCOMPARE(device.calibrationDateTime(), TestClock::now());
+        QCOMPARE(DeviceStore::value(id, "frequencyResponse").toStringList(), stored);
+        QCOMPARE(device.frequencyResponse().size(), stored.size());
+        // Another copy of the device loads the stored points.
+        QCOMPARE(devices.make("UMIK-1", id).frequencyResponse(), CalibrationText::fromStoredItems(stored));
+    }
+
+    void pointsAreReadAtFullPrecision()
+    {
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1");
+        device.parseCalibration("Sens Factor =0dB\n12345.678\t-0.0000123456789\n20.00 -0.54 12.3\n");
+        const QVector<FrequencyResponsePoint> expected{{12345.678, -0.0000123456789}, {20.0, -0.54}};
+        QCOMPARE(device.frequencyResponse(), expected);
+    }
+
+    // A text without response lines empties the points in memory but keeps the stored ones,
+    // which the next query loads again.
+    void sensitivityOnlyKeepsTheStoredResponse()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        device.parseCalibration("Sens Factor =3dB\n1000\t-0.25\n");
+        QCOMPARE(device.frequencyResponse().size(), 1);
+
+        QVERIFY(device.loadCalibrationFile(fixture("sensitivity-only.txt")));
+        QCOMPARE(device.sensitivity(), -2.0);
+        QCOMPARE(DeviceStore::value(id, "frequencyResponse").toStringList(), QStringList{"1000|-0.25"});
+        QCOMPARE(device.frequencyResponse(), (QVector<FrequencyResponsePoint>{{1000.0, -0.25}}));
+    }
+
+    void unreadableFile()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        QVERIFY(!device.loadCalibrationFile(TestEnvironment::root() + "/missing.txt"));
+        QVERIFY(!device.loadCalibrationFile(TEST_SOURCE_DIR "/calibration"));
+        QVERIFY(!device.calibrated());
+        QVERIFY(!DeviceStore::value(id, "sensitivity").isValid());
+    }
+
+    void withoutEndpointOnlyInMemory()
+    {
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1");
+        QVERIFY(device.loadCalibrationFile(fixture("maker-tabs.txt")));
+        QCOMPARE(device.sensitivity(), -1.23);
+        QVERIFY(device.calibrated());
+        QCOMPARE(device.frequencyResponse().size(), 3);
+        QVERIFY(!device.calibrationDateTime().isValid());
+        QCOMPARE(devices.make("UMIK-1").sensitivity(), 0.0);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestCalibrationText)
+#include "tst_calibrationtext.moc"

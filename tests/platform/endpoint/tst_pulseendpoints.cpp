@@ -1,0 +1,123 @@
+// The Linux endpoint layer against a real PulseAudio daemon with the virtual source "testmic",
+// which scripts/test.sh starts. The volume is set and checked with pactl, apart from the code
+// under test.
+#include "TestEnvironment.h"
+#include "device/AdvancedAudioDeviceInfo.h"
+#include "endpoint/CaptureEndpoints.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString sourceName = QStringLiteral("testmic");
+
+struct PactlResult
+{
+    bool ok = false;
+    QString output;
+};
+
+PactlResult pactl(const QStringList& p_arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), p_arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode() == 0, QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+// The source's raw volume of its first channel as pactl shows it (65536 = 100 % = 0 dB).
+int rawSourceVolume()
+{
+    const PactlResult result = pactl({"get-source-volume", sourceName});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(":\\s*(\\d+)\\s*/")).match(result.output);
+    return result.ok && match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The source as Qt Multimedia lists it, fully constructed.
+std::optional<AdvancedAudioDeviceInfo> testmicDevice()
+{
+    for (const AdvancedAudioDeviceInfo& device : AdvancedAudioDeviceInfo::availableInputDevices()) {
+        if (device.name() == sourceName)
+            return device;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestPulseEndpoints : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // scripts/test.sh (also in CI) starts the daemon and exports PULSE_STATE_PATH for it; there a
+        // missing daemon or source is a failure. Run by hand without them, the test is skipped.
+        const bool servicesStarted = qEnvironmentVariableIsSet("PULSE_STATE_PATH") || qgetenv("CI") == "true";
+        if (!pactl({"info"}).ok || rawSourceVolume() < 0) {
+            const char* message = "no PulseAudio daemon with the source testmic is reachable; "
+                                  "./scripts/test.sh starts one";
+            if (servicesStarted)
+                QFAIL(message);
+            QSKIP(message);
+        }
+    }
+
+    void listsTheSourceAsEndpoint()
+    {
+        bool found = false;
+        for (const CaptureEndpoints::Endpoint& endpoint : CaptureEndpoints::instance()->activeEndpoints()) {
+            QVERIFY2(!endpoint.id.endsWith(".monitor"), "monitors of sinks are no capture endpoints");
+            found = found || (endpoint.id == sourceName && endpoint.name == sourceName);
+        }
+        QVERIFY(found);
+        QVERIFY(!CaptureEndpoints::instance()->systemEffectsValue(sourceName));
+        QVERIFY(!CaptureEndpoints::instance()->osVersion());
+        QVERIFY(!CaptureEndpoints::instance()->volume("no-such-source"));
+    }
+
+    void matchesReadsAndSetsTheVolume()
+    {
+        QVERIFY(pactl({"--", "set-source-volume", sourceName, "-12dB"}).ok);
+        const int lowered = rawSourceVolume();
+        QVERIFY(lowered > 0 && lowered < 65536);
+
+        std::optional<AdvancedAudioDeviceInfo> source = testmicDevice();
+        QVERIFY2(source, "Qt Multimedia does not list the source testmic");
+        AdvancedAudioDeviceInfo& device = *source;
+        QCOMPARE(device.id(), sourceName);
+        QVERIFY2(std::abs(device.volumeDb() + 12.0) < 0.01, qPrintable(QString::number(device.volumeDb())));
+        QCOMPARE(device.volumeScalar(), lowered / 65536.0);
+
+        device.setVolumeDb(0.0);
+        QCOMPARE(rawSourceVolume(), 65536);
+        QCOMPARE(device.volumeDb(), 0.0);
+        QCOMPARE(device.volumeScalar(), 1.0);
+    }
+
+    // Levels beyond the range are limited to it, on the endpoint itself.
+    void limitsTheLevelToTheRange()
+    {
+        const std::optional<CaptureEndpoints::VolumeRange> range =
+            CaptureEndpoints::instance()->volumeRange(sourceName);
+        QVERIFY(range);
+        QVERIFY(range->minimumDb < -60.0 && range->maximumDb > 0.0 && range->incrementDb > 0.0);
+
+        std::optional<AdvancedAudioDeviceInfo> source = testmicDevice();
+        QVERIFY(source);
+        AdvancedAudioDeviceInfo& device = *source;
+        device.setVolumeDb(100.0);
+        QVERIFY2(std::abs(device.volumeDb() - range->maximumDb) < 0.01,
+                 qPrintable(QString::number(device.volumeDb())));
+        device.setVolumeDb(0.0);
+        QCOMPARE(rawSourceVolume(), 65536);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestPulseEndpoints)
+#include "tst_pulseendpoints.moc"
