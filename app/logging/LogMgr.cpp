@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QRegularExpression>
 
 namespace {
@@ -38,7 +37,7 @@ LogMgr::~LogMgr()
         qInstallMessageHandler(nullptr);
         s_installed = false;
     }
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_stream.setDevice(nullptr);
     m_file.close();
 }
@@ -46,7 +45,7 @@ LogMgr::~LogMgr()
 void LogMgr::init(const QString& p_folder, const QString& p_prefix)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_stream.setDevice(nullptr);
         m_file.close();
         m_folder = p_folder;
@@ -60,7 +59,7 @@ void LogMgr::init(const QString& p_folder, const QString& p_prefix)
         s_installed = true;
     }
     qSetMessagePattern(QString::fromLatin1(messagePattern));
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     openLogFile();
     removeOldLogFiles();
 }
@@ -73,7 +72,7 @@ void LogMgr::messageHandler(QtMsgType p_type, const QMessageLogContext& p_contex
 void LogMgr::writeMessage(QtMsgType p_type, const QMessageLogContext& p_context, const QString& p_message)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         // Without a file (no init yet, or a folder that could not be written) lines are lost.
         if (m_file.isOpen()) {
             const char* category = p_context.category ? p_context.category : "default";
@@ -94,13 +93,13 @@ void LogMgr::writeMessage(QtMsgType p_type, const QMessageLogContext& p_context,
 
 QString LogMgr::currentFileName() const
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_file.fileName();
 }
 
 void LogMgr::setClock(Clock p_clock)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_clock = std::move(p_clock);
 }
 

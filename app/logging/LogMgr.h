@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
 #include <QString>
 #include <QTextStream>
 #include <QtGlobal>
 #include <functional>
+#include <mutex>
 
 // Writes every message that reaches Qt's message handler to a dated log file, one line per
 // message, and then hands it on to the handler that was installed before (the console output).
@@ -59,7 +59,8 @@ private:
     QFile m_file;
     QString m_folder;
     QString m_prefix;
-    mutable QMutex m_mutex;
+    // A standard mutex (non-recursive), which the thread sanitizer understands.
+    mutable std::mutex m_mutex;
     QTextStream m_stream;
     Clock m_clock;
     // Name of the last file opened, without counter and suffix, and its counter.

@@ -5,7 +5,6 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,18 +12,19 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
 // Stands for the console output behind the log: counts what reaches it and keeps the last
 // message as the message pattern formats it.
 QAtomicInt s_chained;
-QMutex s_chainedMutex;
+std::mutex s_chainedMutex;
 QString s_lastChainedText;
 void chainedHandler(QtMsgType p_type, const QMessageLogContext& p_context, const QString& p_message)
 {
     s_chained.ref();
-    QMutexLocker lock(&s_chainedMutex);
+    const std::lock_guard<std::mutex> lock(s_chainedMutex);
     s_lastChainedText = qFormatLogMessage(p_type, p_context, p_message);
 }
 
