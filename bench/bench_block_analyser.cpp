@@ -53,7 +53,7 @@ struct Filters
     }
 };
 
-// The computation as written band after band, reusing its buffers from block to block.
+// The computation as written band after band.
 class PlainLoop
 {
 public:
@@ -61,29 +61,12 @@ public:
 
     void analyse(const QVector<double>& p_block, BlockMeanSquares& p_result)
     {
-        const int count = p_block.size();
-        const QVector<double> a = m_filters.aWeighting.process(p_block, count);
-        const QVector<double> c = m_filters.cWeighting.process(p_block, count);
-        p_result.unweighted = meanSquare(p_block, 0, count - 1);
-        p_result.aWeighted = meanSquare(a, 0, count - 1);
-        p_result.cWeighted = meanSquare(c, 0, count - 1);
-        bands(m_filters.bankZ, p_block, p_result.bandsZ);
-        bands(m_filters.bankA, a, p_result.bandsA);
-        bands(m_filters.bankC, c, p_result.bandsC);
+        BlockAnalyser::analysePlainly(p_block, p_block.size(), m_filters.aWeighting, m_filters.cWeighting,
+                                      m_filters.bankZ, m_filters.bankA, m_filters.bankC, p_result);
     }
 
 private:
-    void bands(octaveFilterBank& p_bank, const QVector<double>& p_signal, QVector<double>& p_meanSquares)
-    {
-        p_meanSquares.resize(p_bank.bandFilterCount());
-        for (int i = 0; i < p_bank.bandFilterCount(); ++i) {
-            p_bank.bandFilter(i).process(p_signal, m_band);
-            p_meanSquares[i] = meanSquare(m_band, 0, m_band.size() - 1);
-        }
-    }
-
     Filters m_filters;
-    QVector<double> m_band;
 };
 
 bool choosePath(benchmark::State& p_state, int p_path)

@@ -1,5 +1,6 @@
 #include "BlockAnalyser.h"
 
+#include "SignalProcessingToolbox.h"
 #include "SubnormalFlush.h"
 
 namespace SignalProcessingToolbox {
@@ -29,6 +30,17 @@ void sumsOfSquares(const double* p_x, const double* p_a, const double* p_c, int 
     p_sumX = x;
     p_sumA = a;
     p_sumC = c;
+}
+
+QVector<double> bandMeanSquares(octaveFilterBank& p_bank, const QVector<double>& p_signal)
+{
+    QVector<double> meanSquares;
+    QVector<double> band;
+    for (int i = 0; i < p_bank.bandFilterCount(); ++i) {
+        p_bank.bandFilter(i).process(p_signal, band);
+        meanSquares.append(meanSquare(band, 0, band.size() - 1));
+    }
+    return meanSquares;
 }
 
 } // namespace
@@ -75,6 +87,22 @@ void BlockAnalyser::analyse(const double* p_samples, int p_count, weightingFilte
         for (double& value : values)
             value = *sum++ / samples;
     }
+}
+
+void BlockAnalyser::analysePlainly(const QVector<double>& p_samples, int p_count,
+                                   weightingFilter& p_aWeighting, weightingFilter& p_cWeighting,
+                                   octaveFilterBank& p_bankZ, octaveFilterBank& p_bankA,
+                                   octaveFilterBank& p_bankC, BlockMeanSquares& p_result)
+{
+    const int last = p_count - 1;
+    const QVector<double> a = p_aWeighting.process(p_samples, p_count);
+    const QVector<double> c = p_cWeighting.process(p_samples, p_count);
+    p_result.unweighted = meanSquare(p_samples, 0, last);
+    p_result.aWeighted = meanSquare(a, 0, last);
+    p_result.cWeighted = meanSquare(c, 0, last);
+    p_result.bandsZ = bandMeanSquares(p_bankZ, p_samples.mid(0, p_count));
+    p_result.bandsA = bandMeanSquares(p_bankA, a);
+    p_result.bandsC = bandMeanSquares(p_bankC, c);
 }
 
 } // namespace SignalProcessingToolbox

@@ -48,6 +48,15 @@ public:
                  weightingFilter& p_cWeighting, octaveFilterBank& p_bankZ, octaveFilterBank& p_bankA,
                  octaveFilterBank& p_bankC, BlockMeanSquares& p_result);
 
+    // The same computation written plainly, band after band (weightingFilter::process,
+    // bandPassFilter::process, meanSquare), in the thread's current subnormal mode: the reference
+    // that analyse is tested and measured against. Takes the first p_count samples of p_samples,
+    // as the module does with its buffer (p_count >= 2). Allocates.
+    static void analysePlainly(const QVector<double>& p_samples, int p_count, weightingFilter& p_aWeighting,
+                               weightingFilter& p_cWeighting, octaveFilterBank& p_bankZ,
+                               octaveFilterBank& p_bankA, octaveFilterBank& p_bankC,
+                               BlockMeanSquares& p_result);
+
 private:
     std::vector<double> m_aWeighted;
     std::vector<double> m_cWeighted;
