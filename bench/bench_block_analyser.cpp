@@ -154,7 +154,7 @@ void plainLoopSilenceAfterSound(benchmark::State& p_state)
 void paths(benchmark::internal::Benchmark* p_benchmark)
 {
     for (int rate : {48000, 96000}) {
-        for (Path path : {Path::Avx2, Path::Sse2, Path::Plain})
+        for (Path path : {Path::Avx512, Path::Avx2, Path::Sse2, Path::Plain})
             p_benchmark->Args({rate, int(path)});
     }
 }

@@ -14,8 +14,7 @@ namespace SignalProcessingToolbox {
 
 namespace {
 
-// Lanes are grouped in vectors, and up to this many vectors run in one pass over the block: enough
-// independent work to hide the feedback latency of a stage, few enough to stay in registers.
+// Lanes are grouped in vectors, and up to this many vectors run in one pass over the block.
 constexpr int maxVectorsPerPass = 8;
 // Coefficients of a stage in the lane layout, in this order.
 enum Coefficient
@@ -33,19 +32,27 @@ struct alignas(64) AlignedBlock
     double values[8];
 };
 
+// Samples run through one stage before the next stage takes them over; the stage's state stays
+// in registers meanwhile. Short enough for the stretch of signal to stay in the first-level cache.
+constexpr int chunkLength = 128;
+// Vectors that run a stage together: enough independent recurrences to hide the latency of each,
+// few enough to keep their state in registers. Both lengths were measured best on every path.
+constexpr int groupSize = 4;
+
 // One pass: NV vectors of W lanes, every lane one band filter. Arrays are lane-interleaved: the W
 // values of one vector lie side by side.
 struct Pass
 {
     int vectors;
     int stages;
-    const double* coefficients; // [stage][vector][Coefficient][W]
-    double* states;             // [stage][vector][m1, m2][W]
-    const double* guards;       // [sample index even, odd][vector][W]
-    double* sums;               // [vector][W]
-    const int* pairSources;     // [vector][W / 2]: source of each pair of lanes
-    double* const* outputs;     // [vector * W + lane]: null where nothing is written
-    bool writeOutputs;
+    const double* coefficients;        // [stage][vector][Coefficient][W]
+    double* states;                    // [stage][vector][m1, m2][W]
+    double* guards;                    // [vector][W]: the guard of the last sample
+    double* sums;                      // [vector][W], or null
+    double* chunk;                     // [chunkLength][vector][W]: the signal between stages
+    const int* pairSources;            // [vector][W / 2]: source of each pair of lanes
+    const signed char* numeratorSigns; // [stage]: sign of b1 in stages after the first (b1 = +-2)
+    double* const* outputs;            // [vector * W + lane], null where nothing is written; or null
 };
 
 std::atomic<int> g_path{-1};
@@ -54,6 +61,7 @@ std::atomic<int> g_path{-1};
 
 typedef double Vec2 __attribute__((vector_size(16), may_alias));
 typedef double Vec4 __attribute__((vector_size(32), may_alias));
+typedef double Vec8 __attribute__((vector_size(64), may_alias));
 
 // The input vector of sample n: each pair of lanes takes the sample of its own source.
 template <typename V, int W>
@@ -74,101 +82,154 @@ __attribute__((always_inline)) inline void loadInput(V& p_x, const double* const
     }
 }
 
-// One pass over the block. Per sample, stage by stage, every vector: the operations and their
-// order are those of butterworthBandPass::process, lane by lane. Inlined into the entry points
-// below, so that the vector type compiles to the instructions of their target.
-//
-// A stage's memory (m1, m2) is kept as the stage's last two values of w in two slots used in turn:
-// sample n finds w(n - 1) in slot 1 - n % 2 and w(n - 2) in slot n % 2, and overwrites the latter.
-template <typename V, int W, int NV>
+// Vectors First to First + Count - 1 of a pass run stage k over the samples of the chunk. The
+// operations and their order are those of butterworthBandPass::process, lane by lane:
+// - the first stage reads the sources, adds the guard (its sign flipped before every sample) and
+//   has a general numerator;
+// - the further stages have numerators (1, +-2, 1), the same in every lane, so that
+//   b0 * w + b1 * m1 + b2 * m2 is (w + (m1 + m1)) + m2 or (w - (m1 + m1)) + m2, bit for bit:
+//   1 * v is v, 2 * v is v + v, and adding -v is subtracting v.
+template <typename V, int W, int NV, int First, int Count>
+__attribute__((always_inline)) inline void runStage(const Pass& p_pass,
+                                                    const double* const (&p_pairSources)[NV][W / 2], int p_k,
+                                                    int p_start, int p_length)
+{
+    const V* c = reinterpret_cast<const V*>(p_pass.coefficients) + (p_k * NV + First) * CoefficientCount;
+    V* state = reinterpret_cast<V*>(p_pass.states) + (p_k * NV + First) * 2;
+    V* chunk = reinterpret_cast<V*>(p_pass.chunk) + First;
+    V a1[Count], a2[Count], m1[Count], m2[Count];
+    for (int j = 0; j < Count; ++j) {
+        a1[j] = c[j * CoefficientCount + A1];
+        a2[j] = c[j * CoefficientCount + A2];
+        m1[j] = state[j * 2];
+        m2[j] = state[j * 2 + 1];
+    }
+    if (p_k == 0) {
+        V b0[Count], b1[Count], b2[Count], guard[Count];
+        V* guards = reinterpret_cast<V*>(p_pass.guards) + First;
+        for (int j = 0; j < Count; ++j) {
+            b0[j] = c[j * CoefficientCount + B0];
+            b1[j] = c[j * CoefficientCount + B1];
+            b2[j] = c[j * CoefficientCount + B2];
+            guard[j] = guards[j];
+        }
+        for (int t = 0; t < p_length; ++t) {
+#pragma GCC unroll 8
+            for (int j = 0; j < Count; ++j) {
+                V x;
+                loadInput<V, W>(x, p_pairSources[First + j], p_start + t);
+                guard[j] = -guard[j];
+                const V w = x - a1[j] * m1[j] - a2[j] * m2[j] + guard[j];
+                chunk[t * NV + j] = b0[j] * w + b1[j] * m1[j] + b2[j] * m2[j];
+                m2[j] = m1[j];
+                m1[j] = w;
+            }
+        }
+        for (int j = 0; j < Count; ++j)
+            guards[j] = guard[j];
+    } else if (p_pass.numeratorSigns[p_k] > 0) {
+        for (int t = 0; t < p_length; ++t) {
+#pragma GCC unroll 8
+            for (int j = 0; j < Count; ++j) {
+                const V w = chunk[t * NV + j] - a1[j] * m1[j] - a2[j] * m2[j];
+                chunk[t * NV + j] = (w + (m1[j] + m1[j])) + m2[j];
+                m2[j] = m1[j];
+                m1[j] = w;
+            }
+        }
+    } else {
+        for (int t = 0; t < p_length; ++t) {
+#pragma GCC unroll 8
+            for (int j = 0; j < Count; ++j) {
+                const V w = chunk[t * NV + j] - a1[j] * m1[j] - a2[j] * m2[j];
+                chunk[t * NV + j] = (w - (m1[j] + m1[j])) + m2[j];
+                m2[j] = m1[j];
+                m1[j] = w;
+            }
+        }
+    }
+    for (int j = 0; j < Count; ++j) {
+        state[j * 2] = m1[j];
+        state[j * 2 + 1] = m2[j];
+    }
+}
+
+// Stage k for every vector of the pass, in groups of up to VG vectors: enough independent
+// recurrences to hide the latency of each, few enough to keep their state in registers.
+template <typename V, int W, int NV, int VG, int First = 0>
+__attribute__((always_inline)) inline void runStageForAll(const Pass& p_pass,
+                                                          const double* const (&p_pairSources)[NV][W / 2],
+                                                          int p_k, int p_start, int p_length)
+{
+    if constexpr (First < NV) {
+        constexpr int count = NV - First < VG ? NV - First : VG;
+        runStage<V, W, NV, First, count>(p_pass, p_pairSources, p_k, p_start, p_length);
+        runStageForAll<V, W, NV, VG, First + count>(p_pass, p_pairSources, p_k, p_start, p_length);
+    }
+}
+
+// One pass over the block, chunk by chunk and stage by stage. Every stage still sees its samples in
+// order and every sample goes through the stages in order, so the arithmetic is that of the
+// sample-by-sample run. Inlined into the entry points below, so that the vector type compiles to
+// the instructions of their target.
+template <typename V, int W, int NV, int VG>
 __attribute__((always_inline)) inline void runPass(const Pass& p_pass, const double* const p_sources[],
                                                    int p_count)
 {
-    const V* const coefficients = reinterpret_cast<const V*>(p_pass.coefficients);
-    V* const states = reinterpret_cast<V*>(p_pass.states);
-    V* const sums = reinterpret_cast<V*>(p_pass.sums);
-    const int stages = p_pass.stages;
     const double* pairSources[NV][W / 2];
     for (int v = 0; v < NV; ++v) {
         for (int pair = 0; pair < W / 2; ++pair)
             pairSources[v][pair] = p_sources[p_pass.pairSources[v * (W / 2) + pair]];
     }
-
-    for (int n = 0; n < p_count; ++n) {
-        const int older = n & 1;
-        const int newer = older ^ 1;
-        V x[NV];
-#pragma GCC unroll 8
-        for (int v = 0; v < NV; ++v)
-            loadInput<V, W>(x[v], pairSources[v], n);
-
-        // First stage: general numerator and the alternating guard term.
-        const V* guard = reinterpret_cast<const V*>(p_pass.guards) + older * NV;
-#pragma GCC unroll 8
-        for (int v = 0; v < NV; ++v) {
-            const V* c = coefficients + v * CoefficientCount;
-            V* m = states + v * 2;
-            const V m1 = m[newer];
-            const V m2 = m[older];
-            const V w = x[v] - c[A1] * m1 - c[A2] * m2 + guard[v];
-            x[v] = c[B0] * w + c[B1] * m1 + c[B2] * m2;
-            m[older] = w;
-        }
-        // Further stages: numerators (1, b1, 1), so b0 * w + b1 * m1 + b2 * m2 is
-        // (w + b1 * m1) + m2, bit for bit.
-        for (int k = 1; k < stages; ++k) {
-            const V* ck = coefficients + k * NV * CoefficientCount;
-            V* mk = states + k * NV * 2;
-#pragma GCC unroll 8
-            for (int v = 0; v < NV; ++v) {
-                const V* c = ck + v * CoefficientCount;
-                V* m = mk + v * 2;
-                const V m1 = m[newer];
-                const V m2 = m[older];
-                const V w = x[v] - c[A1] * m1 - c[A2] * m2;
-                x[v] = (w + c[B1] * m1) + m2;
-                m[older] = w;
-            }
-        }
+    const V* chunk = reinterpret_cast<const V*>(p_pass.chunk);
+    V* const sums = reinterpret_cast<V*>(p_pass.sums);
+    for (int start = 0; start < p_count; start += chunkLength) {
+        const int length = p_count - start < chunkLength ? p_count - start : chunkLength;
+        for (int k = 0; k < p_pass.stages; ++k)
+            runStageForAll<V, W, NV, VG>(p_pass, pairSources, k, start, length);
 
         if (sums) {
-#pragma GCC unroll 8
-            for (int v = 0; v < NV; ++v)
-                sums[v] += x[v] * x[v];
+            for (int v = 0; v < NV; ++v) {
+                V sum = sums[v];
+                for (int t = 0; t < length; ++t)
+                    sum += chunk[t * NV + v] * chunk[t * NV + v];
+                sums[v] = sum;
+            }
         }
-        if (p_pass.writeOutputs) {
-#pragma GCC unroll 8
+        if (p_pass.outputs) {
             for (int v = 0; v < NV; ++v) {
                 for (int lane = 0; lane < W; ++lane) {
-                    if (double* output = p_pass.outputs[v * W + lane])
-                        output[n] = x[v][lane];
+                    if (double* output = p_pass.outputs[v * W + lane]) {
+                        for (int t = 0; t < length; ++t)
+                            output[start + t] = chunk[t * NV + v][lane];
+                    }
                 }
             }
         }
     }
 }
 
-template <typename V, int W>
+template <typename V, int W, int VG>
 __attribute__((always_inline)) inline void runPassOfAnySize(const Pass& p_pass,
                                                             const double* const p_sources[], int p_count)
 {
     switch (p_pass.vectors) {
     case 1:
-        return runPass<V, W, 1>(p_pass, p_sources, p_count);
+        return runPass<V, W, 1, VG>(p_pass, p_sources, p_count);
     case 2:
-        return runPass<V, W, 2>(p_pass, p_sources, p_count);
+        return runPass<V, W, 2, VG>(p_pass, p_sources, p_count);
     case 3:
-        return runPass<V, W, 3>(p_pass, p_sources, p_count);
+        return runPass<V, W, 3, VG>(p_pass, p_sources, p_count);
     case 4:
-        return runPass<V, W, 4>(p_pass, p_sources, p_count);
+        return runPass<V, W, 4, VG>(p_pass, p_sources, p_count);
     case 5:
-        return runPass<V, W, 5>(p_pass, p_sources, p_count);
+        return runPass<V, W, 5, VG>(p_pass, p_sources, p_count);
     case 6:
-        return runPass<V, W, 6>(p_pass, p_sources, p_count);
+        return runPass<V, W, 6, VG>(p_pass, p_sources, p_count);
     case 7:
-        return runPass<V, W, 7>(p_pass, p_sources, p_count);
+        return runPass<V, W, 7, VG>(p_pass, p_sources, p_count);
     case 8:
-        return runPass<V, W, 8>(p_pass, p_sources, p_count);
+        return runPass<V, W, 8, VG>(p_pass, p_sources, p_count);
     default:
         return;
     }
@@ -176,20 +237,36 @@ __attribute__((always_inline)) inline void runPassOfAnySize(const Pass& p_pass,
 
 static_assert(maxVectorsPerPass == 8, "runPassOfAnySize handles passes of 1 to 8 vectors");
 
+// The entry points of the paths, each compiled for its instruction set. Only the one the processor
+// supports is ever called.
+
 void runPassSse2(const Pass& p_pass, const double* const p_sources[], int p_count)
 {
-    runPassOfAnySize<Vec2, 2>(p_pass, p_sources, p_count);
+    runPassOfAnySize<Vec2, 2, groupSize>(p_pass, p_sources, p_count);
 }
 
 __attribute__((target("avx2"))) void runPassAvx2(const Pass& p_pass, const double* const p_sources[],
                                                  int p_count)
 {
-    runPassOfAnySize<Vec4, 4>(p_pass, p_sources, p_count);
+    runPassOfAnySize<Vec4, 4, groupSize>(p_pass, p_sources, p_count);
+}
+
+__attribute__((target("avx512f"))) void runPassAvx512(const Pass& p_pass, const double* const p_sources[],
+                                                      int p_count)
+{
+    runPassOfAnySize<Vec8, 8, groupSize>(p_pass, p_sources, p_count);
 }
 
 int laneCount(InterleavedBandFilters::Path p_path)
 {
-    return p_path == InterleavedBandFilters::Path::Avx2 ? 4 : 2;
+    switch (p_path) {
+    case InterleavedBandFilters::Path::Avx512:
+        return 8;
+    case InterleavedBandFilters::Path::Avx2:
+        return 4;
+    default:
+        return 2;
+    }
 }
 
 #endif // VELMIRA_INTERLEAVED_PATHS
@@ -221,9 +298,12 @@ bool InterleavedBandFilters::isSupported(Path p_path)
         return true;
     case Path::Avx2:
         return __builtin_cpu_supports("avx2");
+    case Path::Avx512:
+        return __builtin_cpu_supports("avx512f");
 #else
     case Path::Sse2:
     case Path::Avx2:
+    case Path::Avx512:
         return false;
 #endif
     }
@@ -232,7 +312,7 @@ bool InterleavedBandFilters::isSupported(Path p_path)
 
 InterleavedBandFilters::Path InterleavedBandFilters::fastestPath()
 {
-    for (Path candidate : {Path::Avx2, Path::Sse2}) {
+    for (Path candidate : {Path::Avx512, Path::Avx2, Path::Sse2}) {
         if (isSupported(candidate))
             return candidate;
     }
@@ -266,6 +346,8 @@ const char* InterleavedBandFilters::pathName(Path p_path)
         return "sse2";
     case Path::Avx2:
         return "avx2";
+    case Path::Avx512:
+        return "avx512";
     }
     return "";
 }
@@ -303,19 +385,29 @@ void InterleavedBandFilters::run(const double* const p_sources[], int p_count, d
         runInterleaved(current, p_sources, p_count, p_outputs, p_sumsOfSquares);
 }
 
-// The lanes run the same number of stages, and every stage after the first has the numerator
-// (1, b1, 1) of the band-pass design; anything else takes the plain path.
-bool InterleavedBandFilters::canInterleave() const
+// The lanes run the same number of stages, and each stage after the first has the same numerator
+// in every lane, (1, 2, 1) or (1, -2, 1), as the band-pass design lays out; anything else takes
+// the plain path. Notes the sign of b1 of each stage.
+bool InterleavedBandFilters::canInterleave()
 {
-    const int stages = m_filters.front().filter->stageCount();
+    const butterworthBandPass& first = *m_filters.front().filter;
+    const int stages = first.stageCount();
     if (stages < 1)
         return false;
+    m_numeratorSigns.assign(size_t(stages), 0);
+    for (int k = 1; k < stages; ++k) {
+        const double b1 = first.stage(k).b1;
+        if (b1 != 2.0 && b1 != -2.0)
+            return false;
+        m_numeratorSigns[size_t(k)] = b1 > 0.0 ? 1 : -1;
+    }
     for (const Entry& entry : m_filters) {
         const butterworthBandPass& filter = *entry.filter;
         if (filter.stageCount() != stages)
             return false;
         for (int k = 1; k < stages; ++k) {
-            if (filter.stage(k).b0 != 1.0 || filter.stage(k).b2 != 1.0)
+            const BiquadStage& stage = filter.stage(k);
+            if (stage.b0 != 1.0 || stage.b1 != first.stage(k).b1 || stage.b2 != 1.0)
                 return false;
         }
     }
@@ -371,7 +463,7 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
         ws.lanes.push_back({-1, ws.lanes.back().copyOf, ws.lanes.back().source});
 
     const int vectors = int(ws.lanes.size()) / width;
-    const size_t perVector = size_t(width) * size_t(stages * (CoefficientCount + 2) + 3);
+    const size_t perVector = size_t(width) * size_t(stages * (CoefficientCount + 2) + 2 + chunkLength);
     const size_t doubles = perVector * size_t(vectors);
     ws.storage.resize((doubles + 7) / 8);
     ws.laneOutputs.resize(ws.lanes.size());
@@ -383,7 +475,8 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
         double* coefficients = base;
         double* states = coefficients + size_t(stages * nv * CoefficientCount * width);
         double* guards = states + size_t(stages * nv * 2 * width);
-        double* sums = guards + size_t(2 * nv * width);
+        double* sums = guards + size_t(nv * width);
+        double* chunk = sums + size_t(nv * width);
         const Lane* lanes = ws.lanes.data() + firstVector * width;
 
         // Gather coefficients and states into the lane layout.
@@ -400,15 +493,11 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
                     c[B0 * width] = s.b0;
                     c[B1 * width] = s.b1;
                     c[B2 * width] = s.b2;
-                    // Before sample 0: w(-1) = m1 in slot 1, w(-2) = m2 in slot 0.
                     double* m = states + ((k * nv + v) * 2) * width + lane;
-                    m[width] = filter.stageState(k).m1;
-                    m[0] = filter.stageState(k).m2;
+                    m[0] = filter.stageState(k).m1;
+                    m[width] = filter.stageState(k).m2;
                 }
-                // The guard flips before every sample: samples with an even index within this call
-                // use the opposite of the stored value, odd ones the stored value.
-                guards[at] = -filter.denormalGuard();
-                guards[nv * width + at] = filter.denormalGuard();
+                guards[at] = filter.denormalGuard();
                 sums[at] = 0.0;
                 ws.laneOutputs[size_t(firstVector * width + at)] =
                     (p_outputs && l.entry >= 0) ? p_outputs[l.entry] : nullptr;
@@ -425,10 +514,13 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
         pass.states = states;
         pass.guards = guards;
         pass.sums = p_sumsOfSquares ? sums : nullptr;
+        pass.chunk = chunk;
         pass.pairSources = ws.pairSources.data() + firstVector * (width / 2);
-        pass.outputs = ws.laneOutputs.data() + firstVector * width;
-        pass.writeOutputs = p_outputs != nullptr;
-        if (p_path == Path::Avx2)
+        pass.numeratorSigns = m_numeratorSigns.data();
+        pass.outputs = p_outputs ? ws.laneOutputs.data() + firstVector * width : nullptr;
+        if (p_path == Path::Avx512)
+            runPassAvx512(pass, p_sources, p_count);
+        else if (p_path == Path::Avx2)
             runPassAvx2(pass, p_sources, p_count);
         else
             runPassSse2(pass, p_sources, p_count);
@@ -440,15 +532,11 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
                 if (l.entry < 0)
                     continue;
                 butterworthBandPass& filter = *m_filters[size_t(l.entry)].filter;
-                // The last sample wrote its w into slot (p_count - 1) % 2.
-                const int last = (p_count - 1) % 2;
                 for (int k = 0; k < stages; ++k) {
                     const double* m = states + ((k * nv + v) * 2) * width + lane;
-                    filter.setStageState(k, {m[last * width], m[(1 - last) * width]});
+                    filter.setStageState(k, {m[0], m[width]});
                 }
-                // The guard of the last sample: the flipped value after an odd count.
-                if (p_count % 2 != 0)
-                    filter.setDenormalGuard(-filter.denormalGuard());
+                filter.setDenormalGuard(guards[v * width + lane]);
                 if (p_sumsOfSquares)
                     p_sumsOfSquares[l.entry] = sums[v * width + lane];
             }

@@ -9,8 +9,10 @@ namespace SignalProcessingToolbox {
 
 // Runs several band-pass filters side by side over up to three input signals, one filter per lane
 // of a SIMD vector. Each stage of a band depends on its own result of the previous sample, so a
-// single band runs at the latency of its feedback loop; with bands in lanes and several vectors in
-// flight per sample, the processor works on independent bands while each one waits.
+// single band runs at the latency of its feedback loop; with bands in lanes and several vectors
+// running each stage together, the processor works on independent bands while each one waits.
+// The block goes through the cascade in chunks of samples, stage after stage, so that a stage's
+// state stays in registers over the chunk.
 //
 // Every lane performs exactly the operations of butterworthBandPass::process, in the same order
 // (multiply-adds are never fused in this build), so the results are the same bits, also across
@@ -23,14 +25,18 @@ namespace SignalProcessingToolbox {
 class InterleavedBandFilters
 {
 public:
-    // The code that runs the lanes: the plain per-band loop (butterworthBandPass::process), two
-    // lanes with SSE2 (every x86-64 processor), four lanes with AVX2 (chosen at run time when the
-    // processor has it). Builds for other processors have the plain path only.
+    // The code that runs the lanes: the plain per-band loop (butterworthBandPass::process), or
+    // vectors of two lanes (SSE2, every x86-64 processor), four (AVX2) or eight (AVX-512F). The
+    // fastest one the processor supports is chosen at run time; the AVX2 and AVX-512 code is
+    // compiled for those instruction sets alone (function target attributes), so the program still
+    // runs on any x86-64 processor. Builds for other processors, or with other compilers, have the
+    // plain path only.
     enum class Path
     {
         Plain,
         Sse2,
-        Avx2
+        Avx2,
+        Avx512
     };
 
     static constexpr int maxSources = 3;
@@ -71,14 +77,15 @@ private:
         int source;
     };
 
-    bool canInterleave() const;
+    bool canInterleave();
     void runPlain(const double* const p_sources[], int p_count, double* const p_outputs[],
                   double p_sumsOfSquares[]);
     void runInterleaved(Path p_path, const double* const p_sources[], int p_count, double* const p_outputs[],
                         double p_sumsOfSquares[]);
 
     std::vector<Entry> m_filters;
-    std::vector<double> m_scratch; // a band signal of the plain path when only its sum is wanted
+    std::vector<double> m_scratch;             // a band signal of the plain path when only its sum is wanted
+    std::vector<signed char> m_numeratorSigns; // per stage, of the interleaved run
     struct Workspace;
     std::unique_ptr<Workspace> m_workspace; // lanes of the interleaved paths, laid out at every run
 };

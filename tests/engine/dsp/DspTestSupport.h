@@ -51,14 +51,12 @@ inline QString bitDifference(const QVector<double>& p_a, const QVector<double>& 
     return bitDifference(p_a.constData(), p_b.constData(), p_a.size());
 }
 
-// A column "path" with one row per path, named by the given prefix and the path.
-inline void addPathRows(const char* p_prefix = "")
+// Every path; rows for paths this processor lacks are skipped (DSP_USE_PATH).
+const Path allPaths[] = {Path::Plain, Path::Sse2, Path::Avx2, Path::Avx512};
+
+inline QString pathName(Path p_path)
 {
-    for (Path path : {Path::Plain, Path::Sse2, Path::Avx2})
-        QTest::newRow(
-            qPrintable(QString::fromLatin1(p_prefix) +
-                       QString::fromLatin1(SignalProcessingToolbox::InterleavedBandFilters::pathName(path))))
-            << int(path);
+    return QString::fromLatin1(SignalProcessingToolbox::InterleavedBandFilters::pathName(p_path));
 }
 
 // Chooses a path for the lifetime of the object and restores the fastest one afterwards.

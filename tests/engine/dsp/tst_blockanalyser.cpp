@@ -126,8 +126,8 @@ private slots:
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("rate");
         QTest::addColumn<double>("silenceSeconds");
-        for (Path path : {Path::Plain, Path::Sse2, Path::Avx2}) {
-            const QString name = QString::fromLatin1(InterleavedBandFilters::pathName(path));
+        for (Path path : allPaths) {
+            const QString name = pathName(path);
             for (int rate : {44100, 48000, 96000, 32000})
                 QTest::newRow(qPrintable(name + QLatin1Char(' ') + QString::number(rate)))
                     << int(path) << rate << 0.5;

@@ -50,8 +50,8 @@ private slots:
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("rate");
         QTest::addColumn<bool>("flush");
-        for (Path path : {Path::Plain, Path::Sse2, Path::Avx2}) {
-            const QString name = QString::fromLatin1(InterleavedBandFilters::pathName(path));
+        for (Path path : allPaths) {
+            const QString name = pathName(path);
             QTest::newRow(qPrintable(name + " 48000")) << int(path) << 48000 << false;
             QTest::newRow(qPrintable(name + " 44100 flushed")) << int(path) << 44100 << true;
             QTest::newRow(qPrintable(name + " 96000 flushed")) << int(path) << 96000 << true;
@@ -105,7 +105,7 @@ private slots:
     void pathsHandOverTheState()
     {
         QList<Path> paths;
-        for (Path path : {Path::Plain, Path::Sse2, Path::Avx2}) {
+        for (Path path : allPaths) {
             if (InterleavedBandFilters::isSupported(path))
                 paths.append(path);
         }
@@ -142,8 +142,8 @@ private slots:
     {
         QTest::addColumn<int>("path");
         QTest::addColumn<bool>("withOddOrder");
-        for (Path path : {Path::Plain, Path::Sse2, Path::Avx2}) {
-            const QString name = QString::fromLatin1(InterleavedBandFilters::pathName(path));
+        for (Path path : allPaths) {
+            const QString name = pathName(path);
             QTest::newRow(qPrintable(name)) << int(path) << false;
             QTest::newRow(qPrintable(name + " odd order")) << int(path) << true;
         }
@@ -156,17 +156,17 @@ private slots:
         DSP_USE_PATH(path);
         const int rate = 48000;
 
-        // 30 third-octave bands and 10 octave bands, sources cycling 0, 2, 1, 0, 0 (groups of 16,
-        // 8 and 16 lanes, shifted by the odd-sized first ones below).
+        // Twice 30 third-octave bands and 10 octave bands, sources cycling 0, 2, 1, 0, 0: more lanes
+        // than one pass of any path takes, groups of odd sizes.
         std::vector<FilterSpec> specs;
         const QVector<FrequencyBand> thirds = octaveBands(3, -16, 13);
         const QVector<FrequencyBand> octaves = octaveBands(1, -5, 4);
         const int sourcePattern[] = {0, 2, 1, 0, 0};
-        for (int i = 0; i < thirds.size(); ++i)
-            specs.push_back({thirds[i], 16, sourcePattern[i % 5]});
+        for (int i = 0; i < 2 * thirds.size(); ++i)
+            specs.push_back({thirds[i % thirds.size()], 16, sourcePattern[i % 5]});
         for (int i = 0; i < octaves.size(); ++i)
             specs.push_back({octaves[i], 16, sourcePattern[(i + 2) % 5]});
-        specs.push_back({octaves[5], 16, 1}); // makes the group of source 1 odd
+        specs.push_back({octaves[5], 16, 1});
         if (withOddOrder)
             specs.push_back({octaves[3], 15, 2});
 
@@ -271,6 +271,7 @@ private slots:
 #if defined(__x86_64__)
         QVERIFY(InterleavedBandFilters::isSupported(Path::Sse2));
         QCOMPARE(InterleavedBandFilters::isSupported(Path::Avx2), bool(__builtin_cpu_supports("avx2")));
+        QCOMPARE(InterleavedBandFilters::isSupported(Path::Avx512), bool(__builtin_cpu_supports("avx512f")));
 #else
         QCOMPARE(InterleavedBandFilters::fastestPath(), Path::Plain);
 #endif
