@@ -4,7 +4,7 @@
 // CPU cost of one second of audio on one core.
 //
 // blockAnalyser/<rate>/<path>: BlockAnalyser on noise, for each path of the band filters
-//     (0 plain, 1 SSE2, 2 AVX2; paths the processor lacks are skipped).
+//     (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512; paths the processor lacks are skipped).
 // blockAnalyserSilenceAfterSound/<rate>/<path>: two seconds of noise, then ten seconds of digital
 //     silence before the timing starts, so that the weighting filters have decayed into the
 //     subnormal range; then four minutes of silence, timed.
