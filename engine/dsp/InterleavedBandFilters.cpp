@@ -443,7 +443,6 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
 #ifdef VELMIRA_INTERLEAVED_PATHS
     using Lane = Workspace::Lane;
     Workspace& ws = *m_workspace;
-    const int width = laneCount(p_path);
     const int stages = m_filters.front().filter->stageCount();
 
     // Lanes grouped by source, each group padded to whole pairs of lanes (a vector reads its input
@@ -459,6 +458,12 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
         if ((ws.lanes.size() - first) % 2 != 0)
             ws.lanes.push_back({-1, ws.lanes.back().copyOf, source});
     }
+    // Too few bands to fill a group of eight-lane vectors leave the recurrences of AVX-512 waiting
+    // on their latency: four lanes (the AVX2 code, which every such processor runs) are faster then.
+    Path path = p_path;
+    if (path == Path::Avx512 && int(ws.lanes.size()) <= laneCount(Path::Avx512) * (groupSize - 1))
+        path = Path::Avx2;
+    const int width = laneCount(path);
     while (ws.lanes.size() % size_t(width) != 0)
         ws.lanes.push_back({-1, ws.lanes.back().copyOf, ws.lanes.back().source});
 
@@ -518,9 +523,9 @@ void InterleavedBandFilters::runInterleaved(Path p_path, const double* const p_s
         pass.pairSources = ws.pairSources.data() + firstVector * (width / 2);
         pass.numeratorSigns = m_numeratorSigns.data();
         pass.outputs = p_outputs ? ws.laneOutputs.data() + firstVector * width : nullptr;
-        if (p_path == Path::Avx512)
+        if (path == Path::Avx512)
             runPassAvx512(pass, p_sources, p_count);
-        else if (p_path == Path::Avx2)
+        else if (path == Path::Avx2)
             runPassAvx2(pass, p_sources, p_count);
         else
             runPassSse2(pass, p_sources, p_count);

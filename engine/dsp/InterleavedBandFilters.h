@@ -26,7 +26,8 @@ class InterleavedBandFilters
 {
 public:
     // The code that runs the lanes: the plain per-band loop (butterworthBandPass::process), or
-    // vectors of two lanes (SSE2, every x86-64 processor), four (AVX2) or eight (AVX-512F). The
+    // vectors of two lanes (SSE2, every x86-64 processor), four (AVX2) or eight (AVX-512F; four,
+    // with the AVX2 code, for runs of 24 bands or fewer, which it would run slower). The
     // fastest one the processor supports is chosen at run time; the AVX2 and AVX-512 code is
     // compiled for those instruction sets alone (function target attributes), so the program still
     // runs on any x86-64 processor. Builds for other processors, or with other compilers, have the
