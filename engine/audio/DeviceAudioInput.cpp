@@ -9,6 +9,20 @@ namespace {
 // The first periods after a start are dropped while the device settles.
 constexpr int settlingPeriods = 2;
 
+// Qt's Windows back end takes the buffer size as the capacity of its buffer. Its PulseAudio back
+// end takes it as the fragment size, the interval at which it delivers bytes: three seconds there
+// give reads of two seconds, hence blocks of two seconds and a first result after eight. On Linux
+// the back end keeps its own short fragments (the server buffers far more than three periods).
+void setBufferSize(QAudioInput* p_audio, int p_bytes)
+{
+#if defined(Q_OS_LINUX)
+    Q_UNUSED(p_audio)
+    Q_UNUSED(p_bytes)
+#else
+    p_audio->setBufferSize(p_bytes);
+#endif
+}
+
 } // namespace
 
 DeviceAudioInput::DeviceAudioInput(QObject* p_parent) : AbstractAudioInput(p_parent) {}
@@ -68,7 +82,7 @@ void DeviceAudioInput::start()
         return;
     const QAudioFormat audioFormat = m_audio->format();
     m_periodBytes = audioFormat.sampleRate() * audioFormat.sampleSize() / 8;
-    m_audio->setBufferSize(3 * m_periodBytes);
+    setBufferSize(m_audio, 3 * m_periodBytes);
     handOverVolume();
     m_buffer.clear();
     m_stream = m_audio->start();

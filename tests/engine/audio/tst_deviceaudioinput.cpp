@@ -197,7 +197,12 @@ private slots:
         FakeAudioInput* stream = startOn(input, pcm(8000, 16, QAudioFormat::SignedInt));
         QVERIFY(stream);
         const int period = 16000;
+#if defined(Q_OS_LINUX)
+        // Qt's PulseAudio back end would deliver in fragments of the buffer size.
+        QCOMPARE(stream->bufferSize(), 0);
+#else
         QCOMPARE(stream->bufferSize(), 3 * period);
+#endif
 
         // Two periods dropped: a block only once the third has filled the buffer.
         stream->feed(constant16(period / 2 - 1, 1));
