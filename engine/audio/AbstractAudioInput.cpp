@@ -1,5 +1,7 @@
 #include "AbstractAudioInput.h"
 
+#include "processing/ThreadHandOver.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -103,5 +105,7 @@ void AbstractAudioInput::convertSamples(const QByteArray& p_bytes)
         peak = std::max(peak, std::abs(sample));
     m_smoothedPeak = (peak + m_smoothedPeak) * 0.5;
     emit saturationIndex(int(std::ceil(100.0 * m_smoothedPeak)));
+    // The block goes to the processing modules' threads.
+    ThreadHandOver::handOver();
     emit dataReady(block);
 }

@@ -1,6 +1,7 @@
 #include "AbstractProcessingModule.h"
 
 #include "audio/AbstractAudioInput.h"
+#include "processing/ThreadHandOver.h"
 #include "time/Clock.h"
 
 #include <QDebug>
@@ -10,6 +11,8 @@ AbstractProcessingModule::AbstractProcessingModule() : m_thread(new QThread)
 {
     registerProcessingMetaTypes();
     moveToThread(m_thread);
+    // Emitted on the worker thread, as the last thing it does.
+    connect(m_thread, &QThread::finished, m_thread, &ThreadHandOver::handOver, Qt::DirectConnection);
     // The worker runs at the priority of the creating thread.
     m_thread->start(QThread::InheritPriority);
 }
@@ -26,6 +29,7 @@ void AbstractProcessingModule::finishWorker()
         return;
     m_thread->quit();
     m_thread->wait();
+    ThreadHandOver::takeOver();
 }
 
 void AbstractProcessingModule::setInput(AbstractAudioInput* p_input)
@@ -95,6 +99,7 @@ void AbstractProcessingModule::stop()
         ++m_pendingStops;
     }
     // Behind every block already queued to the worker.
+    ThreadHandOver::handOver();
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -110,6 +115,18 @@ void AbstractProcessingModule::reset()
         return;
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_accumulatedMs = 0;
+}
+
+bool AbstractProcessingModule::event(QEvent* p_event)
+{
+    ThreadHandOver::takeOver();
+    return QObject::event(p_event);
+}
+
+void AbstractProcessingModule::emitResults(const ProcessingResults& p_results)
+{
+    ThreadHandOver::handOver();
+    emit processingResultsReady(p_results);
 }
 
 void AbstractProcessingModule::onInputDataReady(QVector<double> p_data)

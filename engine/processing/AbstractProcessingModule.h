@@ -61,6 +61,11 @@ public slots:
     void onInputDataReady(QVector<double> p_data);
 
 protected:
+    // Every event reaching the module (blocks included) is handed over from another thread.
+    bool event(QEvent* p_event) override;
+    // Emits processingResultsReady; the subclasses' results leave through here.
+    void emitResults(const ProcessingResults& p_results);
+
     // Asks the worker thread to quit and waits for it to finish the block in hand. Subclasses call
     // it first in their destructor, since their members are what the worker uses.
     void finishWorker();

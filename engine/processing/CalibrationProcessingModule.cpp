@@ -63,6 +63,6 @@ void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint
         results.lAeq = dBOffset() + 10.0 * std::log10(sumA / length);
         m_samples.remove(0, length);
         m_aWeightedSamples.remove(0, length);
-        emit processingResultsReady(results);
+        emitResults(results);
     }
 }

@@ -120,7 +120,7 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
         results.bands = m_bankC.bands();
         results.spectrumC = bandLevels(m_bandSignals);
 
-        emit processingResultsReady(results);
+        emitResults(results);
         m_samples.remove(0, length);
     }
 }

@@ -5,6 +5,7 @@
 #include "dsp/SignalProcessingToolbox.h"
 #include "processing/CalibrationProcessingModule.h"
 #include "processing/FilterBankProcessingModule.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QAudioDeviceInfo>
 #include <QCommandLineParser>
@@ -257,6 +258,7 @@ int main(int argc, char** argv)
     qint64 printed = 0;
     QObject::connect(module.get(), &AbstractProcessingModule::processingResultsReady, &app,
                      [&](const ProcessingResults& p_results) {
+                         ThreadHandOver::takeOver();
                          if (count > 0 && printed >= count)
                              return;
                          out << csvLine(p_results, bandCount) << Qt::endl;
@@ -268,16 +270,33 @@ int main(int argc, char** argv)
     if (pcmInput) {
         // The next second is read once the worker has taken the previous one, so that a long file
         // never piles up in the worker's queue; at the end, the worker's queue is drained first.
-        QObject::connect(pcmInput, &PcmStreamInput::blockRead, module.get(), [pcmInput] {
-            QMetaObject::invokeMethod(pcmInput, &PcmStreamInput::readNext, Qt::QueuedConnection);
+        // Both pass through the worker as queued calls (not connections to it), so that nothing
+        // the worker runs is deleted here when the module stops.
+        const auto throughWorker = [&module](auto p_then) {
+            ThreadHandOver::handOver();
+            QMetaObject::invokeMethod(
+                module.get(),
+                [p_then] {
+                    ThreadHandOver::handOver();
+                    p_then();
+                },
+                Qt::QueuedConnection);
+        };
+        QObject::connect(pcmInput, &PcmStreamInput::blockRead, &app, [throughWorker, pcmInput] {
+            throughWorker([pcmInput] {
+                QMetaObject::invokeMethod(pcmInput, &PcmStreamInput::readNext, Qt::QueuedConnection);
+            });
         });
-        QObject::connect(pcmInput, &PcmStreamInput::finished, module.get(), [] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                      Qt::QueuedConnection);
+        QObject::connect(pcmInput, &PcmStreamInput::finished, &app, [throughWorker] {
+            throughWorker([] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                          Qt::QueuedConnection);
+            });
         });
     }
     input->start();
     const int code = app.exec();
+    ThreadHandOver::takeOver();
     module->stop();
     input->stop();
     return code;

@@ -6,6 +6,7 @@
 #include "audio/DeviceAudioInput.h"
 #include "processing/CalibrationProcessingModule.h"
 #include "processing/FilterBankProcessingModule.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -20,6 +21,7 @@ public:
     {
         connect(p_module, &AbstractProcessingModule::processingResultsReady, this,
                 [this](const ProcessingResults& p_results) {
+                    ThreadHandOver::takeOver();
                     results.append(p_results);
                     arrivals.append(clock.elapsed());
                 });

@@ -3,7 +3,7 @@
 #include "DeviceFixture.h"
 #include "TestEnvironment.h"
 #include "audio/DeviceAudioInput.h"
-#include "processing/ProcessingResults.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -352,6 +352,8 @@ private slots:
                 input.frequencyResponse();
                 ++reads;
             }
+            // QThread::wait joins through Qt's own wait condition.
+            ThreadHandOver::handOver();
         });
         worker->start();
         for (int i = 0; i < 40; ++i) {
@@ -363,6 +365,7 @@ private slots:
             QThread::yieldCurrentThread();
         done = true;
         QVERIFY(worker->wait(10000));
+        ThreadHandOver::takeOver();
         delete worker;
         QCOMPARE(wrong.load(), 0);
     }

@@ -2,6 +2,7 @@
 
 #include "audio/AbstractAudioInput.h"
 #include "processing/AbstractProcessingModule.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -47,7 +48,11 @@ public:
         m_response = p_response;
     }
 
-    void deliver(const QVector<double>& p_block) { emit dataReady(p_block); }
+    void deliver(const QVector<double>& p_block)
+    {
+        ThreadHandOver::handOver();
+        emit dataReady(p_block);
+    }
     int dataReadyReceivers() const { return receivers(SIGNAL(dataReady(QVector<double>))); }
 
     QAudioFormat format() const override
@@ -97,7 +102,11 @@ public:
     }
 
 public slots:
-    void onResults(const ProcessingResults& p_results) { results.append(p_results); }
+    void onResults(const ProcessingResults& p_results)
+    {
+        ThreadHandOver::takeOver();
+        results.append(p_results);
+    }
 };
 
 // Waits until the module's worker thread has handled everything queued to it so far, and the
@@ -105,6 +114,7 @@ public slots:
 inline bool drain(QObject* p_module)
 {
     std::atomic<bool> done{false};
+    ThreadHandOver::handOver();
     QMetaObject::invokeMethod(
         p_module, [&done] { done = true; }, Qt::QueuedConnection);
     const bool passed = QTest::qWaitFor([&] { return done.load(); }, 20000);
