@@ -1,5 +1,7 @@
 #include "CalibrationProcessingModule.h"
 
+#include "dsp/SubnormalFlush.h"
+
 #include "dsp/SignalProcessingToolbox.h"
 
 #include <cmath>
@@ -28,6 +30,10 @@ void CalibrationProcessingModule::reset()
 void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint64 p_positionMs,
                                           const QDateTime& p_timestamp)
 {
+    // The A-weighting has no guard term: in digital silence after sound its state would decay into
+    // subnormal numbers and slow the filter down twenty-fold (SubnormalFlush.h says why no level
+    // changes).
+    const ScopedSubnormalFlush flush;
     ProcessingResults results;
     results.timestamp = p_timestamp;
     results.positionMs = p_positionMs;

@@ -64,11 +64,11 @@ double FilterBankProcessingModule::level(double p_meanSquare) const
     return dBOffset() + 10.0 * std::log10(p_meanSquare);
 }
 
-QVector<double> FilterBankProcessingModule::bandLevels(const QVector<QVector<double>>& p_bandSignals) const
+QVector<double> FilterBankProcessingModule::bandLevels(const QVector<double>& p_meanSquares) const
 {
-    QVector<double> levels(p_bandSignals.size());
-    for (int i = 0; i < p_bandSignals.size(); ++i)
-        levels[i] = level(meanSquare(p_bandSignals[i])) - m_bandCorrection[i];
+    QVector<double> levels(p_meanSquares.size());
+    for (int i = 0; i < p_meanSquares.size(); ++i)
+        levels[i] = level(p_meanSquares[i]) - m_bandCorrection[i];
     return levels;
 }
 
@@ -99,26 +99,18 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
 
     const int length = m_blockLength;
     while (m_samples.size() >= length) {
-        const QVector<double> a = m_aWeighting.process(m_samples, length);
-        const QVector<double> c = m_cWeighting.process(m_samples, length);
+        // Weighting, the three banks and the 33 mean squares in one pass over the block.
+        m_analyser.analyse(m_samples.constData(), length, m_aWeighting, m_cWeighting, m_bankZ, m_bankA, m_bankC,
+                           m_meanSquares);
 
-        results.dBFS = 10.0 * std::log10(meanSquare(m_samples, 0, length - 1));
+        results.dBFS = 10.0 * std::log10(m_meanSquares.unweighted);
         results.leq = dBOffset() + results.dBFS;
-        results.lAeq = level(meanSquare(a, 0, length - 1));
-        results.lCeq = level(meanSquare(c, 0, length - 1));
-
-        // The banks take exactly one block; the copy goes into a buffer kept between blocks.
-        m_block.resize(length);
-        std::copy(m_samples.cbegin(), m_samples.cbegin() + length, m_block.begin());
-        m_bankZ.process(m_block, m_bandSignals);
+        results.lAeq = level(m_meanSquares.aWeighted);
+        results.lCeq = level(m_meanSquares.cWeighted);
         results.bands = m_bankZ.bands();
-        results.spectrum = bandLevels(m_bandSignals);
-        m_bankA.process(a, m_bandSignals);
-        results.bands = m_bankA.bands();
-        results.spectrumA = bandLevels(m_bandSignals);
-        m_bankC.process(c, m_bandSignals);
-        results.bands = m_bankC.bands();
-        results.spectrumC = bandLevels(m_bandSignals);
+        results.spectrum = bandLevels(m_meanSquares.bandsZ);
+        results.spectrumA = bandLevels(m_meanSquares.bandsA);
+        results.spectrumC = bandLevels(m_meanSquares.bandsC);
 
         emitResults(results);
         m_samples.remove(0, length);

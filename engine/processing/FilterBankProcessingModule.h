@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockAnalyser.h"
 #include "dsp/OctaveFilterBank.h"
 #include "dsp/WeightingFilter.h"
 #include "processing/AbstractProcessingModule.h"
@@ -37,8 +38,9 @@ private:
     void configure(int p_sampleRate, double p_blockSeconds);
     // off + 10*log10(p_meanSquare), the offset read afresh.
     double level(double p_meanSquare) const;
-    // The band levels of one bank's output signals, corrected for the microphone.
-    QVector<double> bandLevels(const QVector<QVector<double>>& p_bandSignals) const;
+    // The band levels of one bank from the mean squares of its band signals, corrected for the
+    // microphone.
+    QVector<double> bandLevels(const QVector<double>& p_meanSquares) const;
 
     // Shared with the GUI thread, under m_mutex.
     double m_blockSeconds = 1.0;
@@ -55,7 +57,7 @@ private:
     SignalProcessingToolbox::octaveFilterBank m_bankA;
     SignalProcessingToolbox::octaveFilterBank m_bankC;
     QVector<double> m_bandCorrection;
-    // Kept from block to block, so that the filters write into the same buffers every time.
-    QVector<double> m_block;
-    QVector<QVector<double>> m_bandSignals;
+    // Kept from block to block, so that a block allocates nothing.
+    SignalProcessingToolbox::BlockAnalyser m_analyser;
+    SignalProcessingToolbox::BlockMeanSquares m_meanSquares;
 };
