@@ -92,6 +92,8 @@ void CalibrationFile::create()
 
 bool CalibrationFile::findSection(const QByteArray& p_title, qint64* p_titleStart)
 {
+    if (!isOpen())
+        return false;
     seek(0);
     qint64 lineStart = 0;
     QByteArray line = readLine();
