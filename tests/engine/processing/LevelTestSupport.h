@@ -121,8 +121,10 @@ inline QString calibrationFolder()
     return TestEnvironment::machineDataDir() + QStringLiteral("/VELMIRA");
 }
 
+// Empties the calibration folder, creating it when missing.
 inline void clearCalibrationFolder()
 {
+    QDir().mkpath(calibrationFolder());
     QDir folder(calibrationFolder());
     for (const QString& name : folder.entryList(QDir::Files))
         folder.remove(name);
