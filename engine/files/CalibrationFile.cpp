@@ -13,9 +13,9 @@ const QString lineEnd = QStringLiteral("\r\n");
 const QChar resultsSeparator = QLatin1Char(',');
 
 // The keys of the results section, in the order of the vectors of writeResults and readResults.
-const char* const resultKeys[9] = {"dBMaxRoom:",     "dBAMaxRoom:",     "dBCMaxRoom:",
-                                   "dBMaxConsole:",  "dBAMaxConsole:",  "dBCMaxConsole:",
-                                   "dBCorrection:",  "dBACorrection:",  "dBCCorrection:"};
+const char* const resultKeys[9] = {
+    "dBMaxRoom:",     "dBAMaxRoom:",   "dBCMaxRoom:",    "dBMaxConsole:", "dBAMaxConsole:",
+    "dBCMaxConsole:", "dBCorrection:", "dBACorrection:", "dBCCorrection:"};
 
 // The seven parts of the column header; %1 stands for the separator.
 const char* const headerTemplates[7] = {
@@ -197,7 +197,8 @@ void CalibrationFile::writeDataLine(const ProcessingResults& p_results, double p
                        formatNumber(p_dBAAverage),
                        formatNumber(p_results.lCeq),
                        formatNumber(p_dBCAverage)};
-    for (const QVector<double>* spectrum : {&p_results.spectrum, &p_results.spectrumA, &p_results.spectrumC}) {
+    for (const QVector<double>* spectrum :
+         {&p_results.spectrum, &p_results.spectrumA, &p_results.spectrumC}) {
         for (double value : *spectrum)
             fields.append(formatNumber(value));
     }
@@ -212,9 +213,9 @@ void CalibrationFile::writeResults(const QVector<double>& p_dBMaxRoom, const QVe
                                    const QVector<double>& p_dBACorrection,
                                    const QVector<double>& p_dBCCorrection)
 {
-    const QVector<double>* const vectors[9] = {&p_dBMaxRoom,     &p_dBAMaxRoom,    &p_dBCMaxRoom,
-                                               &p_dBMaxConsole,  &p_dBAMaxConsole, &p_dBCMaxConsole,
-                                               &p_dBCorrection,  &p_dBACorrection, &p_dBCCorrection};
+    const QVector<double>* const vectors[9] = {&p_dBMaxRoom,    &p_dBAMaxRoom,    &p_dBCMaxRoom,
+                                               &p_dBMaxConsole, &p_dBAMaxConsole, &p_dBCMaxConsole,
+                                               &p_dBCorrection, &p_dBACorrection, &p_dBCCorrection};
     makeWritable();
     QString text = QLatin1String(resultsTitle) + lineEnd;
     for (int i = 0; i < 9; ++i)
@@ -342,8 +343,8 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
                                       QDateTime& p_date)
 {
     close();
-    const QFileInfoList entries = calibrationDir().entryInfoList(
-        {QStringLiteral("musiccalibration_*")}, QDir::Files, QDir::Time);
+    const QFileInfoList entries =
+        calibrationDir().entryInfoList({QStringLiteral("musiccalibration_*")}, QDir::Files, QDir::Time);
 
     // Keep the newest file of each device, venue and room; incomplete files share one group.
     QHash<QByteArray, QStringList> groups; // paths, newest first

@@ -75,10 +75,11 @@ public:
     bool readRoomMeasures(QVector<double>& p_dBAs, QVector<double>& p_dBCs);
     // The nine vectors of the results section (each emptied first). False when the section is
     // missing, dBMaxRoom is empty, or any of the other eight differs in length from dBAMaxRoom.
-    bool readResults(QVector<double>& p_dBMaxRoom, QVector<double>& p_dBAMaxRoom, QVector<double>& p_dBCMaxRoom,
-                     QVector<double>& p_dBMaxConsole, QVector<double>& p_dBAMaxConsole,
-                     QVector<double>& p_dBCMaxConsole, QVector<double>& p_dBCorrection,
-                     QVector<double>& p_dBACorrection, QVector<double>& p_dBCCorrection);
+    bool readResults(QVector<double>& p_dBMaxRoom, QVector<double>& p_dBAMaxRoom,
+                     QVector<double>& p_dBCMaxRoom, QVector<double>& p_dBMaxConsole,
+                     QVector<double>& p_dBAMaxConsole, QVector<double>& p_dBCMaxConsole,
+                     QVector<double>& p_dBCorrection, QVector<double>& p_dBACorrection,
+                     QVector<double>& p_dBCCorrection);
 
     // Thins the calibration folder out (only the newest complete file of each device, venue and room
     // is kept, and the newest incomplete file), then makes the newest complete file whose room is

@@ -4,8 +4,7 @@
 
 // Per-second values, oldest first, holding at most `capacity` of them: each append drops the
 // oldest values beyond it. A lowered capacity takes effect at the next append.
-template <typename T>
-class BoundedHistory
+template <typename T> class BoundedHistory
 {
 public:
     explicit BoundedHistory(int p_capacity = 0) : m_capacity(p_capacity) {}

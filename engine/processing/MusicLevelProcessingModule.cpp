@@ -405,9 +405,9 @@ bool MusicLevelProcessingModule::computeCalibration(bool p_write)
                     file.close();
                     return false;
                 }
-                file.writeResults(results.dBMaxRoom, results.dBAMaxRoom, results.dBCMaxRoom, results.dBMaxConsole,
-                                  results.dBAMaxConsole, results.dBCMaxConsole, results.dBCorrection,
-                                  results.dBACorrection, results.dBCCorrection);
+                file.writeResults(results.dBMaxRoom, results.dBAMaxRoom, results.dBCMaxRoom,
+                                  results.dBMaxConsole, results.dBAMaxConsole, results.dBCMaxConsole,
+                                  results.dBCorrection, results.dBACorrection, results.dBCCorrection);
                 m_dBCorrection = results.dBCorrection;
                 m_dBACorrection = results.dBACorrection;
                 m_dBCCorrection = results.dBCCorrection;

@@ -82,10 +82,11 @@ void compareText(const QByteArray& p_actual, const QByteArray& p_expected)
 QByteArray complete(const QByteArray& p_etb, const QByteArray& p_room, const QByteArray& p_id,
                     const QByteArray& p_date = "01/02/2024 18:30:00")
 {
-    return "CALIBRATION FILE INFORMATIONS\r\nEtb:" + p_etb + "\r\nLoc:" + p_room + "\r\nId:" + p_id + "\r\nDate:" +
-           p_date + "\r\nROOM CALIBRATION DATA\r\nTime;dB\r\n"
-                    "CALIBRATION RESULTS\r\ndBMaxRoom:80\r\ndBAMaxRoom:80\r\ndBCMaxRoom:80\r\ndBMaxConsole:80\r\n"
-                    "dBAMaxConsole:80\r\ndBCMaxConsole:80\r\ndBCorrection:0\r\ndBACorrection:0\r\ndBCCorrection:0\r\n";
+    return "CALIBRATION FILE INFORMATIONS\r\nEtb:" + p_etb + "\r\nLoc:" + p_room + "\r\nId:" + p_id +
+           "\r\nDate:" + p_date +
+           "\r\nROOM CALIBRATION DATA\r\nTime;dB\r\n"
+           "CALIBRATION RESULTS\r\ndBMaxRoom:80\r\ndBAMaxRoom:80\r\ndBCMaxRoom:80\r\ndBMaxConsole:80\r\n"
+           "dBAMaxConsole:80\r\ndBCMaxConsole:80\r\ndBCorrection:0\r\ndBACorrection:0\r\ndBCCorrection:0\r\n";
 }
 
 QByteArray incomplete(const QByteArray& p_etb, const QByteArray& p_room, const QByteArray& p_id)
@@ -193,21 +194,24 @@ private slots:
         QCOMPARE(file.fileName(), folder() + "/musiccalibration_2024_03_16_20_15_30.txt");
         file.writeInformations("USB-MIC-0042", "Le Club", "Grande salle");
         file.writeRoomHeader();
-        file.writeDataLine(second(QTime(20, 15, 30, 499), 95.5, 92.25, 94, {70, 71, 72, 73, 74, 75, 76, 77, 78, 79},
+        file.writeDataLine(second(QTime(20, 15, 30, 499), 95.5, 92.25, 94,
+                                  {70, 71, 72, 73, 74, 75, 76, 77, 78, 79},
                                   {40.5, 50.5, 60.5, 70.5, 80.5, 90.5, 88.5, 86.5, 84.5, 82.5},
                                   {69, 70.125, 71, 72, 73, 74, 75, 76, 77, -INFINITY}),
                            95.5, 92.25, 94);
-        file.writeDataLine(second(QTime(20, 15, 30, 500), 96, 93, 1234567, {71, 72, 73, 74, 75, 76, 77, 78, 79, 80},
+        file.writeDataLine(second(QTime(20, 15, 30, 500), 96, 93, 1234567,
+                                  {71, 72, 73, 74, 75, 76, 77, 78, 79, 80},
                                   {41, 51, 61, 71, 81, 91, 89, 87, 85, 83},
                                   {0.000123, 1e-7, 72, 73, 74, 75, 76, 77, 78, 79}),
                            95.761234, 92.654321, 94.5);
         file.writeConsoleHeader();
         file.writeDataLine(second(QTime(20, 20), 80, 75, 78, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69},
-                                  {30, 31, 32, 33, 34, 35, 36, 37, 38, 39}, {58, 59, 60, 61, 62, 63, 64, 65, 66, 67}),
+                                  {30, 31, 32, 33, 34, 35, 36, 37, 38, 39},
+                                  {58, 59, 60, 61, 62, 63, 64, 65, 66, 67}),
                            80, 75, 78);
         file.writeResults({90.123456, 1500000, 1e-5}, {85, 86.5, 0.0001}, {88.25, 87, 86}, {80, 81, 82},
-                          {75.5, 76.5, 77.5}, {78, -INFINITY, 79}, {10.123456, INFINITY, -3.5}, {9.5, 10, -77.49994},
-                          {10.25, NAN, 7});
+                          {75.5, 76.5, 77.5}, {78, -INFINITY, 79}, {10.123456, INFINITY, -3.5},
+                          {9.5, 10, -77.49994}, {10.25, NAN, 7});
         QVERIFY(!file.isOpen());
         compareText(readFile(file.fileName()), fixture(expected));
     }
@@ -274,7 +278,8 @@ private slots:
         QCOMPARE(first.lAeq, 92.25);
         QCOMPARE(first.lCeq, 94.0);
         QCOMPARE(first.spectrum, (QVector<double>{70, 71, 72, 73, 74, 75, 76, 77, 78, 79}));
-        QCOMPARE(first.spectrumA, (QVector<double>{40.5, 50.5, 60.5, 70.5, 80.5, 90.5, 88.5, 86.5, 84.5, 82.5}));
+        QCOMPARE(first.spectrumA,
+                 (QVector<double>{40.5, 50.5, 60.5, 70.5, 80.5, 90.5, 88.5, 86.5, 84.5, 82.5}));
         QCOMPARE(first.spectrumC, (QVector<double>{69, 70.125, 71, 72, 73, 74, 75, 76, 77, -INFINITY}));
         ProcessingResults next;
         QVERIFY(file.readDataLine(next, dBAverage, dBAAverage, dBCAverage));
@@ -355,10 +360,11 @@ private slots:
         QTest::newRow("title followed by a line")
             << QByteArray("CALIBRATION FILE INFORMATIONS\r\nROOM CALIBRATION DATA\r\nTime\r\n") << true
             << QByteArray("Time\r\n");
-        QTest::newRow("title on the first line") << QByteArray("ROOM CALIBRATION DATA\r\nTime\r\n") << true
-                                                 << QByteArray("Time\r\n");
+        QTest::newRow("title on the first line")
+            << QByteArray("ROOM CALIBRATION DATA\r\nTime\r\n") << true << QByteArray("Time\r\n");
         QTest::newRow("title as the last line")
-            << QByteArray("CALIBRATION FILE INFORMATIONS\r\nROOM CALIBRATION DATA\r\n") << false << QByteArray();
+            << QByteArray("CALIBRATION FILE INFORMATIONS\r\nROOM CALIBRATION DATA\r\n") << false
+            << QByteArray();
         QTest::newRow("title as the last line, no line end")
             << QByteArray("CALIBRATION FILE INFORMATIONS\r\nROOM CALIBRATION DATA") << false << QByteArray();
         QTest::newRow("no title") << QByteArray("CALIBRATION FILE INFORMATIONS\r\nEtb:x\r\n") << false
@@ -432,8 +438,9 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QVector<double>>("dBAMaxConsole");
 
-        const char* keys[9] = {"dBMaxRoom:",    "dBAMaxRoom:",    "dBCMaxRoom:",    "dBMaxConsole:",  "dBAMaxConsole:",
-                               "dBCMaxConsole:", "dBCorrection:", "dBACorrection:", "dBCCorrection:"};
+        const char* keys[9] = {
+            "dBMaxRoom:",     "dBAMaxRoom:",   "dBCMaxRoom:",    "dBMaxConsole:", "dBAMaxConsole:",
+            "dBCMaxConsole:", "dBCorrection:", "dBACorrection:", "dBCCorrection:"};
         auto section = [&keys](const QVector<int>& p_counts) {
             QByteArray lines;
             for (int k = 0; k < 9; ++k)
@@ -451,23 +458,26 @@ private slots:
                        "dBCMaxConsole:1\r\ndBCorrection:1\r\ndBACorrection:1\r\ndBCCorrection:1\r\n")
             << true << QVector<double>{0};
         QTest::newRow("keys in another order")
-            << results("dBCCorrection:1\r\ndBAMaxConsole:7\r\ndBACorrection:1\r\ndBMaxRoom:1\r\ndBCorrection:1\r\n"
+            << results("dBCCorrection:1\r\ndBAMaxConsole:7\r\ndBACorrection:1\r\ndBMaxRoom:1\r\ndBCorrection:"
+                       "1\r\n"
                        "dBMaxConsole:1\r\ndBAMaxRoom:1\r\ndBCMaxConsole:1\r\ndBCMaxRoom:1\r\n")
             << true << QVector<double>{7};
-        QTest::newRow("indented lines") << results("  dBMaxRoom:1\r\ndBAMaxRoom:1\r\ndBCMaxRoom:1\r\ndBMaxConsole:1\r\n"
-                                                  "\tdBAMaxConsole:5 \r\ndBCMaxConsole:1\r\ndBCorrection:1\r\n"
-                                                  "dBACorrection:1\r\ndBCCorrection:1\r\n")
-                                        << true << QVector<double>{5};
-        QTest::newRow("missing key") << results("dBMaxRoom:1\r\ndBAMaxRoom:1\r\ndBCMaxRoom:1\r\ndBMaxConsole:1\r\n"
-                                                "dBAMaxConsole:1\r\ndBCMaxConsole:1\r\ndBACorrection:1\r\n"
-                                                "dBCCorrection:1\r\n")
-                                     << false << QVector<double>{1};
+        QTest::newRow("indented lines")
+            << results("  dBMaxRoom:1\r\ndBAMaxRoom:1\r\ndBCMaxRoom:1\r\ndBMaxConsole:1\r\n"
+                       "\tdBAMaxConsole:5 \r\ndBCMaxConsole:1\r\ndBCorrection:1\r\n"
+                       "dBACorrection:1\r\ndBCCorrection:1\r\n")
+            << true << QVector<double>{5};
+        QTest::newRow("missing key")
+            << results("dBMaxRoom:1\r\ndBAMaxRoom:1\r\ndBCMaxRoom:1\r\ndBMaxConsole:1\r\n"
+                       "dBAMaxConsole:1\r\ndBCMaxConsole:1\r\ndBACorrection:1\r\n"
+                       "dBCCorrection:1\r\n")
+            << false << QVector<double>{1};
         QTest::newRow("empty dBMaxRoom vector is impossible, a key alone is 0")
             << results("dBMaxRoom:\r\ndBAMaxRoom:\r\ndBCMaxRoom:\r\ndBMaxConsole:\r\ndBAMaxConsole:\r\n"
                        "dBCMaxConsole:\r\ndBCorrection:\r\ndBACorrection:\r\ndBCCorrection:\r\n")
             << true << QVector<double>{0};
-        QTest::newRow("no results section") << fixture("written-semicolon.txt").split('C').first() << false
-                                            << QVector<double>{};
+        QTest::newRow("no results section")
+            << fixture("written-semicolon.txt").split('C').first() << false << QVector<double>{};
     }
 
     void readResults()
@@ -490,9 +500,11 @@ private slots:
 
     void joinAndParseValues()
     {
-        QCOMPARE(CalibrationFile::joinValues({1.5, -0.25, 1e6, 123456.7}, ';'), QStringLiteral("1.5;-0.25;1e+06;123457"));
+        QCOMPARE(CalibrationFile::joinValues({1.5, -0.25, 1e6, 123456.7}, ';'),
+                 QStringLiteral("1.5;-0.25;1e+06;123457"));
         QCOMPARE(CalibrationFile::joinValues({}, ','), QString());
-        QCOMPARE(CalibrationFile::parseValues("1.5;-0.25;x;1e+06", ';'), (QVector<double>{1.5, -0.25, 0, 1e6}));
+        QCOMPARE(CalibrationFile::parseValues("1.5;-0.25;x;1e+06", ';'),
+                 (QVector<double>{1.5, -0.25, 0, 1e6}));
         QCOMPARE(CalibrationFile::parseValues("", ','), QVector<double>{0});
     }
 
@@ -536,9 +548,12 @@ private slots:
             bool kept;
         };
         const QList<Entry> entries = {
-            {"musiccalibration_2024_01_01_00_00_00.txt", complete("Club", "Room1", "DEV-1", "01/01/2024 00:00:00"), 9, false},
-            {"musiccalibration_2024_01_02_00_00_00.txt", complete("Club", "Room1", "DEV-1", "02/01/2024 00:00:00"), 5, true},
-            {"musiccalibration_2024_01_03_00_00_00.txt", complete("Club", "Room1", "DEV-2", "03/01/2024 00:00:00"), 6, true},
+            {"musiccalibration_2024_01_01_00_00_00.txt",
+             complete("Club", "Room1", "DEV-1", "01/01/2024 00:00:00"), 9, false},
+            {"musiccalibration_2024_01_02_00_00_00.txt",
+             complete("Club", "Room1", "DEV-1", "02/01/2024 00:00:00"), 5, true},
+            {"musiccalibration_2024_01_03_00_00_00.txt",
+             complete("Club", "Room1", "DEV-2", "03/01/2024 00:00:00"), 6, true},
             // Venue and room that run together into the same letters as "Club" + "Room1".
             {"musiccalibration_2024_01_04_00_00_00.txt", complete("Clu", "bRoom1", "DEV-1"), 7, true},
             {"musiccalibration_2024_01_05_00_00_00.txt", complete("Club", "Room2", "DEV-1"), 8, true},
@@ -556,7 +571,8 @@ private slots:
         QString id, etb;
         QDateTime date;
         QVERIFY(file.findCalibration(id, etb, "Room1", date));
-        QCOMPARE(QFileInfo(file.fileName()).fileName(), QStringLiteral("musiccalibration_2024_01_02_00_00_00.txt"));
+        QCOMPARE(QFileInfo(file.fileName()).fileName(),
+                 QStringLiteral("musiccalibration_2024_01_02_00_00_00.txt"));
         QCOMPARE(id, QStringLiteral("DEV-1"));
         QCOMPARE(etb, QStringLiteral("Club"));
         QCOMPARE(date, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
@@ -585,8 +601,8 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         writeFile(folder() + "/musiccalibration_2024_01_01_00_00_00.txt", complete("Club", "Room1", "DEV-1"),
                   now.addSecs(-100));
-        writeFile(folder() + "/musiccalibration_2024_01_02_00_00_00.txt", complete("Club", "Stage  ", "DEV-1"),
-                  now.addSecs(-50));
+        writeFile(folder() + "/musiccalibration_2024_01_02_00_00_00.txt",
+                  complete("Club", "Stage  ", "DEV-1"), now.addSecs(-50));
         CalibrationFile file;
         QString id, etb;
         QDateTime date;

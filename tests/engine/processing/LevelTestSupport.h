@@ -201,21 +201,22 @@ inline QByteArray numbers(const QVector<double>& p_values, char p_separator)
 // A complete calibration file in the ';' format: information block, a room section with one data
 // line per dBA value (flat spectra), and a results section whose room and console vectors have the
 // length of the corrections.
-inline QByteArray completeCalibration(const QByteArray& p_etb, const QByteArray& p_room, const QByteArray& p_id,
-                                      const QVector<double>& p_roomDBAs, const QVector<double>& p_dBCorrection,
+inline QByteArray completeCalibration(const QByteArray& p_etb, const QByteArray& p_room,
+                                      const QByteArray& p_id, const QVector<double>& p_roomDBAs,
+                                      const QVector<double>& p_dBCorrection,
                                       const QVector<double>& p_dBACorrection,
                                       const QVector<double>& p_dBCCorrection)
 {
-    QByteArray text = "CALIBRATION FILE INFORMATIONS\r\nEtb:" + p_etb + "\r\nLoc:" + p_room + "\r\nId:" + p_id +
-                      "\r\nDate:01/02/2024 18:30:00\r\n";
+    QByteArray text = "CALIBRATION FILE INFORMATIONS\r\nEtb:" + p_etb + "\r\nLoc:" + p_room +
+                      "\r\nId:" + p_id + "\r\nDate:01/02/2024 18:30:00\r\n";
     if (!p_roomDBAs.isEmpty()) {
         text += "ROOM CALIBRATION DATA\r\n" + semicolonHeader();
         for (int i = 0; i < p_roomDBAs.size(); ++i) {
             const double dBA = p_roomDBAs.at(i);
             const QVector<double> flat(10, dBA - 10.0);
             text += QTime(18, 30).addSecs(i + 1).toString(QStringLiteral("hh:mm:ss")).toLatin1() + ';' +
-                    numbers({dBA + 2, dBA + 2, dBA, dBA, dBA + 1, dBA + 1}, ';') +
-                    ';' + numbers(flat, ';') + ';' + numbers(flat, ';') + ';' + numbers(flat, ';') + "\r\n";
+                    numbers({dBA + 2, dBA + 2, dBA, dBA, dBA + 1, dBA + 1}, ';') + ';' + numbers(flat, ';') +
+                    ';' + numbers(flat, ';') + ';' + numbers(flat, ';') + "\r\n";
         }
     }
     const QVector<double> level(p_dBACorrection.size(), 80.0);

@@ -16,11 +16,11 @@ QVector<double> flat(double p_level)
 
 // A second whose three spectra are flat at given values, so that a room or console value tells
 // which seconds it rests on.
-ProcessingResults markedSecond(int p_index, double p_dB, double p_dBA, double p_dBC, double p_mark, double p_markA,
-                               double p_markC)
+ProcessingResults markedSecond(int p_index, double p_dB, double p_dBA, double p_dBC, double p_mark,
+                               double p_markA, double p_markC)
 {
-    return second(QDateTime(QDate(2024, 3, 16), QTime(21, 0)).addSecs(p_index), p_dB, p_dBA, p_dBC, flat(p_mark),
-                  flat(p_markA), flat(p_markC));
+    return second(QDateTime(QDate(2024, 3, 16), QTime(21, 0)).addSecs(p_index), p_dB, p_dBA, p_dBC,
+                  flat(p_mark), flat(p_markA), flat(p_markC));
 }
 
 QVector<double> highest(QVector<double> p_levels, int p_count)
@@ -66,7 +66,8 @@ class TestCalibrationComputation : public QObject
     }
 
     // A validated room run followed by a stopped console run: the published values.
-    MusicCorrectionResults consoleRun(const QVector<ProcessingResults>& p_room, const QVector<ProcessingResults>& p_console)
+    MusicCorrectionResults consoleRun(const QVector<ProcessingResults>& p_room,
+                                      const QVector<ProcessingResults>& p_console)
     {
         roomRun(p_room);
         m_module->validateRoomCalibration();
@@ -138,9 +139,12 @@ private slots:
         QTest::addColumn<QVector<double>>("keptMarks");
         // 20 seconds keep two; second i carries the mark 10 * (i + 1) in its A spectrum; the
         // seconds after those listed are quieter.
-        QTest::newRow("equal levels below the loudest") << QVector<double>{90, 85, 85} << QVector<double>{10, 20};
-        QTest::newRow("louder second after two equal ones") << QVector<double>{85, 85, 90} << QVector<double>{10, 30};
-        QTest::newRow("equal level after a louder one") << QVector<double>{85, 86, 85} << QVector<double>{10, 20};
+        QTest::newRow("equal levels below the loudest")
+            << QVector<double>{90, 85, 85} << QVector<double>{10, 20};
+        QTest::newRow("louder second after two equal ones")
+            << QVector<double>{85, 85, 90} << QVector<double>{10, 30};
+        QTest::newRow("equal level after a louder one")
+            << QVector<double>{85, 86, 85} << QVector<double>{10, 20};
     }
 
     void tiesKeepTheEarlierSecond()
@@ -160,9 +164,9 @@ private slots:
     // three different seconds.
     void selectionsRestOnDifferentSeconds()
     {
-        const MusicCorrectionResults room = roomRun({markedSecond(0, 95, 80, 85, 11, 21, 31),
-                                                     markedSecond(1, 90, 88, 86, 12, 22, 32),
-                                                     markedSecond(2, 91, 81, 90, 13, 23, 33)});
+        const MusicCorrectionResults room =
+            roomRun({markedSecond(0, 95, 80, 85, 11, 21, 31), markedSecond(1, 90, 88, 86, 12, 22, 32),
+                     markedSecond(2, 91, 81, 90, 13, 23, 33)});
         QVERIFY(allNear(room.dBMaxRoom, 11));
         QVERIFY(allNear(room.dBAMaxRoom, 22));
         QVERIFY(allNear(room.dBCMaxRoom, 33));
@@ -172,7 +176,8 @@ private slots:
     // totals of -inf and correction totals of +inf.
     void stoppedRoomRunPublishesRoomValuesOnly()
     {
-        const MusicCorrectionResults room = roomRun(recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))));
+        const MusicCorrectionResults room =
+            roomRun(recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))));
         QCOMPARE(room.dBAMaxRoom, (QVector<double>{21.5, 39.5, 55, 67.5, 78, 88, 84, 79, 72, 61}));
         QVERIFY(room.dBMaxConsole.isEmpty() && room.dBAMaxConsole.isEmpty() && room.dBCMaxConsole.isEmpty());
         QVERIFY(room.dBCorrection.isEmpty() && room.dBACorrection.isEmpty() && room.dBCCorrection.isEmpty());
@@ -230,8 +235,10 @@ private slots:
     // the file; only validation writes the results and applies them.
     void onlyValidationWritesAndApplies()
     {
-        const QVector<ProcessingResults> room = recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0)));
-        const QVector<ProcessingResults> console = recordedConsoleSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 5)));
+        const QVector<ProcessingResults> room =
+            recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0)));
+        const QVector<ProcessingResults> console =
+            recordedConsoleSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 5)));
         const MusicCorrectionResults stopped = consoleRun(room, console);
         QCOMPARE(stopped.dBACorrection.size(), 10);
         QVERIFY(m_module->dBACorrection().isEmpty());
@@ -255,11 +262,12 @@ private slots:
     // of being read from vectors that do not exist, and validating fails without writing anything.
     void consoleSectionWithoutDataCannotBeValidated()
     {
-        const MusicCorrectionResults results = consoleRun(
-            recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))), {});
+        const MusicCorrectionResults results =
+            consoleRun(recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))), {});
         QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
         QCOMPARE(results.dBAMaxRoom.size(), 10);
-        QVERIFY(results.dBAMaxConsole.isEmpty() && results.dBACorrection.isEmpty() && results.dBCorrection.isEmpty());
+        QVERIFY(results.dBAMaxConsole.isEmpty() && results.dBACorrection.isEmpty() &&
+                results.dBCorrection.isEmpty());
 
         const QByteArray before = readFile(m_module->calibrationFileName());
         m_recorder->clear();

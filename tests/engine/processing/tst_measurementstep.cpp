@@ -18,8 +18,8 @@ ProcessingResults programmeSecond(int p_index)
         spectrumC.append(45 + b + (p_index % 3) * 0.5);
     }
     ProcessingResults results =
-        second(QDateTime(QDate(2024, 3, 16), QTime(22, 0)).addSecs(p_index), 70 + (p_index % 4), 65 + (p_index % 6),
-               68 + (p_index % 2), spectrum, spectrumA, spectrumC);
+        second(QDateTime(QDate(2024, 3, 16), QTime(22, 0)).addSecs(p_index), 70 + (p_index % 4),
+               65 + (p_index % 6), 68 + (p_index % 2), spectrum, spectrumA, spectrumC);
     results.positionMs = 1000LL * (p_index + 1);
     return results;
 }

@@ -71,7 +71,8 @@ class TestMusicLevelModule : public QObject
     // Brings the module to p_state along the ordinary path of the procedure, varied by the situation.
     void reach(State p_state, const QString& p_situation)
     {
-        const QString location = p_situation == "run for a room name with a trailing space" ? roomName + " " : roomName;
+        const QString location =
+            p_situation == "run for a room name with a trailing space" ? roomName + " " : roomName;
         switch (p_state) {
         case M::Undefined:
         case M::Idle:
@@ -203,8 +204,10 @@ private slots:
 
         auto row = [](State p_before, const QString& p_situation, const QString& p_request, State p_after,
                       const QStringList& p_events, const QString& p_error = QString()) {
-            const QString name = QStringLiteral("%1 in %2, %3").arg(p_request, stateName(p_before), p_situation);
-            QTest::newRow(qPrintable(name)) << p_before << p_situation << p_request << p_after << p_events << p_error;
+            const QString name =
+                QStringLiteral("%1 in %2, %3").arg(p_request, stateName(p_before), p_situation);
+            QTest::newRow(qPrintable(name))
+                << p_before << p_situation << p_request << p_after << p_events << p_error;
         };
         const QString normal = QStringLiteral("normal");
 
@@ -229,8 +232,8 @@ private slots:
 
         row(M::RoomCalibrationDone, normal, "validateRoomCalibration", M::RoomCalibrationValidated,
             {results, changedTo(M::RoomCalibrationValidated)});
-        row(M::RoomCalibrationDone, "file deleted", "validateRoomCalibration", M::RoomCalibrationDone, {failure},
-            "no calibration data found in calibration file");
+        row(M::RoomCalibrationDone, "file deleted", "validateRoomCalibration", M::RoomCalibrationDone,
+            {failure}, "no calibration data found in calibration file");
         row(M::ConsoleCalibration, normal, "validateRoomCalibration", M::RoomCalibrationValidated,
             {changedTo(M::RoomCalibrationValidated)});
 
@@ -240,11 +243,13 @@ private slots:
             {changedTo(M::ConsoleCalibration)});
 
         row(M::ConsoleCalibrationDone, normal, "validateConsoleCalibration", M::ReadyForMeasurement,
-            {results, measures, results, changedTo(M::ReadyForMeasurement), changedTo(M::ReadyForMeasurement)});
-        row(M::ConsoleCalibrationDone, "run for a room name with a trailing space", "validateConsoleCalibration",
-            M::Idle, {results, failure, changedTo(M::Idle)}, "fail to load calibration file");
-        row(M::ConsoleCalibrationDone, "file deleted", "validateConsoleCalibration", M::ConsoleCalibrationDone,
-            {failure}, "calibration process failed");
+            {results, measures, results, changedTo(M::ReadyForMeasurement),
+             changedTo(M::ReadyForMeasurement)});
+        row(M::ConsoleCalibrationDone, "run for a room name with a trailing space",
+            "validateConsoleCalibration", M::Idle, {results, failure, changedTo(M::Idle)},
+            "fail to load calibration file");
+        row(M::ConsoleCalibrationDone, "file deleted", "validateConsoleCalibration",
+            M::ConsoleCalibrationDone, {failure}, "calibration process failed");
         row(M::ConsoleCalibrationDone, "console section without data", "validateConsoleCalibration",
             M::ConsoleCalibrationDone, {failure}, "calibration process failed");
 
@@ -265,7 +270,8 @@ private slots:
             "fail to load calibration informations");
 
         row(M::ReadyForMeasurement, normal, "startMeasurement", M::Measurement, {changedTo(M::Measurement)});
-        for (const char* situation : {"other venue", "room name in other case", "room name with a trailing space"})
+        for (const char* situation :
+             {"other venue", "room name in other case", "room name with a trailing space"})
             row(M::ReadyForMeasurement, situation, "startMeasurement", M::ReadyForMeasurement, {failure},
                 "calibration location is not corresponding to measurement location");
 
@@ -297,7 +303,8 @@ private slots:
                       QDateTime::currentDateTime().addDays(-1));
         } else if (situation == "inconsistent results stored") {
             writeFile(calibrationPath("musiccalibration_2024_02_01_18_30_00.txt"),
-                      completeCalibration("Club", "Room1", "DEV-1", {80, 81}, zeros, QVector<double>(9, 0.0), zeros),
+                      completeCalibration("Club", "Room1", "DEV-1", {80, 81}, zeros, QVector<double>(9, 0.0),
+                                          zeros),
                       QDateTime::currentDateTime().addDays(-1));
         }
 
@@ -329,7 +336,8 @@ private slots:
     void pausedRunIgnoresResultsAndRefusedStopForgetsRecentSeconds()
     {
         m_module->startRoomCalibration(deviceId, venue, roomName);
-        const QVector<ProcessingResults> seconds = recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0, 1)));
+        const QVector<ProcessingResults> seconds =
+            recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0, 1)));
         m_module->onProcessingResultsReady(seconds.at(0));
         m_module->pauseRoomCalibration();
         const QByteArray beforePause = readFile(m_module->calibrationFileName());
@@ -354,8 +362,9 @@ private slots:
         QCOMPARE(m_recorder->measureDBAs.last(), QVector<double>{84});
         QCOMPARE(m_recorder->measureDBCs.last(), QVector<double>{92});
         const QList<QByteArray> lines = readFile(m_module->calibrationFileName()).split('\n');
-        QCOMPARE(lines.at(lines.size() - 2), QByteArray("21:00:02;94;94;84;84;92;92;64;69;74;79;84;89;84;79;74;69;24.5;"
-                                                         "42.5;58;70.5;81;84;80;75;68;57;61;68;74;79;84;89;84;78;71;60\r"));
+        QCOMPARE(lines.at(lines.size() - 2),
+                 QByteArray("21:00:02;94;94;84;84;92;92;64;69;74;79;84;89;84;79;74;69;24.5;"
+                            "42.5;58;70.5;81;84;80;75;68;57;61;68;74;79;84;89;84;78;71;60\r"));
     }
 
     // The column header is written when the run starts, so a run stopped before its first second
