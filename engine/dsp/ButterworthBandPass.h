@@ -71,6 +71,13 @@ public:
     static constexpr int maxOrder = 16;
     static constexpr int stageCapacity = maxOrder;
 
+    // Direct Form II memory of one stage.
+    struct StageState
+    {
+        double m1 = 0.0;
+        double m2 = 0.0;
+    };
+
     butterworthBandPass();
 
     // Designs the filter of the given order (1 to 16) for the band centre +- width / 2 (Hz) at
@@ -79,7 +86,9 @@ public:
     // which turns the band-pass into a high- or low-pass. Returns false and changes nothing for an
     // order outside 1 to 16. The running state is kept.
     bool design(int p_order, double p_sampleRate, double p_centreFrequency, double p_width);
-    // Filters p_count samples in place. Does nothing before a design.
+    // Filters p_count samples in place. Does nothing before a design. This is the plain
+    // sample-by-sample run; InterleavedBandFilters runs several filters side by side with the
+    // very same arithmetic.
     void process(int p_count, double* p_samples);
 
     int stageCount() const { return m_stageCount; }
@@ -87,13 +96,15 @@ public:
     const poleZeroLayout& digitalLayout() const { return m_digitalLayout; }
     const poleZeroLayout& prototypeLayout() const { return m_prototypeLayout; }
 
-private:
-    struct StageState
-    {
-        double m1 = 0.0;
-        double m2 = 0.0;
-    };
+    // The running state: each stage's memory and the guard value of the last sample. A runner that
+    // filters several bands side by side takes it over for a block and hands it back, so that the
+    // filter continues the same signal whichever way it is run.
+    const StageState& stageState(int p_index) const { return m_states[p_index]; }
+    void setStageState(int p_index, const StageState& p_state) { m_states[p_index] = p_state; }
+    double denormalGuard() const { return m_denormalGuard; }
+    void setDenormalGuard(double p_guard) { m_denormalGuard = p_guard; }
 
+private:
     void designPrototype(int p_order);
     void transformToBandPass(double p_sampleRate, double p_centreFrequency, double p_width);
     void layOutStages();

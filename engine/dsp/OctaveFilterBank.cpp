@@ -31,18 +31,27 @@ octaveFilterBank::~octaveFilterBank() = default;
 void octaveFilterBank::setup(int p_sampleRate, int p_fraction, int p_first, int p_last)
 {
     m_sampleRate = p_sampleRate;
+    m_runner.clear();
     m_bandFilters.clear();
     m_bands = octaveBands(p_fraction, p_first, p_last);
     m_bandFilters.reserve(size_t(m_bands.size()));
     for (const FrequencyBand& band : qAsConst(m_bands))
         m_bandFilters.push_back(std::make_unique<bandPassFilter>(band, p_sampleRate));
+    for (const std::unique_ptr<bandPassFilter>& filter : m_bandFilters)
+        m_runner.add(&filter->filter(), 0);
 }
 
 void octaveFilterBank::process(QVector<double> p_input, QVector<QVector<double>>& p_output)
 {
     p_output.resize(bandFilterCount());
-    for (int i = 0; i < bandFilterCount(); ++i)
-        m_bandFilters[size_t(i)]->process(p_input, p_output[i]);
+    const int count = p_input.size();
+    m_outputs.resize(size_t(bandFilterCount()));
+    for (int i = 0; i < bandFilterCount(); ++i) {
+        p_output[i].resize(count);
+        m_outputs[size_t(i)] = p_output[i].data(); // detaches a signal shared with anyone else
+    }
+    const double* sources[] = {p_input.constData()};
+    m_runner.run(sources, count, m_outputs.data(), nullptr);
 }
 
 } // namespace SignalProcessingToolbox

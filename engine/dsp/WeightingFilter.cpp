@@ -1,5 +1,7 @@
 #include "WeightingFilter.h"
 
+#include <cstring>
+
 namespace SignalProcessingToolbox {
 
 namespace {
@@ -53,6 +55,46 @@ const WeightingTable weightingTables[] = {
      {{0.081829, 0.163657, 0.081829, -0.859073, 0.184502}, {1, -2, 1, -1.997305, 0.997307}}},
 };
 
+// A cascade copied into fixed storage for the pair run; the state lives here during the run.
+struct LocalCascade
+{
+    static constexpr int capacity = 4;
+    int count = 0;
+    BiquadSection sections[capacity];
+};
+
+bool load(const QList<BiquadSection>& p_sections, LocalCascade& p_local)
+{
+    if (p_sections.size() > LocalCascade::capacity)
+        return false;
+    p_local.count = p_sections.size();
+    for (int i = 0; i < p_local.count; ++i)
+        p_local.sections[i] = p_sections[i];
+    return true;
+}
+
+void store(const LocalCascade& p_local, QList<BiquadSection>& p_sections)
+{
+    for (int i = 0; i < p_local.count; ++i)
+        p_sections[i] = p_local.sections[i];
+}
+
+// One sample through a cascade: the same operations, in the same order, as process.
+inline double filterSample(LocalCascade& p_cascade, double p_x)
+{
+    double x = p_x;
+    for (int i = 0; i < p_cascade.count; ++i) {
+        BiquadSection& s = p_cascade.sections[i];
+        const double y = s.a0 * (s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2) - s.a1 * s.y1 - s.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        x = y;
+    }
+    return x;
+}
+
 } // namespace
 
 void weightingFilter::clear()
@@ -93,10 +135,17 @@ QVector<double> weightingFilter::process(QVector<double> p_samples, int p_count)
     if (m_sections.isEmpty() || n == 0)
         return p_samples;
 
+    runSections(p_samples.data(), n);
+    return p_samples;
+}
+
+void weightingFilter::runSections(double* p_samples, int p_count)
+{
     // Section by section over the block: each section's recurrence sees the same inputs in the
     // same order as when every sample is passed through the whole cascade before the next one, so
     // the bits are the same, and the state stays in registers.
-    double* samples = p_samples.data();
+    double* samples = p_samples;
+    const int n = p_count;
     for (BiquadSection& s : m_sections) {
         double x1 = s.x1;
         double x2 = s.x2;
@@ -116,7 +165,30 @@ QVector<double> weightingFilter::process(QVector<double> p_samples, int p_count)
         s.y1 = y1;
         s.y2 = y2;
     }
-    return p_samples;
+}
+
+void weightingFilter::processPair(weightingFilter& p_first, weightingFilter& p_second, const double* p_input,
+                                  int p_count, double* p_firstOutput, double* p_secondOutput)
+{
+    if (p_count <= 0)
+        return;
+    LocalCascade first;
+    LocalCascade second;
+    if (!load(p_first.m_sections, first) || !load(p_second.m_sections, second)) {
+        // Longer cascades than any table: one after the other.
+        std::memcpy(p_firstOutput, p_input, sizeof(double) * size_t(p_count));
+        p_first.runSections(p_firstOutput, p_count);
+        std::memcpy(p_secondOutput, p_input, sizeof(double) * size_t(p_count));
+        p_second.runSections(p_secondOutput, p_count);
+        return;
+    }
+    for (int n = 0; n < p_count; ++n) {
+        const double x = p_input[n];
+        p_firstOutput[n] = filterSample(first, x);
+        p_secondOutput[n] = filterSample(second, x);
+    }
+    store(first, p_first.m_sections);
+    store(second, p_second.m_sections);
 }
 
 } // namespace SignalProcessingToolbox

@@ -43,10 +43,19 @@ public:
     // Filters the first n samples and returns them, n being p_count when 2 <= p_count <= size and
     // the whole vector otherwise.
     QVector<double> process(QVector<double> p_samples, int p_count);
+    // Filters samples 0 to p_count - 1 of p_input through p_first into p_firstOutput and through
+    // p_second into p_secondOutput, in one pass: the two cascades' feedback loops run side by side.
+    // The bits and the states afterwards are those of process with a count of p_count on each
+    // (for p_count >= 2; here 1 filters exactly one sample). The outputs must not overlap the input.
+    static void processPair(weightingFilter& p_first, weightingFilter& p_second, const double* p_input,
+                            int p_count, double* p_firstOutput, double* p_secondOutput);
 
     int sectionCount() const { return m_sections.size(); }
 
 private:
+    // Filters p_count samples in place, section after section.
+    void runSections(double* p_samples, int p_count);
+
     QList<BiquadSection> m_sections; // applied in list order
 };
 

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 
 using namespace SignalProcessingToolbox;
 
@@ -193,6 +194,46 @@ private slots:
         QVERIFY(filter.process(input, -1) != fresh); // the state carried over
         filter.setup(48000, weightingFilter::CWeighting);
         QCOMPARE(filter.process(input, -1), fresh);
+    }
+
+    // Running two filters in one pass gives each the very bits, and leaves each in the state, of
+    // its own process calls: the A and C tables of each rate, no sections at all (an unknown rate),
+    // and cascades longer than the pass holds side by side.
+    void processPairMatchesProcess_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("extraSections");
+        for (int rate : {44100, 48000, 96000, 32000})
+            QTest::addRow("%d", rate) << rate << 0;
+        QTest::addRow("48000 with five more sections") << 48000 << 5;
+    }
+
+    void processPairMatchesProcess()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, extraSections);
+        weightingFilter filters[2];
+        weightingFilter references[2];
+        for (int w = 0; w < 2; ++w) {
+            for (weightingFilter* filter : {&filters[w], &references[w]}) {
+                filter->setup(rate, w);
+                for (int i = 0; i < extraSections; ++i)
+                    filter->addSection(0.5, 0.25 * w, 0.125, 1, -0.5, 0.0625 * i);
+            }
+        }
+        const QVector<double> input = noise(3001);
+        QVector<double> outputs[2] = {QVector<double>(input.size()), QVector<double>(input.size())};
+        int at = 0;
+        for (int length : {1000, 1, 2000}) {
+            weightingFilter::processPair(filters[0], filters[1], input.constData() + at, length,
+                                         outputs[0].data() + at, outputs[1].data() + at);
+            at += length;
+        }
+        for (int w = 0; w < 2; ++w) {
+            const QVector<double> expected = references[w].process(input, -1);
+            QVERIFY(std::memcmp(outputs[w].constData(), expected.constData(),
+                                sizeof(double) * size_t(input.size())) == 0);
+        }
     }
 
     void customSections()

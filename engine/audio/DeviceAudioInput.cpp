@@ -1,0 +1,143 @@
+#include "DeviceAudioInput.h"
+
+#include <QAudioInput>
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+// The first periods after a start are dropped while the device settles.
+constexpr int settlingPeriods = 2;
+
+// Qt's Windows back end takes the buffer size as the capacity of its buffer. Its PulseAudio back
+// end takes it as the fragment size, the interval at which it delivers bytes: three seconds there
+// give reads of two seconds, hence blocks of two seconds and a first result after eight. On Linux
+// the back end keeps its own short fragments (the server buffers far more than three periods).
+void setBufferSize(QAudioInput* p_audio, int p_bytes)
+{
+#if defined(Q_OS_LINUX)
+    Q_UNUSED(p_audio)
+    Q_UNUSED(p_bytes)
+#else
+    p_audio->setBufferSize(p_bytes);
+#endif
+}
+
+} // namespace
+
+DeviceAudioInput::DeviceAudioInput(QObject* p_parent) : AbstractAudioInput(p_parent) {}
+
+DeviceAudioInput::~DeviceAudioInput() = default;
+
+bool DeviceAudioInput::setDevice(AdvancedAudioDeviceInfo p_device, const QAudioFormat& p_format)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_device = p_device;
+        m_format = QAudioFormat();
+    }
+    delete m_audio;
+    m_audio = nullptr;
+    // Bytes of the previous device (possibly of another format) must not reach a block.
+    m_buffer.clear();
+    m_droppedPeriods = 0;
+
+    if (!p_device.deviceInfo().isFormatSupported(p_format)) {
+        qDebug().noquote() << QStringLiteral("Format not supported : Size %1 : Rate %2")
+                                  .arg(p_format.sampleSize())
+                                  .arg(p_format.sampleRate());
+        return false;
+    }
+    m_audio = new QAudioInput(p_device.deviceInfo(), p_format, this);
+    handOverVolume();
+    connect(m_audio, &QAudioInput::stateChanged, this, &DeviceAudioInput::onStateChanged);
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
+    m_format = m_audio->format();
+    return true;
+}
+
+void DeviceAudioInput::handOverVolume()
+{
+    double scalar = 0.0;
+    {
+        const std::lock_guard<std::mutex> lock(m_deviceMutex);
+        scalar = m_device.volumeScalar();
+        m_device.setVolumeDb(0.0);
+    }
+    // A device without capture endpoint has no known volume (-1): it keeps Qt's full volume
+    // rather than being silenced.
+    if (scalar >= 0.0)
+        m_audio->setVolume(scalar);
+}
+
+QAudioFormat DeviceAudioInput::format() const
+{
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
+    return m_format;
+}
+
+void DeviceAudioInput::start()
+{
+    if (!m_audio)
+        return;
+    const QAudioFormat audioFormat = m_audio->format();
+    m_periodBytes = audioFormat.sampleRate() * audioFormat.sampleSize() / 8;
+    setBufferSize(m_audio, 3 * m_periodBytes);
+    handOverVolume();
+    m_buffer.clear();
+    m_stream = m_audio->start();
+    if (m_stream)
+        connect(m_stream, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
+    qDebug().noquote() << "BufferSize : " + QString::number(m_audio->bufferSize()) +
+                              " : Period Size :" + QString::number(m_audio->periodSize());
+    qDebug().noquote() << "Sample Rate : " + QString::number(audioFormat.sampleRate()) +
+                              " : Sample Size :  " + QString::number(audioFormat.sampleSize());
+}
+
+void DeviceAudioInput::stop()
+{
+    if (!m_audio)
+        return;
+    m_droppedPeriods = 0;
+    m_audio->stop();
+    m_buffer.clear();
+    if (m_stream)
+        m_stream->close();
+}
+
+double DeviceAudioInput::dBOffset() const
+{
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
+    return m_device.dBOffset();
+}
+
+bool DeviceAudioInput::hasFrequencyResponse() const
+{
+    return !frequencyResponse().isEmpty();
+}
+
+QVector<QPair<double, double>> DeviceAudioInput::frequencyResponse() const
+{
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
+    return m_device.frequencyResponse();
+}
+
+void DeviceAudioInput::onReadyRead()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_stream)
+        return;
+    m_buffer.append(m_stream->readAll());
+    if (m_buffer.size() < m_periodBytes)
+        return;
+    if (m_droppedPeriods < settlingPeriods)
+        ++m_droppedPeriods;
+    else
+        convertSamples(m_buffer);
+    m_buffer.clear();
+}
+
+void DeviceAudioInput::onStateChanged(QAudio::State p_state)
+{
+    qDebug().noquote() << "State Changed : " << p_state;
+}

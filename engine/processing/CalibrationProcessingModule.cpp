@@ -1,0 +1,68 @@
+#include "CalibrationProcessingModule.h"
+
+#include "dsp/SignalProcessingToolbox.h"
+
+#include <cmath>
+
+using namespace SignalProcessingToolbox;
+
+CalibrationProcessingModule::CalibrationProcessingModule() = default;
+
+CalibrationProcessingModule::~CalibrationProcessingModule()
+{
+    finishWorker();
+}
+
+void CalibrationProcessingModule::start()
+{
+    reset();
+    AbstractProcessingModule::start();
+}
+
+void CalibrationProcessingModule::reset()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_reconfigure = true;
+}
+
+void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint64 p_positionMs,
+                                          const QDateTime& p_timestamp)
+{
+    ProcessingResults results;
+    results.timestamp = p_timestamp;
+    results.positionMs = p_positionMs;
+    const int sampleRate = format().sampleRate();
+
+    bool reconfigure = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(reconfigure, m_reconfigure);
+    }
+    if (reconfigure) {
+        m_samples.resize(0);
+        m_aWeightedSamples.resize(0);
+        m_aWeighting.setup(sampleRate, weightingFilter::AWeighting);
+        m_blockLength = int(sampleRate * m_blockSeconds);
+    }
+
+    // Every sample passes the filter once, in arrival order.
+    m_aWeightedSamples += m_aWeighting.process(p_samples, -1);
+    m_samples += p_samples;
+    if (m_blockLength <= 0) {
+        m_samples.resize(0);
+        m_aWeightedSamples.resize(0);
+        return;
+    }
+
+    const int length = m_blockLength;
+    while (m_samples.size() >= length) {
+        const double sum = sumOfSquares(m_samples, 0, length - 1);
+        const double sumA = sumOfSquares(m_aWeightedSamples, 0, length - 1);
+        results.dBFS = 10.0 * std::log10(sum / length);
+        results.leq = dBOffset() + results.dBFS;
+        results.lAeq = dBOffset() + 10.0 * std::log10(sumA / length);
+        m_samples.remove(0, length);
+        m_aWeightedSamples.remove(0, length);
+        emitResults(results);
+    }
+}

@@ -1,0 +1,126 @@
+#include "FilterBankProcessingModule.h"
+
+#include "audio/AbstractAudioInput.h"
+#include "dsp/SignalProcessingToolbox.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace SignalProcessingToolbox;
+
+FilterBankProcessingModule::FilterBankProcessingModule() = default;
+
+FilterBankProcessingModule::~FilterBankProcessingModule()
+{
+    finishWorker();
+}
+
+void FilterBankProcessingModule::setBlockSeconds(double p_seconds)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_blockSeconds = p_seconds;
+    }
+    reset();
+}
+
+QVector<FrequencyBand> FilterBankProcessingModule::bandList() const
+{
+    return octaveBands(1, m_firstBand, m_lastBand);
+}
+
+void FilterBankProcessingModule::reset()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_reconfigure = true;
+    }
+    AbstractProcessingModule::reset();
+}
+
+void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSeconds)
+{
+    m_samples.resize(0);
+    m_aWeighting.setup(p_sampleRate, weightingFilter::AWeighting);
+    m_cWeighting.setup(p_sampleRate, weightingFilter::CWeighting);
+    for (octaveFilterBank* bank : {&m_bankZ, &m_bankA, &m_bankC})
+        bank->setup(p_sampleRate, 1, m_firstBand, m_lastBand);
+    // std::round rounds an exact half away from zero.
+    m_blockLength = int(std::round(p_sampleRate * p_blockSeconds));
+
+    const QVector<FrequencyBand> bands = m_bankZ.bands();
+    m_bandCorrection = QVector<double>(bands.size(), 0.0);
+    AbstractAudioInput* audioInput = input();
+    if (audioInput && audioInput->hasFrequencyResponse()) {
+        QVector<double> centres;
+        for (const FrequencyBand& band : bands)
+            centres.append(band.centre);
+        m_bandCorrection = interpolate(audioInput->frequencyResponse(), centres);
+    }
+}
+
+double FilterBankProcessingModule::level(double p_meanSquare) const
+{
+    return dBOffset() + 10.0 * std::log10(p_meanSquare);
+}
+
+QVector<double> FilterBankProcessingModule::bandLevels(const QVector<QVector<double>>& p_bandSignals) const
+{
+    QVector<double> levels(p_bandSignals.size());
+    for (int i = 0; i < p_bandSignals.size(); ++i)
+        levels[i] = level(meanSquare(p_bandSignals[i])) - m_bandCorrection[i];
+    return levels;
+}
+
+void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint64 p_positionMs,
+                                         const QDateTime& p_timestamp)
+{
+    ProcessingResults results;
+    results.timestamp = p_timestamp;
+    results.positionMs = p_positionMs;
+    const int sampleRate = format().sampleRate();
+
+    bool reconfigure = false;
+    double blockSeconds = 0.0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        reconfigure = m_reconfigure;
+        blockSeconds = m_blockSeconds;
+        m_reconfigure = false;
+    }
+    if (reconfigure)
+        configure(sampleRate, blockSeconds);
+
+    m_samples += p_samples;
+    if (m_blockLength < 1) {
+        m_samples.resize(0);
+        return;
+    }
+
+    const int length = m_blockLength;
+    while (m_samples.size() >= length) {
+        const QVector<double> a = m_aWeighting.process(m_samples, length);
+        const QVector<double> c = m_cWeighting.process(m_samples, length);
+
+        results.dBFS = 10.0 * std::log10(meanSquare(m_samples, 0, length - 1));
+        results.leq = dBOffset() + results.dBFS;
+        results.lAeq = level(meanSquare(a, 0, length - 1));
+        results.lCeq = level(meanSquare(c, 0, length - 1));
+
+        // The banks take exactly one block; the copy goes into a buffer kept between blocks.
+        m_block.resize(length);
+        std::copy(m_samples.cbegin(), m_samples.cbegin() + length, m_block.begin());
+        m_bankZ.process(m_block, m_bandSignals);
+        results.bands = m_bankZ.bands();
+        results.spectrum = bandLevels(m_bandSignals);
+        m_bankA.process(a, m_bandSignals);
+        results.bands = m_bankA.bands();
+        results.spectrumA = bandLevels(m_bandSignals);
+        m_bankC.process(c, m_bandSignals);
+        results.bands = m_bankC.bands();
+        results.spectrumC = bandLevels(m_bandSignals);
+
+        emitResults(results);
+        m_samples.remove(0, length);
+    }
+}

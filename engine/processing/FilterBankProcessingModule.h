@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dsp/OctaveFilterBank.h"
+#include "dsp/WeightingFilter.h"
+#include "processing/AbstractProcessingModule.h"
+
+// The processing module of the measurement chain. For every complete block (one second by
+// default) of the input's samples it computes the level re full scale, the unweighted, A- and
+// C-weighted levels in dB SPL and the three octave spectra from 31.5 Hz to 16 kHz, the band levels
+// corrected for the microphone's frequency response. Samples beyond a block wait for the next one;
+// the filters run on from block to block.
+//
+// Nothing is configured until the first block after a reset (or setBlockSeconds): only then are
+// the filters built for the input's sample rate; until then samples are discarded.
+class FilterBankProcessingModule : public AbstractProcessingModule
+{
+    Q_OBJECT
+
+public:
+    FilterBankProcessingModule();
+    ~FilterBankProcessingModule() override;
+
+    // Sets the duration of one result block, then resets.
+    void setBlockSeconds(double p_seconds);
+    // The bands of the spectra: octaves 31.5 Hz to 16 kHz.
+    QVector<FrequencyBand> bandList() const;
+
+public slots:
+    // Rebuilds everything with the next block (buffered samples are discarded), and sets the
+    // running time back to 0.
+    void reset() override;
+    void process(const QVector<double>& p_samples, qint64 p_positionMs,
+                 const QDateTime& p_timestamp) override;
+
+private:
+    // Rebuilds filters, banks and band corrections for the rate, and empties the buffer.
+    void configure(int p_sampleRate, double p_blockSeconds);
+    // off + 10*log10(p_meanSquare), the offset read afresh.
+    double level(double p_meanSquare) const;
+    // The band levels of one bank's output signals, corrected for the microphone.
+    QVector<double> bandLevels(const QVector<QVector<double>>& p_bandSignals) const;
+
+    // Shared with the GUI thread, under m_mutex.
+    double m_blockSeconds = 1.0;
+    bool m_reconfigure = false;
+
+    // The worker thread's own.
+    int m_blockLength = -1;
+    const int m_firstBand = -5;
+    const int m_lastBand = 4;
+    QVector<double> m_samples;
+    SignalProcessingToolbox::weightingFilter m_aWeighting;
+    SignalProcessingToolbox::weightingFilter m_cWeighting;
+    SignalProcessingToolbox::octaveFilterBank m_bankZ;
+    SignalProcessingToolbox::octaveFilterBank m_bankA;
+    SignalProcessingToolbox::octaveFilterBank m_bankC;
+    QVector<double> m_bandCorrection;
+    // Kept from block to block, so that the filters write into the same buffers every time.
+    QVector<double> m_block;
+    QVector<QVector<double>> m_bandSignals;
+};

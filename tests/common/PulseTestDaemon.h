@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// The private PulseAudio daemon that scripts/test.sh starts: a null sink "vsink" whose monitor
+// feeds the virtual microphone "testmic".
+namespace PulseTestDaemon {
+
+// Runs pactl; true when it succeeded.
+inline bool pactl(const QStringList& p_arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), p_arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// True when the daemon with testmic answers. Where scripts/test.sh started the services (and in
+// CI) a missing daemon is a failure; run by hand without them, the test is skipped.
+inline bool reachable()
+{
+    return pactl({"info"}) && pactl({"get-source-volume", "testmic"});
+}
+inline bool servicesStarted()
+{
+    return qEnvironmentVariableIsSet("PULSE_STATE_PATH") || qgetenv("CI") == "true";
+}
+
+// Sink and microphone at 100 %, unmuted, whatever an earlier test left.
+inline bool resetVolumes()
+{
+    return pactl({"set-sink-volume", "vsink", "100%"}) && pactl({"set-sink-mute", "vsink", "0"}) &&
+           pactl({"set-source-volume", "testmic", "100%"}) && pactl({"set-source-mute", "testmic", "0"});
+}
+
+// A sine played into vsink: sox writes it (without dither) and pacat plays it. Stopped, by the
+// processes' own ids, when the player goes.
+class TonePlayer
+{
+public:
+    TonePlayer() = default;
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
+    ~TonePlayer() { stop(); }
+
+    // Amplitude 1 is full scale; 48000 Hz, 16-bit mono.
+    bool start(double p_frequency, double p_amplitude, int p_seconds = 120)
+    {
+        m_sox.setStandardOutputProcess(&m_pacat);
+        m_pacat.start(QStringLiteral("pacat"), {"--playback", "--device=vsink", "--format=s16le",
+                                                "--rate=48000", "--channels=1", "--raw"});
+        m_sox.start(QStringLiteral("sox"),
+                    {"-D", "-n", "-r", "48000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw",
+                     "-", "synth", QString::number(p_seconds), "sine", QString::number(p_frequency), "vol",
+                     QString::number(p_amplitude, 'g', 10)});
+        return m_pacat.waitForStarted(10000) && m_sox.waitForStarted(10000);
+    }
+
+    void stop()
+    {
+        for (QProcess* process : {&m_sox, &m_pacat}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    }
+
+private:
+    QProcess m_sox;
+    QProcess m_pacat;
+};
+
+} // namespace PulseTestDaemon

@@ -1,0 +1,144 @@
+// Real audio end to end: a tone played into the test daemon's sink is captured from its virtual
+// microphone through DeviceAudioInput and measured by the processing modules on their threads.
+#include "PulseTestDaemon.h"
+#include "PulseTestDevice.h"
+#include "TestEnvironment.h"
+#include "audio/DeviceAudioInput.h"
+#include "processing/CalibrationProcessingModule.h"
+#include "processing/FilterBankProcessingModule.h"
+#include "processing/ThreadHandOver.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+// Results with the time they arrived, counted from `clock`'s start.
+class TimedResults : public QObject
+{
+public:
+    explicit TimedResults(AbstractProcessingModule* p_module)
+    {
+        connect(p_module, &AbstractProcessingModule::processingResultsReady, this,
+                [this](const ProcessingResults& p_results) {
+                    ThreadHandOver::takeOver();
+                    results.append(p_results);
+                    arrivals.append(clock.elapsed());
+                });
+    }
+    bool waitFor(int p_count)
+    {
+        return QTest::qWaitFor([&] { return results.size() >= p_count; }, 30000);
+    }
+
+    QElapsedTimer clock;
+    QList<ProcessingResults> results;
+    QList<qint64> arrivals;
+};
+
+// 20 log10(amplitude) + 10 log10(0.5): the mean square of a sine in dB re full scale.
+double sineDbfs(double p_amplitude)
+{
+    return 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5);
+}
+
+} // namespace
+
+class TestCapturePulse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!PulseTestDaemon::reachable()) {
+            const char* message = "no PulseAudio daemon with the source testmic is reachable; "
+                                  "./scripts/test.sh starts one";
+            if (PulseTestDaemon::servicesStarted())
+                QFAIL(message);
+            QSKIP(message);
+        }
+        QVERIFY(PulseTestDaemon::resetVolumes());
+        registerProcessingMetaTypes();
+    }
+
+    // A 1 kHz sine at -20 dBFS (peak) and a device offset of 94 dB.
+    void filterBankMeasuresATone()
+    {
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 0.1));
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, 94.0);
+        QVERIFY(qAbs(device->dBOffset() - 94.0) < 1e-9);
+
+        DeviceAudioInput input;
+        FilterBankProcessingModule module;
+        module.setInput(&input);
+        module.setBlockSeconds(1.0);
+        TimedResults timed(&module);
+        QVERIFY(input.setDevice(*device, device->preferredFormat()));
+        QCOMPARE(input.format().sampleRate(), 48000);
+        module.start();
+        timed.clock.start();
+        input.start();
+        QVERIFY(timed.waitFor(4));
+        module.stop();
+        input.stop();
+
+        // Two seconds dropped while the device settles, then one second for the first block; the
+        // dropped periods never reach the module.
+        QVERIFY2(timed.arrivals.first() >= 2500, qPrintable(QString::number(timed.arrivals.first())));
+        const ProcessingResults& first = timed.results.first();
+        QVERIFY2(first.positionMs >= 1000 && first.positionMs < 1100,
+                 qPrintable(QString::number(first.positionMs)));
+
+        const ProcessingResults& settled = timed.results.at(3);
+        const double expected = 94.0 + sineDbfs(0.1);
+        QVERIFY2(qAbs(settled.dBFS - sineDbfs(0.1)) < 0.1, qPrintable(QString::number(settled.dBFS)));
+        QVERIFY(qAbs(settled.leq - settled.dBFS - 94.0) < 1e-9);
+        QVERIFY2(qAbs(settled.leq - expected) < 0.1, qPrintable(QString::number(settled.leq)));
+        QVERIFY2(qAbs(settled.lAeq - expected) < 0.1, qPrintable(QString::number(settled.lAeq)));
+        QVERIFY2(qAbs(settled.lCeq - expected) < 0.1, qPrintable(QString::number(settled.lCeq)));
+        // The 1 kHz band holds the energy; its neighbours are far below.
+        QVERIFY2(qAbs(settled.spectrum[5] - expected) < 0.1,
+                 qPrintable(QString::number(settled.spectrum[5])));
+        QVERIFY(settled.spectrum[4] < settled.spectrum[5] - 60.0);
+        QVERIFY(settled.spectrum[6] < settled.spectrum[5] - 60.0);
+    }
+
+    // A calibrator-like tone (1 kHz, -6 dBFS peak) read as 94 dB: the offset is chosen so.
+    void calibrationModuleMeasuresACalibratorTone()
+    {
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 0.5));
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, 94.0 - sineDbfs(0.5));
+
+        DeviceAudioInput input;
+        CalibrationProcessingModule module;
+        module.setInput(&input);
+        TimedResults timed(&module);
+        QVERIFY(input.setDevice(*device, device->preferredFormat()));
+        module.start();
+        timed.clock.start();
+        input.start();
+        QVERIFY(timed.waitFor(3));
+        // The calibration stops its input first.
+        input.stop();
+        module.stop();
+
+        QVERIFY(timed.arrivals.first() >= 2500);
+        for (int k = 1; k < 3; ++k) {
+            const ProcessingResults& r = timed.results.at(k);
+            QVERIFY2(qAbs(r.leq - 94.0) < 0.1, qPrintable(QString::number(r.leq)));
+            QVERIFY2(qAbs(r.lAeq - 94.0) < 0.1, qPrintable(QString::number(r.lAeq)));
+            QCOMPARE(r.lCeq, 0.0);
+            QVERIFY(r.spectrum.isEmpty());
+        }
+    }
+};
+
+VELMIRA_TEST_MAIN(TestCapturePulse)
+#include "tst_capture_pulse.moc"

@@ -1,0 +1,134 @@
+// The sensitivity-calibration module: unweighted and A-weighted levels of one-second blocks.
+#include "ModuleTestSupport.h"
+#include "TestEnvironment.h"
+#include "processing/CalibrationProcessingModule.h"
+
+#include <limits>
+
+namespace {
+
+const double minusInfinity = -std::numeric_limits<double>::infinity();
+
+struct Started
+{
+    explicit Started(int p_rate, double p_offset = 0.0) : input(p_rate, p_offset)
+    {
+        module.setInput(&input);
+        module.start();
+    }
+    ~Started() { module.stop(); }
+
+    TestInput input;
+    CalibrationProcessingModule module;
+    ResultCollector collector{&module};
+};
+
+} // namespace
+
+class TestCalibrationModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerProcessingMetaTypes(); }
+
+    // A 1 kHz sine of amplitude 0.5 with an offset of 100 dB; the calls are made here, as the
+    // worker would make them.
+    void levelsOfACalibratorTone()
+    {
+        Started started(48000, 100.0);
+        for (int s = 0; s < 4; ++s)
+            started.module.process(sine(1000.0, 0.5, 48000, 48000, s * 48000), 1000 * (s + 1), QDateTime());
+        const QList<ProcessingResults>& results = started.collector.results;
+        QCOMPARE(results.size(), 4);
+        for (int k = 0; k < results.size(); ++k) {
+            const ProcessingResults& r = results[k];
+            QCOMPARE(r.positionMs, qint64(1000 * (k + 1)));
+            QVERIFY(qAbs(r.dBFS - (-9.0309)) < 1e-4);
+            QCOMPARE(r.leq, 100.0 + r.dBFS);
+            if (k > 0)
+                QVERIFY2(qAbs(r.lAeq - r.leq) < 0.05, qPrintable(QString::number(r.lAeq)));
+            QCOMPARE(r.lCeq, 0.0);
+            QVERIFY(r.bands.isEmpty());
+            QVERIFY(r.spectrum.isEmpty());
+            QVERIFY(r.spectrumA.isEmpty());
+            QVERIFY(r.spectrumC.isEmpty());
+        }
+    }
+
+    // Through the worker thread: one result per one-second block, at that block's position.
+    void oneResultPerSecondBlock()
+    {
+        Started started(48000, 100.0);
+        for (int s = 0; s < 3; ++s)
+            started.input.deliver(sine(1000.0, 0.5, 48000, 48000, s * 48000));
+        QVERIFY(started.collector.waitFor(3));
+        QVERIFY(drain(&started.module));
+        QCOMPARE(started.collector.results.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(started.collector.results[k].positionMs, qint64(1000 * (k + 1)));
+    }
+
+    // A new start begins afresh: what was buffered is lost.
+    void restartDiscardsBufferedSamples()
+    {
+        Started started(48000);
+        started.input.deliver(noise(36000));
+        QVERIFY(drain(&started.module));
+        started.module.stop();
+        started.module.start();
+        started.input.deliver(noise(36000));
+        QVERIFY(drain(&started.module));
+        QCOMPARE(started.collector.results.size(), 0);
+        started.input.deliver(noise(12000));
+        QVERIFY(started.collector.waitFor(1));
+        QCOMPARE(started.collector.results[0].positionMs, qint64(1000));
+    }
+
+    // Never started: nothing is configured and samples are discarded.
+    void nothingBeforeTheFirstStart()
+    {
+        TestInput input(48000);
+        CalibrationProcessingModule module;
+        module.setInput(&input);
+        ResultCollector collector(&module);
+        module.process(noise(96000), 2000, QDateTime());
+        QCOMPARE(collector.results.size(), 0);
+    }
+
+    // A reset keeps the running time; only the next block rebuilds.
+    void resetKeepsTheRunningTime()
+    {
+        Started started(48000);
+        started.input.deliver(noise(4800));
+        QVERIFY(drain(&started.module));
+        QTest::qWait(20);
+        started.module.stop();
+        const qint64 elapsed = started.module.elapsedTime();
+        QVERIFY(elapsed >= 20);
+        started.module.reset();
+        QCOMPARE(started.module.elapsedTime(), elapsed);
+    }
+
+    void unsupportedRateLeavesLAeqUnweighted()
+    {
+        Started started(22050, 90.0);
+        started.module.process(noise(22050), 1000, QDateTime());
+        QCOMPARE(started.collector.results.size(), 1);
+        QCOMPARE(started.collector.results[0].lAeq, started.collector.results[0].leq);
+    }
+
+    void digitalSilenceIsMinusInfinity()
+    {
+        Started started(48000, 90.0);
+        started.module.process(QVector<double>(48000, 0.0), 1000, QDateTime());
+        QCOMPARE(started.collector.results.size(), 1);
+        const ProcessingResults r = started.collector.results[0];
+        QCOMPARE(r.dBFS, minusInfinity);
+        QCOMPARE(r.leq, minusInfinity);
+        QCOMPARE(r.lAeq, minusInfinity);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestCalibrationModule)
+#include "tst_calibrationmodule.moc"

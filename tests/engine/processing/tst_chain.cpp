@@ -1,0 +1,120 @@
+// The measurement chain without real audio: bytes fed into a fake capture device travel through
+// DeviceAudioInput (GUI thread) to FilterBankProcessingModule (its worker thread) and come back as
+// results, while this thread keeps using the module as the interface does.
+#include "DeviceFixture.h"
+#include "ModuleTestSupport.h"
+#include "TestEnvironment.h"
+#include "audio/DeviceAudioInput.h"
+#include "dsp/SignalProcessingToolbox.h"
+#include "processing/FilterBankProcessingModule.h"
+
+#include <QtEndian>
+
+namespace {
+
+QByteArray toPcm16(const QVector<double>& p_samples)
+{
+    QByteArray bytes(2 * p_samples.size(), Qt::Uninitialized);
+    for (int i = 0; i < p_samples.size(); ++i)
+        qToLittleEndian<qint16>(qint16(std::lround(p_samples[i] * 32768.0)), bytes.data() + 2 * i);
+    return bytes;
+}
+
+QAudioFormat mono16(int p_rate)
+{
+    QAudioFormat format;
+    format.setSampleRate(p_rate);
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setChannelCount(1);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    return format;
+}
+
+} // namespace
+
+class TestChain : public QObject
+{
+    Q_OBJECT
+
+    DeviceFixture fixture;
+
+private slots:
+    void initTestCase() { registerProcessingMetaTypes(); }
+
+    void secondsOfASineThroughTheChain()
+    {
+        const int rate = 48000;
+        const int chunk = rate / 10;
+        AdvancedAudioDeviceInfo device = fixture.make("Chain mic", DeviceFixture::uniqueId(), 0.0, 1.0);
+        // A generic microphone at 0 dB endpoint level: offset = -sensitivity - 20 log10(20 uPa) - 10
+        // log10(0.5).
+        device.setSensitivity(-10.0, true);
+        const double offset = 10.0 - 20.0 * std::log10(2e-5) - 10.0 * std::log10(0.5);
+
+        DeviceAudioInput input;
+        FilterBankProcessingModule module;
+        module.setInput(&input);
+        module.setBlockSeconds(1.0);
+        ResultCollector collector(&module);
+        QVERIFY(input.setDevice(device, mono16(rate)));
+        module.start();
+        input.start();
+        FakeAudioDevices::FakeAudioInput* stream = FakeAudioDevices::openedInput("Chain mic");
+        QVERIFY(stream);
+
+        int fed = 0;
+        auto feed = [&](int p_seconds) {
+            for (int i = 0; i < 10 * p_seconds; ++i) {
+                stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk, fed)));
+                fed += chunk;
+                // The interface reads the running time every half second.
+                QVERIFY(module.elapsedTime() >= 0);
+            }
+        };
+
+        // Two periods dropped, and the third one short of its last chunk: nothing yet.
+        feed(2);
+        stream->feed(toPcm16(sine(1000.0, 0.5, rate, 3 * rate - fed - chunk, fed)));
+        fed = 3 * rate - chunk;
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 0);
+        QCOMPARE(module.elapsedTime(), qint64(0));
+
+        stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk, fed)));
+        fed += chunk;
+        feed(3);
+        QVERIFY(collector.waitFor(4));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 4);
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(collector.results[k].positionMs, qint64(1000 * (k + 1)));
+        const ProcessingResults settled = collector.results.last();
+        QVERIFY(qAbs(settled.dBFS - (20.0 * std::log10(0.5) + SignalProcessingToolbox::halfPowerDb)) < 0.001);
+        QVERIFY(qAbs(settled.leq - (offset + settled.dBFS)) < 1e-9);
+        QVERIFY(qAbs(settled.lAeq - settled.leq) < 0.05);
+        QVERIFY(qAbs(settled.lCeq - settled.leq) < 0.05);
+        QVERIFY(qAbs(settled.spectrum[5] - settled.leq) < 0.05);
+        QVERIFY(module.elapsedTime() > 0);
+
+        // Half-second blocks from the next block on: two results per second, sharing the
+        // position of their input block.
+        module.setBlockSeconds(0.5);
+        feed(2);
+        QVERIFY(collector.waitFor(8));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 8);
+        const QList<qint64> expected{5000, 5000, 6000, 6000};
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(collector.results[4 + k].positionMs, expected[k]);
+
+        module.stop();
+        input.stop();
+        QCOMPARE(module.running(), 0);
+        QVERIFY(!stream || !stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk))));
+    }
+};
+
+VELMIRA_TEST_MAIN(TestChain)
+#include "tst_chain.moc"

@@ -1,0 +1,107 @@
+#include "TestEnvironment.h"
+#include "wmi/LinuxWmiBackend.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString cimv2 = QStringLiteral("root/cimv2");
+const QString product = QStringLiteral("Win32_ComputerSystemProduct");
+
+// The "UUID" of the product class as the backend answers it; a null string when it has none.
+QString productUuid(LinuxWmiBackend& p_backend)
+{
+    if (!p_backend.connect(cimv2))
+        return QStringLiteral("no connection");
+    const auto objects = p_backend.instances(product);
+    if (!objects || objects->size() != 1)
+        return QStringLiteral("no single object");
+    const auto value = objects->first().get(QStringLiteral("UUID"));
+    if (!value)
+        return QString();
+    return value->type == CimString ? value->text : QStringLiteral("not a string");
+}
+} // namespace
+
+class TestLinuxWmiBackend : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder{TestEnvironment::root() + QStringLiteral("/wmi-XXXXXX")};
+
+    QString fixture(const QString& p_name, const QByteArray& p_content)
+    {
+        const QString path = m_folder.path() + QLatin1Char('/') + p_name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(p_content);
+        return path;
+    }
+
+private slots:
+    void identifierSources_data()
+    {
+        QTest::addColumn<QByteArray>("productUuid"); // null: no such file
+        QTest::addColumn<QByteArray>("machineId");
+        QTest::addColumn<QString>("expected");
+        const QByteArray id = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
+        const QString idAsUuid = QStringLiteral("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4");
+        QTest::newRow("firmware UUID first") << QByteArray("4c4c4544-0042-3510-8052-b4c04f395231\n") << id
+                                             << QStringLiteral("4C4C4544-0042-3510-8052-B4C04F395231");
+        QTest::newRow("no firmware UUID") << QByteArray() << id << idAsUuid;
+        QTest::newRow("firmware UUID of zeros")
+            << QByteArray("00000000-0000-0000-0000-000000000000\n") << id << idAsUuid;
+        QTest::newRow("firmware UUID of ones")
+            << QByteArray("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF\n") << id << idAsUuid;
+        QTest::newRow("firmware text that is no UUID") << QByteArray("Not Settable\n") << id << idAsUuid;
+        QTest::newRow("neither") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("machine id that is no id")
+            << QByteArray() << QByteArray("uninitialized\n") << QString();
+    }
+
+    void identifierSources()
+    {
+        QFETCH(QByteArray, productUuid);
+        QFETCH(QByteArray, machineId);
+        QFETCH(QString, expected);
+        const QString missing = m_folder.path() + QStringLiteral("/missing");
+        LinuxWmiBackend backend(
+            productUuid.isNull() ? missing : fixture(QStringLiteral("product_uuid"), productUuid),
+            machineId.isNull() ? missing : fixture(QStringLiteral("machine-id"), machineId));
+        QCOMPARE(::productUuid(backend), expected);
+    }
+
+    void namesAsTheServiceAcceptsThem()
+    {
+        LinuxWmiBackend backend;
+        QVERIFY(backend.connect(QStringLiteral("root\\cimv2")));
+        QVERIFY(backend.connect(QStringLiteral("ROOT/CIMV2")));
+        QVERIFY(backend.instances(QStringLiteral("win32_computersystemproduct")).has_value());
+        QVERIFY(!backend.instances(QStringLiteral("Win32_BIOS")).has_value());
+        QVERIFY(!backend.connect(QStringLiteral("root/wmi")));
+        QVERIFY(!backend.instances(product).has_value());
+    }
+
+    void realIdentifierIsStable()
+    {
+        LinuxWmiBackend backend;
+        const QString first = productUuid(backend);
+        if (first.isNull())
+            QSKIP("Neither a readable firmware UUID nor /etc/machine-id on this machine");
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                     .match(first)
+                     .hasMatch(),
+                 qPrintable(first));
+        LinuxWmiBackend another;
+        QCOMPARE(productUuid(another), first);
+        QCOMPARE(productUuid(backend), first);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestLinuxWmiBackend)
+
+#include "tst_linuxwmibackend.moc"
