@@ -1,6 +1,8 @@
 #include "MusicLevelProcessingModule.h"
 
 #include "dsp/SignalProcessingToolbox.h"
+#include "processing/FilterBankProcessingModule.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QFileInfo>
 
@@ -106,6 +108,19 @@ MusicLevelProcessingModule::MusicLevelProcessingModule(QObject* p_parent)
     : QObject(p_parent), m_etb(tr("Unkown etb")), m_location(tr("Unkown location"))
 {
     updateCapacities();
+}
+
+void MusicLevelProcessingModule::setFilterBank(FilterBankProcessingModule* p_filterBank)
+{
+    if (m_filterBank && m_filterBank != p_filterBank)
+        disconnect(m_filterBank, nullptr, this, nullptr);
+    m_filterBank = p_filterBank;
+    if (!m_filterBank)
+        return;
+    m_filterBank->setBlockSeconds(1.0);
+    // Automatic, hence queued: the bank emits on its own worker thread.
+    connect(m_filterBank, &FilterBankProcessingModule::processingResultsReady, this,
+            &MusicLevelProcessingModule::onProcessingResultsReady, Qt::UniqueConnection);
 }
 
 void MusicLevelProcessingModule::setState(State p_state)
@@ -326,6 +341,7 @@ void MusicLevelProcessingModule::startMeasurement(const QString& p_etb, const QS
 
 void MusicLevelProcessingModule::onProcessingResultsReady(const ProcessingResults& p_results)
 {
+    ThreadHandOver::takeOver(); // the result was made on the filter bank's worker thread
     if (m_state == RoomCalibrationPaused)
         return;
     appendRecent(m_recentDB, p_results.leq);

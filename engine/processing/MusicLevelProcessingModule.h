@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+class FilterBankProcessingModule;
+
 // The level and calibration state machine. It runs the two-step correction procedure (a room run,
 // then a console run, each second written to a calibration file), computes the per-octave
 // corrections room minus console from that file, loads the newest calibration of a room, and during
@@ -42,6 +44,12 @@ public:
     explicit MusicLevelProcessingModule(QObject* p_parent = nullptr);
 
     State state() const { return m_state; }
+
+    // Takes the per-second results of the filter bank (not owned): sets its blocks to one second
+    // and connects its results to onProcessingResultsReady, queued from the bank's worker thread.
+    // A bank set earlier is disconnected.
+    void setFilterBank(FilterBankProcessingModule* p_filterBank);
+    FilterBankProcessingModule* filterBank() const { return m_filterBank; }
 
     // The fast window in one-second blocks; every history holds the largest of the three windows.
     void setFastIntegrationTime(int p_blocks);
@@ -105,6 +113,7 @@ private:
     void clearRecentAndHistories();
     void updateCapacities();
 
+    FilterBankProcessingModule* m_filterBank = nullptr;
     State m_state = Idle;
     BoundedHistory<double> m_dBHistory;
     BoundedHistory<double> m_dBAHistory;
