@@ -24,6 +24,6 @@ struct ProcessingResults
 
 Q_DECLARE_METATYPE(ProcessingResults)
 
-// Registers ProcessingResults (and the sample block type "QVector<double>") with the meta-type
-// system; safe to call more than once.
+// Registers ProcessingResults, the sample block type "QVector<double>" and the level module's
+// MusicLevelResults and MusicCorrectionResults with the meta-type system; safe to call more than once.
 void registerProcessingMetaTypes();
