@@ -1,0 +1,333 @@
+#include "DataMusicRecordMgr.h"
+
+#include "records/CorrectionResult.h"
+#include "time/Clock.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace {
+
+DataMusicRecordMgr* s_instance = nullptr;
+int s_recordIntervalForTesting = 0;
+
+constexpr qint64 msPerDay = 24 * 3600 * 1000;
+
+// The labels of the correction rows, keys 0 to 6, as the record file writes them.
+const char* const rowLabelTexts[] = {
+    QT_TR_NOOP("Octave ( Hz )"),
+    QT_TR_NOOP("Mesures salle ( dBA )"),
+    QT_TR_NOOP("Mesures console ( dBA )"),
+    QT_TR_NOOP("Correction appliquee ( dBA )"),
+    QT_TR_NOOP("Mesures salle ( dBC )"),
+    QT_TR_NOOP("Mesures console ( dBC )"),
+    QT_TR_NOOP("Correction appliquee ( dBC )"),
+};
+constexpr int rowCount = int(sizeof(rowLabelTexts) / sizeof(rowLabelTexts[0]));
+
+// Row objects live until the program ends, as the interface may still hold a replaced one; they are
+// kept here so that they stay reachable.
+std::vector<CorrectionResult*>& allRows()
+{
+    static std::vector<CorrectionResult*> rows;
+    return rows;
+}
+
+QTime timeOfDay(qint64 p_ms)
+{
+    if (p_ms < 0 || p_ms >= msPerDay)
+        return QTime();
+    return QTime::fromMSecsSinceStartOfDay(int(p_ms));
+}
+
+QVariantList rowValues(const QVector<double>& p_bands, const QVariant& p_lAeq, const QVariant& p_lCeq)
+{
+    QVariantList values;
+    values.reserve(p_bands.size() + 2);
+    for (double value : p_bands)
+        values.append(value);
+    values << p_lAeq << p_lCeq;
+    return values;
+}
+
+} // namespace
+
+DataMusicRecordMgr* DataMusicRecordMgr::instance()
+{
+    if (!s_instance) {
+        s_instance = new DataMusicRecordMgr;
+        // Gone with the application object, while the event dispatcher of its timer still exists.
+        static const bool registered = (qAddPostRoutine(&DataMusicRecordMgr::destroyInstance), true);
+        Q_UNUSED(registered)
+    }
+    return s_instance;
+}
+
+void DataMusicRecordMgr::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void DataMusicRecordMgr::setRecordIntervalForTesting(int p_ms)
+{
+    s_recordIntervalForTesting = p_ms;
+}
+
+DataMusicRecordMgr::DataMusicRecordMgr() : QObject(nullptr), m_baseDir(QDir::current())
+{
+    for (int key = 0; key < rowCount; ++key)
+        m_rowLabels.insert(key, QString::fromLatin1(rowLabelTexts[key]));
+    newRow(0, {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, QStringLiteral("LAeq"),
+               QStringLiteral("LCeq")});
+    connect(&m_recordTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onRecordTimerTimeout);
+    resetCounters();
+}
+
+// An open record file closes with its QFile, without a summary.
+DataMusicRecordMgr::~DataMusicRecordMgr() = default;
+
+QTime DataMusicRecordMgr::recordTime() const
+{
+    return timeOfDay(m_recordClock.elapsed());
+}
+
+QTime DataMusicRecordMgr::lAeqOverrunTime() const
+{
+    return timeOfDay(m_lAeqOverrun.timeMs());
+}
+
+QTime DataMusicRecordMgr::lCeqOverrunTime() const
+{
+    return timeOfDay(m_lCeqOverrun.timeMs());
+}
+
+void DataMusicRecordMgr::setEventName(const QString& p_eventName)
+{
+    m_eventName = RecordFormat::safeEventName(p_eventName);
+}
+
+void DataMusicRecordMgr::setIntegrationTimes(int p_recordSeconds, int p_slowSeconds)
+{
+    m_recordSeconds = p_recordSeconds;
+    m_slowSeconds = p_slowSeconds;
+}
+
+// ---- record clock and overruns -------------------------------------------------------------------
+
+bool DataMusicRecordMgr::isOverrunTested(const MusicLevelResults& p_results) const
+{
+    // The slow levels mean something once their window has filled, with a minute to spare.
+    if (!m_recordStart.isValid() || !p_results.timestamp.isValid())
+        return false;
+    const qint64 seconds = m_recordStart.msecsTo(p_results.timestamp) / 1000;
+    return seconds > qint64(m_slowSeconds) + 60;
+}
+
+bool DataMusicRecordMgr::isOverrun(double p_level, double p_limit)
+{
+    return p_level > p_limit + overrunMargin;
+}
+
+bool DataMusicRecordMgr::updateOverrun(Overrun& p_overrun, bool p_over)
+{
+    if (p_over) {
+        if (p_overrun.clock.isValid())
+            return false;
+        ++p_overrun.count;
+        p_overrun.clock.start();
+        return true;
+    }
+    if (p_overrun.clock.isValid()) {
+        p_overrun.totalMs += p_overrun.clock.elapsed();
+        p_overrun.clock.invalidate();
+    }
+    return false;
+}
+
+void DataMusicRecordMgr::onMusicLevelResultsReady(const MusicLevelResults& p_results)
+{
+    if (!m_recordStart.isValid()) {
+        m_recordStart = Clock::now();
+        m_recordClock.start();
+    }
+    emit recordTimeChanged();
+
+    if (isOverrunTested(p_results)) {
+        const bool lAeqOver = isOverrun(p_results.slowLAeq, m_lAeqLimit);
+        if (updateOverrun(m_lAeqOverrun, lAeqOver))
+            emit lAeqOverrunCountChanged();
+        if (lAeqOver)
+            emit lAeqOverrunTimeChanged();
+
+        const bool lCeqOver = isOverrun(p_results.slowLCeq, m_lCeqLimit);
+        if (updateOverrun(m_lCeqOverrun, lCeqOver))
+            emit lCeqOverrunCountChanged();
+        if (lCeqOver)
+            emit lCeqOverrunTimeChanged();
+    }
+    m_lastResults = p_results;
+}
+
+void DataMusicRecordMgr::resetCounters()
+{
+    m_recordStart = QDateTime();
+    m_lAeqOverrun = Overrun();
+    m_lCeqOverrun = Overrun();
+    emit lAeqOverrunCountChanged();
+    emit lAeqOverrunTimeChanged();
+    emit lCeqOverrunCountChanged();
+    emit lCeqOverrunTimeChanged();
+    m_recordClock.invalidate();
+    emit recordTimeChanged();
+    m_recordTimer.stop();
+    m_lineCount = 0;
+}
+
+// ---- correction table ------------------------------------------------------------------------------
+
+CorrectionResult* DataMusicRecordMgr::newRow(int p_key, const QVariantList& p_values)
+{
+    auto* row = new CorrectionResult(tr(rowLabelTexts[p_key]), p_values);
+    allRows().push_back(row);
+    m_rows.insert(p_key, row);
+    return row;
+}
+
+QVariantList DataMusicRecordMgr::blankValues() const
+{
+    QVariantList values;
+    for (int i = 0; i < m_rows.value(0)->measureList().size(); ++i)
+        values.append(QString());
+    return values;
+}
+
+void DataMusicRecordMgr::setRowValues(int p_key, const QVector<double>& p_bands, const QVariant& p_lAeq,
+                                      const QVariant& p_lCeq)
+{
+    if (p_bands.isEmpty())
+        return;
+    CorrectionResult* row = m_rows.value(p_key);
+    if (!row)
+        row = newRow(p_key, blankValues());
+    row->setMeasureList(rowValues(p_bands, p_lAeq, p_lCeq));
+}
+
+void DataMusicRecordMgr::onMusicCorrectionResultsReady(const MusicCorrectionResults& p_results)
+{
+    const QVariant zero(0);
+    setRowValues(1, p_results.dBAMaxRoom, p_results.dBAMaxRoomTotal, zero);
+    setRowValues(2, p_results.dBAMaxConsole, p_results.dBAMaxConsoleTotal, zero);
+    setRowValues(3, p_results.dBACorrection, p_results.dBACorrectionTotal, zero);
+    setRowValues(4, p_results.dBCMaxRoom, zero, p_results.dBCMaxRoomTotal);
+    setRowValues(5, p_results.dBCMaxConsole, zero, p_results.dBCMaxConsoleTotal);
+    setRowValues(6, p_results.dBCCorrection, zero, p_results.dBCCorrectionTotal);
+
+    m_etb = p_results.etb;
+    m_location = p_results.location;
+    m_deviceId = p_results.id;
+    m_correctionName = p_results.fileName;
+    m_correctionDateTime = p_results.date;
+    emit correctionNameChanged();
+    emit correctionDateTimeChanged();
+}
+
+void DataMusicRecordMgr::resetCorrections(int p_state)
+{
+    QVector<int> keys;
+    switch (p_state) {
+    case -1:
+        m_correctionDateTime = QDateTime();
+        emit correctionDateTimeChanged();
+        m_correctionName.clear();
+        emit correctionNameChanged();
+        keys = {1, 2, 3, 4, 5, 6};
+        break;
+    case 1: // room calibration
+    case 7: // ready for measurement
+        m_correctionDateTime = QDateTime();
+        emit correctionDateTimeChanged();
+        keys = {1, 2, 3, 4, 5, 6};
+        break;
+    case 5: // console calibration: the room rows stay
+        keys = {2, 3, 5, 6};
+        break;
+    default:
+        return;
+    }
+    for (int key : keys)
+        newRow(key, blankValues());
+}
+
+// ---- record file -----------------------------------------------------------------------------------
+
+RecordFormat::Header DataMusicRecordMgr::header() const
+{
+    RecordFormat::Header header;
+    header.etb = m_etb;
+    header.location = m_location;
+    header.deviceId = m_deviceId;
+    header.eventName = m_eventName;
+    header.recordSeconds = m_recordSeconds;
+    header.slowSeconds = m_slowSeconds;
+    header.correctionDateTime = m_correctionDateTime;
+    for (int key = 0; key < rowCount; ++key) {
+        RecordFormat::CorrectionRow row;
+        row.label = m_rowLabels.value(key);
+        const CorrectionResult* result = m_rows.value(key);
+        row.values = result ? result->measureList() : blankValues();
+        row.numeric = key != 0;
+        header.corrections.append(row);
+    }
+    return header;
+}
+
+void DataMusicRecordMgr::startRecord()
+{
+    resetCounters();
+    if (m_recordFile.isOpen())
+        return;
+
+    const RecordFormat::Location location =
+        RecordFormat::location(m_baseDir.path(), Clock::now().date(), m_eventName);
+    if (QDir().mkpath(location.folder)) {
+        m_recordDir = QDir(location.folder);
+        m_recordFile.setFileName(location.filePath);
+        const bool newFile = !m_recordFile.exists();
+        if (m_recordFile.open() && newFile)
+            m_recordFile.append(m_format.header(header()));
+    }
+    // Without a folder the record runs without a file: the counters and the timer still run.
+    m_recordTimer.start(s_recordIntervalForTesting > 0 ? s_recordIntervalForTesting : recordIntervalMs);
+}
+
+void DataMusicRecordMgr::onRecordTimerTimeout()
+{
+    const MusicLevelResults results = m_lastResults;
+    m_lastLineTime = results.timestamp;
+    if (!m_recordFile.isOpen())
+        return;
+    ++m_lineCount;
+    const bool overrun = isOverrunTested(results) && (isOverrun(results.slowLAeq, m_lAeqLimit) ||
+                                                      isOverrun(results.slowLCeq, m_lCeqLimit));
+    m_recordFile.append(m_format.minuteLine(results, overrun));
+}
+
+void DataMusicRecordMgr::stopRecord()
+{
+    if (m_recordFile.isOpen()) {
+        RecordFormat::Summary summary;
+        summary.recordStart = m_recordStart;
+        summary.lastLineTime = m_lastLineTime;
+        summary.lAeqLimit = m_lAeqLimit;
+        summary.lAeqOverrunCount = m_lAeqOverrun.count;
+        summary.lAeqOverrunTime = lAeqOverrunTime();
+        summary.lCeqLimit = m_lCeqLimit;
+        summary.lCeqOverrunCount = m_lCeqOverrun.count;
+        summary.lCeqOverrunTime = lCeqOverrunTime();
+        summary.lineCount = m_lineCount;
+        m_recordFile.insertBelowResults(m_format.summary(summary));
+    }
+    resetCounters();
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "processing/MusicCorrectionResults.h"
+#include "processing/MusicLevelResults.h"
+#include "records/RecordFile.h"
+#include "records/RecordFormat.h"
+#include "time/MonotonicClock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <QTimer>
+
+class CorrectionResult;
+
+// The process-wide record manager. From the level module's per-second results it keeps the record
+// clock and counts the overruns of the slow LAeq and LCeq over their limits; from its correction
+// results it fills the correction table (seven labelled rows shown on the correction page); and it
+// writes the record file: a header when the file is new, one line a minute while a record runs and
+// a summary when it stops.
+//
+// The measurement facade connects it, gives it the limits, the integration times, the base folder
+// and the event name, and starts and stops records. Everything runs on the GUI thread.
+class DataMusicRecordMgr : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString correctionName READ correctionName NOTIFY correctionNameChanged)
+    Q_PROPERTY(QDateTime correctionDateTime READ correctionDateTime NOTIFY correctionDateTimeChanged)
+    Q_PROPERTY(QTime recordTime READ recordTime NOTIFY recordTimeChanged)
+    Q_PROPERTY(QTime lAeqOverrunTime READ lAeqOverrunTime NOTIFY lAeqOverrunTimeChanged)
+    Q_PROPERTY(int lAeqOverrunCount READ lAeqOverrunCount NOTIFY lAeqOverrunCountChanged)
+    Q_PROPERTY(QTime lCeqOverrunTime READ lCeqOverrunTime NOTIFY lCeqOverrunTimeChanged)
+    Q_PROPERTY(int lCeqOverrunCount READ lCeqOverrunCount NOTIFY lCeqOverrunCountChanged)
+
+public:
+    static constexpr int recordIntervalMs = 60000;
+    // An overrun is a slow level more than this above its limit.
+    static constexpr double overrunMargin = 0.5;
+
+    // The one manager, created on first use and destroyed with the application object.
+    static DataMusicRecordMgr* instance();
+    // Destroys the manager (an open record file is closed without its summary); the next instance()
+    // builds a new one. Tests use it for a fresh manager.
+    static void destroyInstance();
+    // The interval of the minute lines for records started from now on; 0 restores 60000 ms. Tests
+    // only.
+    static void setRecordIntervalForTesting(int p_ms);
+
+    ~DataMusicRecordMgr() override;
+
+    // Properties.
+    QString correctionName() const { return m_correctionName; }
+    QDateTime correctionDateTime() const { return m_correctionDateTime; }
+    // Times of day: a total of 24 hours or more has no valid value (and is written as nothing).
+    QTime recordTime() const;
+    QTime lAeqOverrunTime() const;
+    int lAeqOverrunCount() const { return m_lAeqOverrun.count; }
+    QTime lCeqOverrunTime() const;
+    int lCeqOverrunCount() const { return m_lCeqOverrun.count; }
+
+    // What the facade sets before each record. The event name is kept as safe for a folder and a
+    // file name (RecordFormat::safeEventName); an empty name makes a continuous record.
+    QString eventName() const { return m_eventName; }
+    void setEventName(const QString& p_eventName);
+    QDir baseDir() const { return m_baseDir; }
+    void setBaseDir(const QDir& p_baseDir) { m_baseDir = p_baseDir; }
+    double lAeqLimit() const { return m_lAeqLimit; }
+    void setLAeqLimit(double p_limit) { m_lAeqLimit = p_limit; }
+    double lCeqLimit() const { return m_lCeqLimit; }
+    void setLCeqLimit(double p_limit) { m_lCeqLimit = p_limit; }
+    // The record and slow integration times in seconds. The slow one delays overrun testing and
+    // names the slow columns of the record file; the record one names the other columns.
+    void setIntegrationTimes(int p_recordSeconds, int p_slowSeconds);
+    int recordSeconds() const { return m_recordSeconds; }
+    int slowSeconds() const { return m_slowSeconds; }
+
+    // What the facade reads: the folder of the current record file, the local date and time of the
+    // first results of the counting period (invalid while waiting for them) and the milliseconds
+    // since then (0 while waiting).
+    QDir recordDir() const { return m_recordDir; }
+    QDateTime recordStart() const { return m_recordStart; }
+    qint64 recordElapsedMs() const { return m_recordClock.elapsed(); }
+
+    // The correction table: keys 0 to count - 1. Row objects are never deleted: one that has been
+    // replaced may still be shown until the interface reads the list again.
+    int correctionCount() const { return m_rows.size(); }
+    CorrectionResult* correction(int p_key) const { return m_rows.value(p_key); }
+    // Blanks the rows that a new calibration step replaces: -1 blanks rows 1 to 6 and forgets the
+    // calibration's name and date, 1 and 7 blank rows 1 to 6 and forget the date, 5 blanks the
+    // console and correction rows 2, 3, 5 and 6; any other state changes nothing.
+    void resetCorrections(int p_state);
+
+    // Starts a new counting period: no record start, no overruns, no lines, minute timer stopped.
+    void resetCounters();
+    // Opens the record file of today (writing its header when it is new) and starts the minute
+    // lines; the record runs without a file when the file cannot be made.
+    void startRecord();
+    // Writes the summary of the record into the file and closes it, then resets the counters.
+    void stopRecord();
+
+    // The state of the current record, for tests and diagnostics.
+    QString recordFileName() const { return m_recordFile.fileName(); }
+    bool isRecordFileOpen() const { return m_recordFile.isOpen(); }
+    bool isRecordTimerActive() const { return m_recordTimer.isActive(); }
+    int recordTimerInterval() const { return m_recordTimer.interval(); }
+    int lineCount() const { return m_lineCount; }
+    QDateTime lastLineTime() const { return m_lastLineTime; }
+    QChar separator() const { return m_format.separator(); }
+
+signals:
+    void correctionNameChanged();
+    void correctionDateTimeChanged();
+    void recordTimeChanged();
+    void lAeqOverrunTimeChanged();
+    void lAeqOverrunCountChanged();
+    void lCeqOverrunTimeChanged();
+    void lCeqOverrunCountChanged();
+
+public slots:
+    // Record clock and overruns, once per second of a measurement.
+    void onMusicLevelResultsReady(const MusicLevelResults& p_results);
+    // One minute line with the latest results.
+    void onRecordTimerTimeout();
+    // Fills the correction rows from a calibration.
+    void onMusicCorrectionResultsReady(const MusicCorrectionResults& p_results);
+
+private:
+    // One overrun quantity (LAeq or LCeq): how many overruns started and how long they lasted.
+    struct Overrun
+    {
+        int count = 0;
+        ElapsedClock clock; // runs while an overrun lasts
+        qint64 totalMs = 0; // the finished overruns
+        qint64 timeMs() const { return totalMs + clock.elapsed(); }
+    };
+
+    DataMusicRecordMgr();
+
+    bool isOverrunTested(const MusicLevelResults& p_results) const;
+    static bool isOverrun(double p_level, double p_limit);
+    // Returns true when a new overrun started.
+    static bool updateOverrun(Overrun& p_overrun, bool p_over);
+    void setRowValues(int p_key, const QVector<double>& p_bands, const QVariant& p_lAeq,
+                      const QVariant& p_lCeq);
+    CorrectionResult* newRow(int p_key, const QVariantList& p_values);
+    QVariantList blankValues() const;
+    RecordFormat::Header header() const;
+
+    QString m_eventName;
+    RecordFile m_recordFile;
+    QDir m_baseDir;
+    QDir m_recordDir;
+    ElapsedClock m_recordClock;
+    QDateTime m_recordStart;
+    QDateTime m_lastLineTime;
+    QString m_correctionName;
+    QDateTime m_correctionDateTime;
+    QMap<int, CorrectionResult*> m_rows;
+    QMap<int, QString> m_rowLabels;
+    Overrun m_lAeqOverrun;
+    Overrun m_lCeqOverrun;
+    MusicLevelResults m_lastResults;
+    QTimer m_recordTimer;
+    int m_lineCount = 0;
+    QString m_etb;
+    QString m_location;
+    QString m_deviceId;
+    int m_slowSeconds = 0;
+    int m_recordSeconds = 0;
+    double m_lAeqLimit = 0.0;
+    double m_lCeqLimit = 0.0;
+    RecordFormat m_format; // the record locale and its separator, fixed at construction
+};

@@ -1,0 +1,448 @@
+#include "RecordTestSupport.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+
+#include <limits>
+
+using namespace RecordTest;
+
+namespace {
+
+const QStringList rowLabels = {
+    QStringLiteral("Octave ( Hz )"),
+    QStringLiteral("Mesures salle ( dBA )"),
+    QStringLiteral("Mesures console ( dBA )"),
+    QStringLiteral("Correction appliquee ( dBA )"),
+    QStringLiteral("Mesures salle ( dBC )"),
+    QStringLiteral("Mesures console ( dBC )"),
+    QStringLiteral("Correction appliquee ( dBC )"),
+};
+
+QVariantList twelveEmptyTexts()
+{
+    QVariantList list;
+    for (int i = 0; i < 12; ++i)
+        list << QString();
+    return list;
+}
+
+const QVariantList blankRow = twelveEmptyTexts();
+
+QStringList ownProperties(const QMetaObject& p_meta)
+{
+    QStringList names;
+    for (int i = p_meta.propertyOffset(); i < p_meta.propertyCount(); ++i)
+        names << QString::fromLatin1(p_meta.property(i).name());
+    return names;
+}
+
+QStringList ownMethods(const QMetaObject& p_meta)
+{
+    QStringList signatures;
+    for (int i = p_meta.methodOffset(); i < p_meta.methodCount(); ++i)
+        signatures << QString::fromLatin1(p_meta.method(i).methodSignature());
+    return signatures;
+}
+
+QVariantList values(const QVector<double>& p_bands, const QVariant& p_lAeq, const QVariant& p_lCeq)
+{
+    QVariantList list;
+    for (double value : p_bands)
+        list << value;
+    return list << p_lAeq << p_lCeq;
+}
+
+// The rows a loaded calibration gives, keys 1 to 6.
+QVector<QVariantList> calibrationRows(const MusicCorrectionResults& c)
+{
+    return {
+        values(c.dBAMaxRoom, c.dBAMaxRoomTotal, 0),       values(c.dBAMaxConsole, c.dBAMaxConsoleTotal, 0),
+        values(c.dBACorrection, c.dBACorrectionTotal, 0), values(c.dBCMaxRoom, 0, c.dBCMaxRoomTotal),
+        values(c.dBCMaxConsole, 0, c.dBCMaxConsoleTotal), values(c.dBCCorrection, 0, c.dBCCorrectionTotal)};
+}
+
+} // namespace
+
+class TestDataMusicRecordMgr : public QObject
+{
+    Q_OBJECT
+
+    DataMusicRecordMgr* m_manager = nullptr;
+    std::unique_ptr<SignalRecorder> m_recorder;
+
+    // A manager in its counting phase, with the default integration times and limits of 100 dB(A) and
+    // 110 dB(C); its record started at 20:00:00.
+    void startCounting(int p_slowSeconds = 900)
+    {
+        m_manager->setIntegrationTimes(60, p_slowSeconds);
+        m_manager->setLAeqLimit(100);
+        m_manager->setLCeqLimit(110);
+        setClock(at(20, 0, 0));
+        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0), 80, 90));
+        m_recorder->events.clear();
+    }
+
+    // Results p_seconds after the record start.
+    void feed(int p_seconds, double p_slowLAeq, double p_slowLCeq)
+    {
+        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addSecs(p_seconds), p_slowLAeq, p_slowLCeq));
+    }
+
+private slots:
+    void init()
+    {
+        driveMonotonicClock();
+        setClock(at(12, 0, 0));
+        m_manager = freshManager();
+        m_recorder = std::make_unique<SignalRecorder>(m_manager);
+    }
+
+    void cleanup() { m_recorder.reset(); }
+
+    void cleanupTestCase()
+    {
+        DataMusicRecordMgr::destroyInstance();
+        MonotonicClock::setNowFunction(nullptr);
+        Clock::setNowFunction(nullptr);
+    }
+
+    void metaObjectOrder()
+    {
+        QCOMPARE(ownProperties(DataMusicRecordMgr::staticMetaObject),
+                 QStringList({"correctionName", "correctionDateTime", "recordTime", "lAeqOverrunTime",
+                              "lAeqOverrunCount", "lCeqOverrunTime", "lCeqOverrunCount"}));
+        QCOMPARE(
+            ownMethods(DataMusicRecordMgr::staticMetaObject),
+            QStringList({"correctionNameChanged()", "correctionDateTimeChanged()", "recordTimeChanged()",
+                         "lAeqOverrunTimeChanged()", "lAeqOverrunCountChanged()", "lCeqOverrunTimeChanged()",
+                         "lCeqOverrunCountChanged()", "onMusicLevelResultsReady(MusicLevelResults)",
+                         "onRecordTimerTimeout()", "onMusicCorrectionResultsReady(MusicCorrectionResults)"}));
+        QCOMPARE(ownProperties(CorrectionResult::staticMetaObject), QStringList({"label", "measureList"}));
+        QCOMPARE(ownMethods(CorrectionResult::staticMetaObject),
+                 QStringList({"labelChanged()", "measureListChanged()", "label()", "setLabel(QString)",
+                              "measureList()", "setMeasureList(QVariantList)"}));
+        for (int i = DataMusicRecordMgr::staticMetaObject.propertyOffset();
+             i < DataMusicRecordMgr::staticMetaObject.propertyCount(); ++i)
+            QVERIFY(!DataMusicRecordMgr::staticMetaObject.property(i).isWritable());
+    }
+
+    void correctionResultSignalsOnlyOnChange()
+    {
+        CorrectionResult row(QStringLiteral("a"), {1, 2});
+        QSignalSpy labels(&row, &CorrectionResult::labelChanged);
+        QSignalSpy lists(&row, &CorrectionResult::measureListChanged);
+        row.setLabel(QStringLiteral("a"));
+        row.setMeasureList({1, 2});
+        QCOMPARE(labels.count(), 0);
+        QCOMPARE(lists.count(), 0);
+        row.setLabel(QStringLiteral("b"));
+        row.setMeasureList({1, 3});
+        QCOMPARE(labels.count(), 1);
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(row.label(), QStringLiteral("b"));
+        QCOMPARE(row.measureList(), QVariantList({1, 3}));
+    }
+
+    void freshManagerShowsRowZero()
+    {
+        QCOMPARE(m_manager->correctionCount(), 1);
+        QCOMPARE(m_manager->correction(0)->label(), rowLabels.at(0));
+        QCOMPARE(m_manager->correction(0)->measureList(),
+                 QVariantList({31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, QStringLiteral("LAeq"),
+                               QStringLiteral("LCeq")}));
+        QCOMPARE(m_manager->correction(0)->parent(), nullptr);
+        QCOMPARE(m_manager->recordTime(), QTime(0, 0));
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(m_manager->lCeqOverrunCount(), 0);
+        QVERIFY(!m_manager->recordStart().isValid());
+        QCOMPARE(m_manager->recordElapsedMs(), 0);
+        QVERIFY(!m_manager->isRecordTimerActive());
+        QCOMPARE(m_manager->baseDir().absolutePath(), QDir::current().absolutePath());
+
+        m_manager->resetCorrections(-1);
+        QCOMPARE(m_manager->correctionCount(), 7);
+        for (int key = 1; key <= 6; ++key) {
+            QCOMPARE(m_manager->correction(key)->label(), rowLabels.at(key));
+            QCOMPARE(m_manager->correction(key)->measureList(), blankRow);
+        }
+        QCOMPARE(m_recorder->take(), QStringList({"correctionDateTimeChanged", "correctionNameChanged"}));
+    }
+
+    void correctionResultsFillTheRows()
+    {
+        m_manager->resetCorrections(-1);
+        m_recorder->events.clear();
+        const MusicCorrectionResults c = loadedCalibration();
+        m_manager->onMusicCorrectionResultsReady(c);
+        const QVector<QVariantList> expected = calibrationRows(c);
+        for (int key = 1; key <= 6; ++key)
+            QCOMPARE(m_manager->correction(key)->measureList(), expected.at(key - 1));
+        QCOMPARE(m_manager->correctionName(), c.fileName);
+        QCOMPARE(m_manager->correctionDateTime(), c.date);
+        QCOMPARE(m_recorder->take(), QStringList({"correctionNameChanged", "correctionDateTimeChanged"}));
+    }
+
+    // A finished room step: console and correction vectors empty, totals infinite, no file.
+    void roomOnlyResultsUpdateRoomRowsAndClearNameAndDate()
+    {
+        m_manager->resetCorrections(-1);
+        m_manager->onMusicCorrectionResultsReady(loadedCalibration());
+        QVector<CorrectionResult*> before;
+        for (int key = 0; key <= 6; ++key)
+            before << m_manager->correction(key);
+
+        MusicCorrectionResults room;
+        room.dBMaxRoom = {70, 71, 72, 73, 74, 75, 76, 77, 78, 79};
+        room.dBAMaxRoom = {30, 41, 52, 63, 74, 75, 76, 77, 78, 79};
+        room.dBCMaxRoom = {67, 70, 72, 73, 74, 75, 76, 76, 75, 73};
+        room.computeTotals();
+        QVERIFY(std::isinf(room.dBAMaxConsoleTotal));
+        m_recorder->events.clear();
+        m_manager->onMusicCorrectionResultsReady(room);
+
+        const QVector<QVariantList> old = calibrationRows(loadedCalibration());
+        QCOMPARE(m_manager->correction(1)->measureList(), values(room.dBAMaxRoom, room.dBAMaxRoomTotal, 0));
+        QCOMPARE(m_manager->correction(4)->measureList(), values(room.dBCMaxRoom, 0, room.dBCMaxRoomTotal));
+        for (int key : {2, 3, 5, 6})
+            QCOMPARE(m_manager->correction(key)->measureList(), old.at(key - 1));
+        for (int key = 0; key <= 6; ++key)
+            QCOMPARE(m_manager->correction(key), before.at(key)); // filled in place
+        QCOMPARE(m_manager->correctionName(), QString());
+        QVERIFY(!m_manager->correctionDateTime().isValid());
+        QCOMPARE(m_recorder->take(), QStringList({"correctionNameChanged", "correctionDateTimeChanged"}));
+    }
+
+    void resetCorrections_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QList<int>>("blanked");
+        QTest::addColumn<bool>("keepsName");
+        QTest::addColumn<bool>("keepsDate");
+        QTest::addColumn<QStringList>("signalOrder");
+        const QList<int> all = {1, 2, 3, 4, 5, 6};
+        QTest::newRow("undefined") << -1 << all << false << false
+                                   << QStringList({"correctionDateTimeChanged", "correctionNameChanged"});
+        QTest::newRow("room calibration")
+            << 1 << all << true << false << QStringList({"correctionDateTimeChanged"});
+        QTest::newRow("console calibration")
+            << 5 << QList<int>({2, 3, 5, 6}) << true << true << QStringList();
+        QTest::newRow("ready for measurement")
+            << 7 << all << true << false << QStringList({"correctionDateTimeChanged"});
+        QTest::newRow("idle") << 0 << QList<int>() << true << true << QStringList();
+        QTest::newRow("room calibration done") << 3 << QList<int>() << true << true << QStringList();
+        QTest::newRow("measurement") << 8 << QList<int>() << true << true << QStringList();
+    }
+
+    void resetCorrections()
+    {
+        QFETCH(int, state);
+        QFETCH(QList<int>, blanked);
+        QFETCH(bool, keepsName);
+        QFETCH(bool, keepsDate);
+        QFETCH(QStringList, signalOrder);
+
+        m_manager->resetCorrections(-1);
+        const MusicCorrectionResults c = loadedCalibration();
+        m_manager->onMusicCorrectionResultsReady(c);
+        QVector<QPointer<CorrectionResult>> before;
+        for (int key = 0; key <= 6; ++key)
+            before << m_manager->correction(key);
+        m_recorder->events.clear();
+
+        m_manager->resetCorrections(state);
+
+        QCOMPARE(m_recorder->take(), signalOrder);
+        QCOMPARE(m_manager->correctionCount(), 7);
+        QCOMPARE(m_manager->correction(0), before.at(0).data());
+        const QVector<QVariantList> filled = calibrationRows(c);
+        for (int key = 1; key <= 6; ++key) {
+            CorrectionResult* row = m_manager->correction(key);
+            QCOMPARE(row->label(), rowLabels.at(key));
+            if (blanked.contains(key)) {
+                QCOMPARE(row->measureList(), blankRow);
+                // A new object; the replaced one stays alive for whoever still shows it.
+                QVERIFY(row != before.at(key));
+                QVERIFY(!before.at(key).isNull());
+                QCOMPARE(before.at(key)->measureList(), filled.at(key - 1));
+            } else {
+                QCOMPARE(row, before.at(key).data());
+                QCOMPARE(row->measureList(), filled.at(key - 1));
+            }
+        }
+        QCOMPARE(m_manager->correctionName(), keepsName ? c.fileName : QString());
+        QCOMPARE(m_manager->correctionDateTime(), keepsDate ? c.date : QDateTime());
+    }
+
+    void recordClockStartsWithTheFirstResults()
+    {
+        m_manager->setIntegrationTimes(60, 900);
+        setClock(at(20, 0, 0));
+        m_manager->onMusicLevelResultsReady(levels(at(19, 59, 58, 900), 80, 90));
+        QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged"}));
+        QCOMPARE(m_manager->recordStart(), at(20, 0, 0)); // the wall clock, not the time stamp
+        QCOMPARE(m_manager->recordTime(), QTime(0, 0));
+        advance(61500);
+        setClock(at(20, 5, 0)); // a wall clock that jumps changes nothing
+        QCOMPARE(m_manager->recordElapsedMs(), 61500);
+        QCOMPARE(m_manager->recordTime(), QTime(0, 1, 1, 500));
+        m_manager->onMusicLevelResultsReady(levels(at(20, 1, 1), 80, 90));
+        QCOMPARE(m_manager->recordStart(), at(20, 0, 0));
+        QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged"}));
+
+        advance(24 * 3600 * 1000 - 61500);
+        QVERIFY(!m_manager->recordTime().isValid()); // 24 hours is no time of day
+        QCOMPARE(m_manager->recordElapsedMs(), qint64(24) * 3600 * 1000);
+    }
+
+    void testingStartsAfterTheSlowWindowAndAMinute_data()
+    {
+        QTest::addColumn<int>("slowSeconds");
+        QTest::addColumn<int>("offsetMs");
+        QTest::addColumn<bool>("tested");
+        QTest::newRow("900 s + 60 s") << 900 << 960000 << false;
+        QTest::newRow("900 s + 60.999 s") << 900 << 960999 << false;
+        QTest::newRow("900 s + 61 s") << 900 << 961000 << true;
+        QTest::newRow("600 s + 60 s") << 600 << 660000 << false;
+        QTest::newRow("600 s + 61 s") << 600 << 661000 << true;
+    }
+
+    void testingStartsAfterTheSlowWindowAndAMinute()
+    {
+        QFETCH(int, slowSeconds);
+        QFETCH(int, offsetMs);
+        QFETCH(bool, tested);
+        startCounting(slowSeconds);
+        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addMSecs(offsetMs), 120, 130));
+        QCOMPARE(m_manager->lAeqOverrunCount(), tested ? 1 : 0);
+        QCOMPARE(m_manager->lCeqOverrunCount(), tested ? 1 : 0);
+    }
+
+    void resultsWithoutTimeStampAreNeverTested()
+    {
+        startCounting();
+        feed(2000, 80, 90);
+        m_manager->onMusicLevelResultsReady(levels(QDateTime(), 120, 130));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        QCOMPARE(m_manager->lCeqOverrunCount(), 0);
+    }
+
+    void overrunIsMoreThanHalfADecibelAbove_data()
+    {
+        QTest::addColumn<double>("lAeqAboveLimit");
+        QTest::addColumn<double>("lCeqAboveLimit");
+        QTest::addColumn<int>("lAeqCount");
+        QTest::addColumn<int>("lCeqCount");
+        QTest::newRow("exactly +0.5") << 0.5 << 0.5 << 0 << 0;
+        QTest::newRow("+0.51") << 0.51 << 0.51 << 1 << 1;
+        QTest::newRow("only LAeq") << 0.51 << 0.5 << 1 << 0;
+        QTest::newRow("only LCeq") << -10.0 << 3.0 << 0 << 1;
+    }
+
+    void overrunIsMoreThanHalfADecibelAbove()
+    {
+        QFETCH(double, lAeqAboveLimit);
+        QFETCH(double, lCeqAboveLimit);
+        QFETCH(int, lAeqCount);
+        QFETCH(int, lCeqCount);
+        startCounting();
+        feed(961, 100 + lAeqAboveLimit, 110 + lCeqAboveLimit);
+        QCOMPARE(m_manager->lAeqOverrunCount(), lAeqCount);
+        QCOMPARE(m_manager->lCeqOverrunCount(), lCeqCount);
+        QStringList expected = {"recordTimeChanged"};
+        if (lAeqCount)
+            expected << "lAeqOverrunCountChanged"
+                     << "lAeqOverrunTimeChanged";
+        if (lCeqCount)
+            expected << "lCeqOverrunCountChanged"
+                     << "lCeqOverrunTimeChanged";
+        QCOMPARE(m_recorder->take(), expected);
+    }
+
+    void overrunTimeCountsUpWhileItLasts()
+    {
+        startCounting();
+        feed(961, 101, 100);
+        QCOMPARE(m_recorder->take(),
+                 QStringList({"recordTimeChanged", "lAeqOverrunCountChanged", "lAeqOverrunTimeChanged"}));
+        for (int i = 1; i <= 3; ++i) {
+            advance(1000);
+            feed(961 + i, 101, 100);
+            QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged", "lAeqOverrunTimeChanged"}));
+            QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, i));
+        }
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        advance(1000);
+        feed(965, 100.5, 100); // the end: no signal of its own
+        QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged"}));
+        advance(5000);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 4));
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0));
+    }
+
+    void overrunThatStartsEndsAndStartsAgain()
+    {
+        startCounting();
+        feed(1000, 100, 111); // LCeq over
+        advance(30000);
+        feed(1030, 100, 110); // LCeq ends after 30 s
+        advance(10000);
+        feed(1040, 100, 115); // and starts again
+        advance(12500);
+        QCOMPARE(m_manager->lCeqOverrunCount(), 2);
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 42, 500));
+        feed(1052, 100, 109);
+        advance(60000);
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 42, 500));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0));
+    }
+
+    // Measuring switched off during an overrun: its clock goes on without results.
+    void overrunClockRunsOnWithoutResults()
+    {
+        startCounting();
+        feed(1000, 103, 100);
+        advance(3 * 3600 * 1000);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(3, 0));
+        advance(21 * 3600 * 1000 - 1);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(23, 59, 59, 999));
+        advance(1);
+        QVERIFY(!m_manager->lAeqOverrunTime().isValid());
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+    }
+
+    void resetCountersStartsANewPeriod()
+    {
+        startCounting();
+        feed(1000, 103, 113);
+        advance(7000);
+        m_recorder->events.clear();
+
+        m_manager->resetCounters();
+        QCOMPARE(m_recorder->take(),
+                 QStringList({"lAeqOverrunCountChanged", "lAeqOverrunTimeChanged", "lCeqOverrunCountChanged",
+                              "lCeqOverrunTimeChanged", "recordTimeChanged"}));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        QCOMPARE(m_manager->lCeqOverrunCount(), 0);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(m_manager->recordTime(), QTime(0, 0));
+        QVERIFY(!m_manager->recordStart().isValid());
+
+        // The next results start the new period: overruns are tested again only after the wait.
+        setClock(at(21, 0, 0));
+        m_manager->onMusicLevelResultsReady(levels(at(21, 0, 0), 103, 113));
+        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 0), 103, 113));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 1), 103, 113));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QCOMPARE(m_manager->recordStart(), at(21, 0, 0));
+    }
+};
+
+VELMIRA_TEST_MAIN(TestDataMusicRecordMgr)
+#include "tst_datamusicrecordmgr.moc"

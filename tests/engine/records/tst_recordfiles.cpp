@@ -1,0 +1,401 @@
+#include "RecordTestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+using namespace RecordTest;
+
+namespace {
+
+constexpr qint64 day = 24 * 3600 * 1000;
+
+const QString continuousFile = QStringLiteral("VELMIRA/continuous/2025/3/7/20250307.txt");
+
+// p_text without the p_count lines that start at line p_first (1-based).
+QByteArray withoutLines(const QByteArray& p_text, int p_first, int p_count)
+{
+    QList<QByteArray> lines = p_text.split('\n');
+    lines.erase(lines.begin() + p_first - 1, lines.begin() + p_first - 1 + p_count);
+    return lines.join('\n');
+}
+
+QList<QByteArray> linesOf(const QByteArray& p_text)
+{
+    QList<QByteArray> lines = p_text.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestRecordFiles : public QObject
+{
+    Q_OBJECT
+
+    DataMusicRecordMgr* m_manager = nullptr;
+    QString m_base;
+
+    // A fresh manager under p_locale, connected as the facade connects it, recording below a new
+    // base folder.
+    void prepare(const QLocale& p_locale, const QString& p_name)
+    {
+        QLocale::setDefault(p_locale);
+        m_manager = freshManager();
+        m_manager->resetCorrections(-1);
+        m_base = newFolder(p_name);
+        m_manager->setBaseDir(QDir(m_base));
+        setLimits(102, 115.5);
+    }
+
+    void setLimits(double p_lAeq, double p_lCeq, int p_recordSeconds = 60, int p_slowSeconds = 900)
+    {
+        m_manager->setLAeqLimit(p_lAeq);
+        m_manager->setLCeqLimit(p_lCeq);
+        m_manager->setIntegrationTimes(p_recordSeconds, p_slowSeconds);
+    }
+
+    QString path(const QString& p_relative) const { return m_base + QLatin1Char('/') + p_relative; }
+
+    // A record whose first results come at p_start, on the wall clock as well.
+    void startWithResults(const QDateTime& p_start)
+    {
+        setClock(p_start);
+        m_manager->startRecord();
+        m_manager->onMusicLevelResultsReady(levels(p_start, 80, 90));
+    }
+
+private slots:
+    void initTestCase() { driveMonotonicClock(); }
+
+    void cleanupTestCase()
+    {
+        DataMusicRecordMgr::destroyInstance();
+        QLocale::setDefault(QLocale::c());
+        MonotonicClock::setNowFunction(nullptr);
+        Clock::setNowFunction(nullptr);
+    }
+
+    // A new continuous file in French: header, two minute lines, summary; then a second record of
+    // the same day appends its lines and puts its summary above the first, with overruns, one of
+    // which has lasted 24 hours at the stop.
+    void continuousRecordsOfOneDay()
+    {
+        prepare(french(), QStringLiteral("continuous"));
+        m_manager->onMusicCorrectionResultsReady(loadedCalibration());
+        setClock(at(14, 0, 0));
+        m_manager->startRecord();
+        const QString file = path(continuousFile);
+        QCOMPARE(m_manager->recordFileName(), file);
+        QCOMPARE(m_manager->recordDir().absolutePath(), path(QStringLiteral("VELMIRA/continuous/2025/3/7")));
+        QVERIFY(m_manager->isRecordFileOpen());
+        QVERIFY(m_manager->isRecordTimerActive());
+        QCOMPARE(m_manager->recordTimerInterval(), 60000);
+
+        setClock(at(14, 0, 1));
+        m_manager->onMusicLevelResultsReady(levels(at(14, 0, 1), 80, 90));
+        m_manager->onMusicLevelResultsReady(
+            levels(at(14, 1, 0, 250), 95.456, 94.2, 108.004, 107.5, 110.26,
+                   {68.1, 75.33, 80, 85.5, 90.25, 92.75, 88.4, 81.9, 72.06, 60.5}));
+        m_manager->onRecordTimerTimeout();
+        m_manager->onMusicLevelResultsReady(levels(at(14, 2, 0, 500), 96.1, 94.9, 109.75, 108.2, 111,
+                                                   {69, 76, 81.2, 86.1, 91, 93.5, 89, 82.3, 73.1, 61.4}));
+        m_manager->onRecordTimerTimeout();
+        // Header and lines are in the file while the record runs; only the summary is missing.
+        QCOMPARE(readFile(file), withoutLines(fixture(QStringLiteral("continuous-first.txt")), 8, 14));
+
+        m_manager->stopRecord();
+        QCOMPARE(readFile(file), fixture(QStringLiteral("continuous-first.txt")));
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QVERIFY(!m_manager->isRecordTimerActive());
+        QCOMPARE(m_manager->lineCount(), 0);
+
+        setLimits(100, 112);
+        startWithResults(at(21, 0, 0));
+        m_manager->onMusicLevelResultsReady(
+            levels(at(21, 16, 1), 101.2, 100.51, 113.4, 112.5, 115.8,
+                   {70.2, 77.9, 83.4, 88.8, 93.6, 96.2, 91.7, 84.5, 75.5, 63.9}));
+        m_manager->onRecordTimerTimeout();
+        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 2), 100.6, 113));
+        advance(90000);
+        m_manager->onMusicLevelResultsReady(levels(at(21, 17, 32), 101.9, 100.7, 112.8, 112, 116.1,
+                                                   {71, 78.5, 84, 89.2, 94, 96.8, 92.1, 85, 76, 64.3}));
+        m_manager->onRecordTimerTimeout();
+        advance(day - 90000);
+        QVERIFY(!m_manager->lAeqOverrunTime().isValid());
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 1, 30));
+        m_manager->stopRecord();
+
+        QCOMPARE(readFile(file), fixture(QStringLiteral("continuous-second.txt")));
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+    }
+
+    // An English event file with RecordIntegrationTime 300 and SlowIntegrationTime 600 and no
+    // calibration: a record without results, then one stopped within its first minute.
+    void eventRecordsStoppedInTheirFirstMinute()
+    {
+        prepare(english(), QStringLiteral("event"));
+        setLimits(102.5, 115, 300, 600);
+        m_manager->setEventName(QStringLiteral("Fete d'ete"));
+        setClock(at(9, 5, 0));
+        m_manager->startRecord();
+        m_manager->stopRecord();
+        startWithResults(at(9, 30, 0));
+        m_manager->stopRecord();
+
+        const QString file =
+            QStringLiteral("VELMIRA/events/2025/3/7/Fete d'ete/Measurements_20250307_Fete d'ete.txt");
+        QCOMPARE(filesBelow(m_base), QStringList({file}));
+        QCOMPARE(readFile(path(file)), fixture(QStringLiteral("event-english.txt")));
+        QCOMPARE(m_manager->recordDir().absolutePath(),
+                 path(QStringLiteral("VELMIRA/events/2025/3/7/Fete d'ete")));
+    }
+
+    void recordPastMidnightStaysInItsDay()
+    {
+        prepare(french(), QStringLiteral("midnight"));
+        startWithResults(at(23, 59, 30));
+        const QDateTime afterMidnight(QDate(2025, 3, 8), QTime(0, 0, 30));
+        setClock(afterMidnight);
+        m_manager->onMusicLevelResultsReady(levels(afterMidnight, 80, 90));
+        m_manager->onRecordTimerTimeout();
+        m_manager->onRecordTimerTimeout(); // no new results: the same line again
+        m_manager->stopRecord();
+
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+        const QList<QByteArray> lines = linesOf(readFile(path(continuousFile)));
+        // A continuous header has 20 lines (no "Concert" line), the summary 14.
+        QCOMPARE(lines.at(7), QByteArray("Date;07/03/2025"));
+        QCOMPARE(lines.at(10), QByteArray("Fin;00:00:30"));
+        QCOMPARE(lines.at(19), QByteArray("NbLignes;2"));
+        QCOMPARE(lines.size(), 20 + 14 + 2 + 1);
+        QVERIFY(lines.at(34).startsWith("00:00:30.000;0;"));
+        QCOMPARE(lines.at(35), lines.at(34));
+    }
+
+    void startWhileOpenResetsAndKeepsTheFile()
+    {
+        prepare(french(), QStringLiteral("restart"));
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QByteArray before = readFile(path(continuousFile));
+
+        m_manager->startRecord();
+        QVERIFY(m_manager->isRecordFileOpen());
+        QVERIFY(!m_manager->isRecordTimerActive());
+        QCOMPARE(m_manager->lineCount(), 0);
+        QVERIFY(!m_manager->recordStart().isValid());
+        QCOMPARE(readFile(path(continuousFile)), before);
+
+        m_manager->stopRecord();
+        QVERIFY(linesOf(readFile(path(continuousFile))).contains("NbLignes;0"));
+    }
+
+    // The summary goes into a new file that replaces the record file: the old file is never
+    // rewritten in place, so an interrupted stop leaves it whole.
+    void summaryReplacesTheFileWhole()
+    {
+#if defined(Q_OS_UNIX)
+        prepare(french(), QStringLiteral("replace"));
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QString file = path(continuousFile);
+        const QString oldFile = file + QStringLiteral(".old");
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(oldFile).constData()), 0);
+        const QByteArray before = readFile(file);
+
+        m_manager->stopRecord();
+        QCOMPARE(readFile(oldFile), before);
+        QByteArray expected = before;
+        QVERIFY(RecordFormat::insertBelowResults(expected, QByteArray()));
+        const QByteArray after = readFile(file);
+        QVERIFY(after.size() > before.size());
+        QVERIFY(after.contains("NbLignes;1\r\n"));
+        QVERIFY(after.endsWith(before.mid(before.indexOf("Correction\r\n"))));
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile, continuousFile + QStringLiteral(".old")}));
+#else
+        QSKIP("needs hard links");
+#endif
+    }
+
+    void eventNamedResultatsGetsNoSummary()
+    {
+        prepare(french(), QStringLiteral("resultats"));
+        m_manager->setEventName(QStringLiteral("Resultats"));
+        startWithResults(at(10, 0, 0));
+        m_manager->stopRecord();
+        const QList<QByteArray> lines = linesOf(readFile(
+            path(QStringLiteral("VELMIRA/events/2025/3/7/Resultats/Measurements_20250307_Resultats.txt"))));
+        QCOMPARE(lines.at(4), QByteArray("Concert;Resultats"));
+        QCOMPARE(lines.at(7), QByteArray("Resultats"));
+        QCOMPARE(lines.at(8), QByteArray("Date;07/03/2025"));
+        QCOMPARE(lines.count("NbLignes;0"), 1);
+        QCOMPARE(lines.at(22), QByteArray("Correction"));
+    }
+
+    void eventNamesStayInTheRecordsTree_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("allowed characters")
+            << QStringLiteral("Fête d'été_2-1") << QStringLiteral("Fête d'été_2-1");
+        QTest::newRow("parent folders") << QStringLiteral("../../outside") << QStringLiteral(".._.._outside");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/x") << QStringLiteral("_tmp_x");
+        QTest::newRow("backslashes") << QStringLiteral("..\\..\\x") << QStringLiteral(".._.._x");
+        QTest::newRow("parent") << QStringLiteral("..") << QStringLiteral("__");
+        QTest::newRow("current") << QStringLiteral(".") << QStringLiteral("_");
+        QTest::newRow("dots and spaces") << QStringLiteral(" .. ") << QStringLiteral(" __ ");
+        QTest::newRow("control characters") << QStringLiteral("Bal\r\ndu\t soir\x01") + QChar(0) + QChar(0x85)
+                                            << QStringLiteral("Baldu soir");
+        QTest::newRow("only control characters") << QStringLiteral("\n") << QString();
+    }
+
+    void eventNamesStayInTheRecordsTree()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        prepare(french(), QStringLiteral("names"));
+        m_manager->setEventName(name);
+        QCOMPARE(m_manager->eventName(), stored);
+        startWithResults(at(10, 0, 0));
+        m_manager->stopRecord();
+
+        if (stored.isEmpty()) {
+            // Nothing left of the name: a continuous record.
+            QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+            return;
+        }
+        const QString file =
+            QStringLiteral("VELMIRA/events/2025/3/7/%1/Measurements_20250307_%1.txt").arg(stored);
+        QCOMPARE(filesBelow(m_base), QStringList({file}));
+        const QList<QByteArray> lines = linesOf(readFile(path(file)));
+        QCOMPARE(lines.at(4), QByteArray("Concert;") + stored.toUtf8());
+        QCOMPARE(lines.at(5), QByteArray("TempsIntegration(min);15"));
+    }
+
+    // ---- failures ----------------------------------------------------------------------------------
+
+    void recordsFolderCannotBeCreated()
+    {
+        prepare(french(), QStringLiteral("no-folder"));
+        // A record that works first, so that the file object already has a name.
+        startWithResults(at(9, 0, 0));
+        m_manager->stopRecord();
+        const QString earlierFile = m_manager->recordFileName();
+        const QByteArray earlierText = readFile(earlierFile);
+        const QString earlierDir = m_manager->recordDir().absolutePath();
+
+        QFile blocker(path(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_manager->setBaseDir(QDir(blocker.fileName()));
+        startWithResults(at(10, 0, 0));
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QVERIFY(m_manager->isRecordTimerActive());
+        m_manager->onMusicLevelResultsReady(levels(at(10, 20, 0), 120, 130));
+        m_manager->onRecordTimerTimeout();
+        QCOMPARE(m_manager->lastLineTime(), at(10, 20, 0));
+        QCOMPARE(m_manager->lineCount(), 0);
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1); // the counters still run
+        QCOMPARE(m_manager->recordDir().absolutePath(), earlierDir);
+        m_manager->stopRecord();
+
+        QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        QVERIFY(!m_manager->isRecordTimerActive());
+        QCOMPARE(readFile(earlierFile), earlierText);
+        QCOMPARE(filesBelow(m_base), QStringList({QStringLiteral("VELMIRA/continuous/2025/3/7/20250307.txt"),
+                                                  QStringLiteral("blocker")}));
+    }
+
+    void recordFileCannotBeOpened()
+    {
+        prepare(french(), QStringLiteral("no-file"));
+        QVERIFY(QDir().mkpath(path(continuousFile))); // a folder where the file should be
+        startWithResults(at(10, 0, 0));
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QVERIFY(m_manager->isRecordTimerActive());
+        m_manager->onRecordTimerTimeout();
+        QCOMPARE(m_manager->lastLineTime(), at(10, 0, 0));
+        QCOMPARE(m_manager->lineCount(), 0);
+        m_manager->stopRecord();
+        QVERIFY(!m_manager->recordStart().isValid());
+        QVERIFY(QFileInfo(path(continuousFile)).isDir());
+        QCOMPARE(filesBelow(m_base), QStringList());
+    }
+
+    void recordFileCannotBeReopenedAtTheStop()
+    {
+        prepare(french(), QStringLiteral("no-reopen"));
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QString file = path(continuousFile);
+        const QString moved = file + QStringLiteral(".moved");
+        QVERIFY(QFile::rename(file, moved)); // the open file follows; its path becomes a folder
+        QVERIFY(QDir().mkpath(file));
+        m_manager->onMusicLevelResultsReady(levels(at(10, 1, 0), 80, 90));
+        m_manager->onRecordTimerTimeout();
+
+        m_manager->stopRecord();
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QCOMPARE(m_manager->lineCount(), 0);
+        QVERIFY(!m_manager->recordStart().isValid());
+        QVERIFY(QFileInfo(file).isDir());
+        const QList<QByteArray> lines = linesOf(readFile(moved));
+        QCOMPARE(lines.size(), 20 + 2 + 1);
+        QCOMPARE(lines.at(6), QByteArray("Resultats"));
+        QCOMPARE(lines.at(7), QByteArray("Correction"));
+        QVERIFY(lines.at(20).startsWith("10:00:00.000;0;"));
+        QVERIFY(lines.at(21).startsWith("10:01:00.000;0;"));
+    }
+
+    // A process killed during a record keeps every minute line that it had written.
+    void processKilledDuringARecord()
+    {
+#if defined(Q_OS_UNIX)
+        const QString base = newFolder(QStringLiteral("killed"));
+        QProcess child;
+        child.start(QStringLiteral(RECORD_CHILD), {base});
+        QVERIFY(child.waitForStarted(30000));
+        QMap<int, QByteArray> reported;
+        const QRegularExpression report(QStringLiteral("^line (\\d+) (\\S+)$"));
+        while (reported.size() < 5 && child.waitForReadyRead(30000)) {
+            while (child.canReadLine()) {
+                const QRegularExpressionMatch match =
+                    report.match(QString::fromLatin1(child.readLine().trimmed()));
+                QVERIFY(match.hasMatch());
+                reported.insert(match.captured(1).toInt(), match.captured(2).toLatin1());
+            }
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(reported.size() >= 5);
+
+        const QByteArray text = readFile(base + QLatin1Char('/') + continuousFile);
+        QVERIFY(text.startsWith("Reglages\r\n"));
+        QVERIFY(text.endsWith("\r\n"));
+        QVERIFY(!text.contains("NbLignes"));
+        const QList<QByteArray> lines = linesOf(text);
+        // 20 header lines, the column titles last; then the minute lines.
+        QVERIFY(lines.at(19).startsWith("Heure,Depassement,"));
+        const int written = lines.size() - 1 - 20;
+        QVERIFY(written >= reported.lastKey());
+        for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+            QVERIFY2(
+                lines.at(19 + it.key()).startsWith(it.value() + ",0,0.00,90.00,0.00,100.00,0.00,,70.00,"),
+                lines.at(19 + it.key()).constData());
+#else
+        QSKIP("needs a process that can be killed with SIGKILL");
+#endif
+    }
+};
+
+VELMIRA_TEST_MAIN(TestRecordFiles)
+#include "tst_recordfiles.moc"
