@@ -26,12 +26,12 @@ const char* const rowLabelTexts[] = {
 };
 constexpr int rowCount = int(sizeof(rowLabelTexts) / sizeof(rowLabelTexts[0]));
 
-// Row objects live until the program ends, as the interface may still hold a replaced one; they are
-// kept here so that they stay reachable.
+// Row objects live until the program ends, as the interface may still hold a replaced one. They
+// are kept here, in a list that is never destroyed either, so that they stay reachable.
 std::vector<CorrectionResult*>& allRows()
 {
-    static std::vector<CorrectionResult*> rows;
-    return rows;
+    static auto* rows = new std::vector<CorrectionResult*>;
+    return *rows;
 }
 
 QTime timeOfDay(qint64 p_ms)

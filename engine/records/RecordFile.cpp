@@ -63,5 +63,6 @@ bool RecordFile::insertBelowResults(const QString& p_block)
     if (!replacement.open(QIODevice::WriteOnly))
         return false;
     replacement.write(text);
+    // commit() syncs the new file to the disk before it takes the record file's place.
     return replacement.commit();
 }

@@ -198,6 +198,20 @@ private slots:
         QVERIFY(linesOf(readFile(path(continuousFile))).contains("NbLignes;0"));
     }
 
+    // At program exit an open record file is closed as it is, without a summary.
+    void managerDestroyedDuringARecord()
+    {
+        prepare(french(), QStringLiteral("exit"));
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QByteArray before = readFile(path(continuousFile));
+        DataMusicRecordMgr::destroyInstance();
+        m_manager = nullptr;
+        QCOMPARE(readFile(path(continuousFile)), before);
+        QVERIFY(!before.contains("NbLignes"));
+        QVERIFY(before.endsWith("\r\n"));
+    }
+
     // The summary goes into a new file that replaces the record file: the old file is never
     // rewritten in place, so an interrupted stop leaves it whole.
     void summaryReplacesTheFileWhole()
