@@ -10,6 +10,7 @@
 //     subnormal range; then four minutes of silence, timed.
 // plainLoop/<rate>, plainLoopSilenceAfterSound/<rate>: the same computation written plainly,
 //     band after band (butterworthBandPass::process), without subnormal flushing: the reference.
+#include "TestSignals.h"
 #include "dsp/BlockAnalyser.h"
 #include "dsp/InterleavedBandFilters.h"
 #include "dsp/OctaveFilterBank.h"
@@ -22,18 +23,9 @@
 using namespace SignalProcessingToolbox;
 using Path = InterleavedBandFilters::Path;
 
-namespace {
+using TestSignals::noise;
 
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 2024;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
-}
+namespace {
 
 // The module's five filters, set up for a rate.
 struct Filters

@@ -11,6 +11,7 @@
 #include "FakeAudioDevices.h"
 #include "FakeCaptureEndpoints.h"
 #include "TestEnvironment.h"
+#include "TestSignals.h"
 #include "audio/DeviceAudioInput.h"
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "processing/FilterBankProcessingModule.h"
@@ -19,18 +20,9 @@
 #include <QDateTime>
 #include <benchmark/benchmark.h>
 
-namespace {
+using TestSignals::noise;
 
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 2024;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
-}
+namespace {
 
 // A measurement chain on a fake capture device whose sensitivity is kept in the device store.
 struct Chain

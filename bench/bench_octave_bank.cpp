@@ -2,6 +2,7 @@
 // processing module runs them) over one second of audio, each returning its ten band signals. The
 // time per iteration is the cost of one second of audio. threeOctaveBanks/<rate>/<path>: 0 plain,
 // 1 SSE2, 2 AVX2, 3 AVX-512 (paths the processor lacks are skipped).
+#include "TestSignals.h"
 #include "dsp/InterleavedBandFilters.h"
 #include "dsp/OctaveFilterBank.h"
 
@@ -10,18 +11,9 @@
 
 using namespace SignalProcessingToolbox;
 
-namespace {
+using TestSignals::noise;
 
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 2024;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
-}
+namespace {
 
 using Path = InterleavedBandFilters::Path;
 

@@ -7,13 +7,16 @@
 // feeds the virtual microphone "testmic".
 namespace PulseTestDaemon {
 
-// Runs pactl; true when it succeeded.
-inline bool pactl(const QStringList& p_arguments)
+// Runs pactl; true when it succeeded. Its standard output goes to p_output when given.
+inline bool pactl(const QStringList& p_arguments, QString* p_output = nullptr)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), p_arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    const bool ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
+    if (p_output)
+        *p_output = QString::fromUtf8(process.readAllStandardOutput());
+    return ok;
 }
 
 // True when the daemon with testmic answers. Where scripts/test.sh started the services (and in
@@ -26,6 +29,18 @@ inline bool servicesStarted()
 {
     return qEnvironmentVariableIsSet("PULSE_STATE_PATH") || qgetenv("CI") == "true";
 }
+
+// For initTestCase: fails where the daemon should be there, skips the test run by hand without it.
+#define VELMIRA_REQUIRE_PULSE_DAEMON()                                                                       \
+    do {                                                                                                     \
+        if (!PulseTestDaemon::reachable()) {                                                                 \
+            const char* message = "no PulseAudio daemon with the source testmic is reachable; "              \
+                                  "./scripts/test.sh starts one";                                            \
+            if (PulseTestDaemon::servicesStarted())                                                          \
+                QFAIL(message);                                                                              \
+            QSKIP(message);                                                                                  \
+        }                                                                                                    \
+    } while (false)
 
 // Sink and microphone at 100 %, unmuted, whatever an earlier test left.
 inline bool resetVolumes()

@@ -14,13 +14,7 @@ class TestHarnessPulse : public QObject
 private slots:
     void initTestCase()
     {
-        if (!PulseTestDaemon::reachable()) {
-            const char* message = "no PulseAudio daemon with the source testmic is reachable; "
-                                  "./scripts/test.sh starts one";
-            if (PulseTestDaemon::servicesStarted())
-                QFAIL(message);
-            QSKIP(message);
-        }
+        VELMIRA_REQUIRE_PULSE_DAEMON();
         QVERIFY(PulseTestDaemon::resetVolumes());
     }
 

@@ -2,6 +2,7 @@
 
 // Signals, bit-exact comparison and path selection shared by the tests of the fast filter paths.
 
+#include "TestSignals.h"
 #include "dsp/InterleavedBandFilters.h"
 
 #include <QString>
@@ -12,18 +13,7 @@
 namespace DspTestSupport {
 
 using Path = SignalProcessingToolbox::InterleavedBandFilters::Path;
-
-// Uniform noise in [-p_amplitude, p_amplitude), reproducible from the seed.
-inline QVector<double> noise(int p_count, quint32 p_seed, double p_amplitude = 0.5)
-{
-    QVector<double> samples(p_count);
-    quint32 state = p_seed;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = (double(state) / 4294967296.0 - 0.5) * 2.0 * p_amplitude;
-    }
-    return samples;
-}
+using TestSignals::noise;
 
 // Same bits, not merely equal: -0 differs from +0 and a NaN equals the same NaN.
 inline bool sameBits(double p_a, double p_b)

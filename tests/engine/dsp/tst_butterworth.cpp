@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestSignals.h"
 #include "dsp/ButterworthBandPass.h"
 #include "dsp/SignalProcessingToolbox.h"
 
@@ -7,6 +8,7 @@
 #include <complex>
 
 using namespace SignalProcessingToolbox;
+using TestSignals::noise;
 
 namespace {
 
@@ -65,17 +67,6 @@ bool stagePolesInside(const BiquadStage& p_stage)
     const double a1 = p_stage.a1 / p_stage.a0;
     const double a2 = p_stage.a2 / p_stage.a0;
     return std::abs(a2) < 1.0 && (1.0 - std::abs(a1)) + a2 > 0.0;
-}
-
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 987654321;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
 }
 
 } // namespace
@@ -243,7 +234,7 @@ private slots:
     // also shows that the guard's sign runs on across calls.
     void blockSplitting()
     {
-        const QVector<double> input = noise(9601);
+        const QVector<double> input = noise(9601, 987654321);
         butterworthBandPass whole;
         designForBand(whole, 16, 48000, octaveBand(-3));
         QVector<double> expected = input;

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestSignals.h"
 #include "dsp/OctaveFilterBank.h"
 #include "dsp/SignalProcessingToolbox.h"
 
@@ -6,30 +7,13 @@
 #include <cmath>
 
 using namespace SignalProcessingToolbox;
+using TestSignals::noise;
+using TestSignals::sine;
 using Signals = QVector<QVector<double>>;
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-QVector<double> sine(double p_frequency, int p_sampleRate, int p_count)
-{
-    QVector<double> samples(p_count);
-    for (int i = 0; i < p_count; ++i)
-        samples[i] = std::sin(2.0 * pi * p_frequency * i / p_sampleRate);
-    return samples;
-}
-
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 424242;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
-}
 
 // The ten octave bands from 31.5 Hz to 16 kHz.
 void setupOctaves(octaveFilterBank& p_bank, int p_sampleRate)
@@ -83,7 +67,7 @@ private slots:
         QFETCH(int, rate);
         octaveFilterBank bank;
         setupOctaves(bank, rate);
-        const QVector<double> input = sine(1000, rate, 3 * rate);
+        const QVector<double> input = sine(1000, 1.0, rate, 3 * rate);
         Signals output;
         bank.process(input, output);
         QCOMPARE(output.size(), 10);
@@ -100,7 +84,7 @@ private slots:
     // Two calls with consecutive parts of a signal give, joined, the very same bits as one call.
     void blockSplitting()
     {
-        const QVector<double> input = noise(2 * 2401);
+        const QVector<double> input = noise(2 * 2401, 424242);
         octaveFilterBank whole;
         setupOctaves(whole, 48000);
         Signals expected;
@@ -119,7 +103,7 @@ private slots:
     // An empty block gives ten empty signals and leaves the filters as they were.
     void emptyInput()
     {
-        const QVector<double> input = noise(1001);
+        const QVector<double> input = noise(1001, 424242);
         octaveFilterBank reference;
         setupOctaves(reference, 48000);
         Signals expected;
@@ -150,7 +134,7 @@ private slots:
     void outputResized()
     {
         QFETCH(int, entries);
-        const QVector<double> input = noise(300);
+        const QVector<double> input = noise(300, 424242);
         octaveFilterBank reference;
         setupOctaves(reference, 48000);
         Signals expected;
@@ -167,7 +151,7 @@ private slots:
     // buffers that are shared with them.
     void earlierOutputKept()
     {
-        const QVector<double> input = noise(600);
+        const QVector<double> input = noise(600, 424242);
         octaveFilterBank reference;
         setupOctaves(reference, 48000);
         Signals expected;
@@ -185,7 +169,7 @@ private slots:
 
     void secondSetupRestartsFromZeroState()
     {
-        const QVector<double> input = noise(1000);
+        const QVector<double> input = noise(1000, 424242);
         octaveFilterBank bank;
         setupOctaves(bank, 48000);
         Signals fresh;

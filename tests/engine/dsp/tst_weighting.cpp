@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestSignals.h"
 #include "dsp/WeightingFilter.h"
 
 #include <QtTest>
@@ -6,30 +7,12 @@
 #include <cstring>
 
 using namespace SignalProcessingToolbox;
+using TestSignals::noise;
+using TestSignals::sine;
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-QVector<double> sine(double p_frequency, int p_sampleRate, int p_count)
-{
-    QVector<double> samples(p_count);
-    for (int i = 0; i < p_count; ++i)
-        samples[i] = std::sin(2.0 * pi * p_frequency * i / p_sampleRate);
-    return samples;
-}
-
-// A deterministic broadband signal.
-QVector<double> noise(int p_count)
-{
-    QVector<double> samples(p_count);
-    quint32 state = 12345;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
-}
 
 double meanSquare(const QVector<double>& p_samples, int p_from)
 {
@@ -97,7 +80,7 @@ private slots:
         weightingFilter filter;
         filter.setup(rate, weighting);
         QCOMPARE(filter.sectionCount(), weighting == weightingFilter::AWeighting ? 3 : 2);
-        const QVector<double> input = sine(frequency, rate, 4 * rate);
+        const QVector<double> input = sine(frequency, 1.0, rate, 4 * rate);
         const QVector<double> output = filter.process(input, -1);
         const double gainDb = 10.0 * std::log10(meanSquare(output, 2 * rate) / meanSquare(input, 2 * rate));
         QVERIFY2(std::abs(gainDb - expectedDb) <= toleranceDb, qPrintable(QString::number(gainDb, 'f', 4)));
@@ -134,7 +117,7 @@ private slots:
         filter.setup(48000, weightingFilter::AWeighting);
         filter.setup(rate, weighting); // replaces the sections set up before
         QCOMPARE(filter.sectionCount(), 0);
-        const QVector<double> input = noise(100);
+        const QVector<double> input = noise(100, 12345);
         QCOMPARE(filter.process(input, -1), input);
         QCOMPARE(filter.process(input, 40), input.mid(0, 40));
     }
@@ -156,7 +139,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(int, filtered);
-        const QVector<double> input = noise(1000);
+        const QVector<double> input = noise(1000, 12345);
         weightingFilter reference;
         reference.setup(48000, weightingFilter::AWeighting);
         const QVector<double> whole = reference.process(input, -1);
@@ -173,7 +156,7 @@ private slots:
     {
         QFETCH(int, rate);
         QFETCH(int, weighting);
-        const QVector<double> input = noise(2 * 4801);
+        const QVector<double> input = noise(2 * 4801, 12345);
         weightingFilter whole;
         whole.setup(rate, weighting);
         const QVector<double> expected = whole.process(input, -1);
@@ -187,7 +170,7 @@ private slots:
 
     void setupAgainStartsFromZeroState()
     {
-        const QVector<double> input = noise(500);
+        const QVector<double> input = noise(500, 12345);
         weightingFilter filter;
         filter.setup(48000, weightingFilter::CWeighting);
         const QVector<double> fresh = filter.process(input, -1);
@@ -221,7 +204,7 @@ private slots:
                     filter->addSection(0.5, 0.25 * w, 0.125, 1, -0.5, 0.0625 * i);
             }
         }
-        const QVector<double> input = noise(3001);
+        const QVector<double> input = noise(3001, 12345);
         QVector<double> outputs[2] = {QVector<double>(input.size()), QVector<double>(input.size())};
         int at = 0;
         for (int length : {1000, 1, 2000}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSignals.h"
 #include "audio/AbstractAudioInput.h"
 #include "processing/AbstractProcessingModule.h"
 #include "processing/ThreadHandOver.h"
@@ -10,6 +11,9 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+
+using TestSignals::noise;
+using TestSignals::sine;
 
 // An input the test drives: its format, offset and frequency response are what the test sets,
 // and deliver emits a block as a real input does. Safe to read from a module's worker thread.
@@ -120,25 +124,4 @@ inline bool drain(QObject* p_module)
     const bool passed = QTest::qWaitFor([&] { return done.load(); }, 20000);
     QCoreApplication::processEvents();
     return passed;
-}
-
-inline QVector<double> sine(double p_frequency, double p_amplitude, int p_sampleRate, int p_count,
-                            int p_firstSample = 0)
-{
-    constexpr double pi = 3.141592653589793;
-    QVector<double> samples(p_count);
-    for (int i = 0; i < p_count; ++i)
-        samples[i] = p_amplitude * std::sin(2.0 * pi * p_frequency * (p_firstSample + i) / p_sampleRate);
-    return samples;
-}
-
-inline QVector<double> noise(int p_count, quint32 p_seed = 2024)
-{
-    QVector<double> samples(p_count);
-    quint32 state = p_seed;
-    for (double& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = double(state) / 4294967296.0 - 0.5;
-    }
-    return samples;
 }

@@ -1,11 +1,11 @@
 // The Linux endpoint layer against a real PulseAudio daemon with the virtual source "testmic",
 // which scripts/test.sh starts. The volume is set and checked with pactl, apart from the code
 // under test.
+#include "PulseTestDaemon.h"
 #include "TestEnvironment.h"
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -13,28 +13,14 @@ namespace {
 
 const QString sourceName = QStringLiteral("testmic");
 
-struct PactlResult
-{
-    bool ok = false;
-    QString output;
-};
-
-PactlResult pactl(const QStringList& p_arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), p_arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode() == 0, QString::fromUtf8(process.readAllStandardOutput())};
-}
-
 // The source's raw volume of its first channel as pactl shows it (65536 = 100 % = 0 dB).
 int rawSourceVolume()
 {
-    const PactlResult result = pactl({"get-source-volume", sourceName});
+    QString output;
+    const bool ok = PulseTestDaemon::pactl({"get-source-volume", sourceName}, &output);
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral(":\\s*(\\d+)\\s*/")).match(result.output);
-    return result.ok && match.hasMatch() ? match.captured(1).toInt() : -1;
+        QRegularExpression(QStringLiteral(":\\s*(\\d+)\\s*/")).match(output);
+    return ok && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // The source as Qt Multimedia lists it, fully constructed.
@@ -54,19 +40,7 @@ class TestPulseEndpoints : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // scripts/test.sh (also in CI) starts the daemon and exports PULSE_STATE_PATH for it; there a
-        // missing daemon or source is a failure. Run by hand without them, the test is skipped.
-        const bool servicesStarted = qEnvironmentVariableIsSet("PULSE_STATE_PATH") || qgetenv("CI") == "true";
-        if (!pactl({"info"}).ok || rawSourceVolume() < 0) {
-            const char* message = "no PulseAudio daemon with the source testmic is reachable; "
-                                  "./scripts/test.sh starts one";
-            if (servicesStarted)
-                QFAIL(message);
-            QSKIP(message);
-        }
-    }
+    void initTestCase() { VELMIRA_REQUIRE_PULSE_DAEMON(); }
 
     void listsTheSourceAsEndpoint()
     {
@@ -83,7 +57,7 @@ private slots:
 
     void matchesReadsAndSetsTheVolume()
     {
-        QVERIFY(pactl({"--", "set-source-volume", sourceName, "-12dB"}).ok);
+        QVERIFY(PulseTestDaemon::pactl({"--", "set-source-volume", sourceName, "-12dB"}));
         const int lowered = rawSourceVolume();
         QVERIFY(lowered > 0 && lowered < 65536);
 
