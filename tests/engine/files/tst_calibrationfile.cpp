@@ -1,3 +1,4 @@
+#include "../processing/LevelTestSupport.h"
 #include "TestEnvironment.h"
 #include "dsp/SignalProcessingToolbox.h"
 #include "files/CalibrationFile.h"
@@ -14,61 +15,18 @@
 
 namespace {
 
-QDateTime s_now;
-
-QDateTime testNow()
-{
-    return s_now;
-}
+using namespace LevelTest;
 
 const QLocale french(QLocale::French, QLocale::France);
 const QLocale english(QLocale::English, QLocale::UnitedKingdom);
 
-QByteArray readFile(const QString& p_path)
-{
-    QFile file(p_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-QByteArray fixture(const QString& p_name)
-{
-    const QByteArray content = readFile(QStringLiteral(TEST_SOURCE_DIR "/calibration/") + p_name);
-    if (content.isEmpty())
-        qFatal("missing fixture %s", qPrintable(p_name));
-    return content;
-}
-
-void writeFile(const QString& p_path, const QByteArray& p_content, const QDateTime& p_modified = QDateTime())
-{
-    QFile file(p_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(p_content), qint64(p_content.size()));
-    QVERIFY(file.flush());
-    if (p_modified.isValid())
-        QVERIFY(file.setFileTime(p_modified, QFileDevice::FileModificationTime));
-}
-
-QString folder()
-{
-    return TestEnvironment::machineDataDir() + QStringLiteral("/VELMIRA");
-}
-
+// One stored second of the calibration day; the file keeps no position.
 ProcessingResults second(const QTime& p_time, double p_leq, double p_lAeq, double p_lCeq,
                          const QVector<double>& p_spectrum, const QVector<double>& p_spectrumA,
                          const QVector<double>& p_spectrumC)
 {
-    ProcessingResults results;
-    results.timestamp = QDateTime(QDate(2024, 3, 16), p_time);
-    results.leq = p_leq;
-    results.lAeq = p_lAeq;
-    results.lCeq = p_lCeq;
-    results.bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
-    results.spectrum = p_spectrum;
-    results.spectrumA = p_spectrumA;
-    results.spectrumC = p_spectrumC;
-    return results;
+    return LevelTest::second(QDateTime(QDate(2024, 3, 16), p_time), p_leq, p_lAeq, p_lCeq, p_spectrum,
+                             p_spectrumA, p_spectrumC);
 }
 
 // Lines compared first, so that a failure names the line that differs.
@@ -127,17 +85,13 @@ class TestCalibrationFile : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Clock::setNowFunction(&testNow);
-        QVERIFY(m_scratch.isValid());
-    }
+    void initTestCase() { QVERIFY(m_scratch.isValid()); }
 
     void init()
     {
         QLocale::setDefault(QLocale::c());
-        s_now = QDateTime(QDate(2024, 3, 16), QTime(20, 15, 30));
-        QDir calibrations(folder());
+        setClock(QDateTime(QDate(2024, 3, 16), QTime(20, 15, 30)));
+        QDir calibrations(calibrationFolder());
         for (const QString& name : calibrations.entryList(QDir::Files))
             calibrations.remove(name);
     }
@@ -147,9 +101,9 @@ private slots:
     // The machine-wide program-data folder (here the first of XDG_DATA_DIRS) + "/VELMIRA", created.
     void folderIsCreatedInTheMachineWideDataFolder()
     {
-        QDir(folder()).removeRecursively();
+        QDir(calibrationFolder()).removeRecursively();
         const QDir dir = CalibrationFile::calibrationDir();
-        QCOMPARE(dir.absolutePath(), folder());
+        QCOMPARE(dir.absolutePath(), calibrationFolder());
         QVERIFY(dir.exists());
     }
 
@@ -191,7 +145,7 @@ private slots:
 
         CalibrationFile file;
         file.create();
-        QCOMPARE(file.fileName(), folder() + "/musiccalibration_2024_03_16_20_15_30.txt");
+        QCOMPARE(file.fileName(), calibrationFolder() + "/musiccalibration_2024_03_16_20_15_30.txt");
         file.writeInformations("USB-MIC-0042", "Le Club", "Grande salle");
         file.writeRoomHeader();
         file.writeDataLine(second(QTime(20, 15, 30, 499), 95.5, 92.25, 94,
@@ -392,7 +346,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "QFSFileEngine::open: No file name specified");
         QVERIFY(!unnamed.hasRoomSection());
         CalibrationFile missing;
-        missing.setFileName(folder() + "/musiccalibration_missing.txt");
+        missing.setFileName(calibrationFolder() + "/musiccalibration_missing.txt");
         QVERIFY(!missing.hasConsoleSection());
         QVector<double> a, b;
         QVERIFY(!missing.readRoomMeasures(a, b));
@@ -511,8 +465,8 @@ private slots:
     // Starting a new file discards the current one only when it has no results section.
     void createDiscardsOnlyUnfinishedFiles()
     {
-        const QString finished = folder() + "/musiccalibration_2024_01_01_10_00_00.txt";
-        const QString unfinished = folder() + "/musiccalibration_2024_01_02_10_00_00.txt";
+        const QString finished = calibrationFolder() + "/musiccalibration_2024_01_01_10_00_00.txt";
+        const QString unfinished = calibrationFolder() + "/musiccalibration_2024_01_02_10_00_00.txt";
         writeFile(finished, complete("Club", "Room1", "DEV"));
         writeFile(unfinished, incomplete("Club", "Room1", "DEV"));
 
@@ -565,7 +519,8 @@ private slots:
             {"musiccalibration_2024_01_10_00_00_00.txt", incomplete("Bar", "Room1", "DEV-3"), 1, true},
         };
         for (const Entry& entry : entries)
-            writeFile(folder() + "/" + entry.name, entry.content, now.addSecs(-3600 * entry.hoursOld));
+            writeFile(calibrationFolder() + "/" + entry.name, entry.content,
+                      now.addSecs(-3600 * entry.hoursOld));
 
         CalibrationFile file;
         QString id, etb;
@@ -577,7 +532,7 @@ private slots:
         QCOMPARE(etb, QStringLiteral("Club"));
         QCOMPARE(date, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
         for (const Entry& entry : entries)
-            QVERIFY2(QFile::exists(folder() + "/" + entry.name) == entry.kept, entry.name);
+            QVERIFY2(QFile::exists(calibrationFolder() + "/" + entry.name) == entry.kept, entry.name);
     }
 
     // Room names are compared after trimming and with case: trailing spaces and another case are
@@ -599,9 +554,9 @@ private slots:
         QFETCH(QString, room);
         QFETCH(bool, found);
         const QDateTime now = QDateTime::currentDateTime();
-        writeFile(folder() + "/musiccalibration_2024_01_01_00_00_00.txt", complete("Club", "Room1", "DEV-1"),
-                  now.addSecs(-100));
-        writeFile(folder() + "/musiccalibration_2024_01_02_00_00_00.txt",
+        writeFile(calibrationFolder() + "/musiccalibration_2024_01_01_00_00_00.txt",
+                  complete("Club", "Room1", "DEV-1"), now.addSecs(-100));
+        writeFile(calibrationFolder() + "/musiccalibration_2024_01_02_00_00_00.txt",
                   complete("Club", "Stage  ", "DEV-1"), now.addSecs(-50));
         CalibrationFile file;
         QString id, etb;

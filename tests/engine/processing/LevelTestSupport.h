@@ -151,19 +151,28 @@ inline QByteArray readFile(const QString& p_path)
     return file.readAll();
 }
 
-inline void writeFile(const QString& p_path, const QByteArray& p_content, const QDateTime& p_modified)
+// Writes the file; with a valid p_modified, dates its last change then.
+inline void writeFile(const QString& p_path, const QByteArray& p_content,
+                      const QDateTime& p_modified = QDateTime())
 {
     QFile file(p_path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(p_content), qint64(p_content.size()));
     file.close();
+    if (!p_modified.isValid())
+        return;
     QVERIFY(file.open(QIODevice::Append));
     QVERIFY(file.setFileTime(p_modified, QFileDevice::FileModificationTime));
 }
 
+// A fixture file of the calibration tests (tests/engine/processing/calibration and
+// tests/engine/files/calibration); a missing one stops the test.
 inline QByteArray fixture(const QString& p_name)
 {
-    return readFile(QStringLiteral(TEST_SOURCE_DIR "/calibration/") + p_name);
+    const QByteArray content = readFile(QStringLiteral(TEST_SOURCE_DIR "/calibration/") + p_name);
+    if (content.isEmpty())
+        qFatal("missing fixture %s", qPrintable(p_name));
+    return content;
 }
 
 // The first p_count lines of a text, line ends included.
