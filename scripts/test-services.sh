@@ -40,7 +40,7 @@ _start_xvfb() {
     fi
     local fifo="$root/xvfb-display"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >"$root/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 96 -nolisten tcp 3>"$fifo" >"$root/xvfb.log" 2>&1 &
     _xvfb_pid=$!
     local number
     if ! read -r -t 20 number <"$fifo"; then

@@ -119,6 +119,9 @@ signals:
     void lAeqOverrunCountChanged();
     void lCeqOverrunTimeChanged();
     void lCeqOverrunCountChanged();
+    // A record that cannot keep its data (folder or file not writable, disk full): a text for the
+    // user, through the translator.
+    void error(const QString& p_message);
 
 public slots:
     // Record clock and overruns, once per second of a measurement.
