@@ -1,6 +1,7 @@
 #include "FilterBankProcessingModule.h"
 
 #include "audio/AbstractAudioInput.h"
+#include "device/CalibrationText.h"
 #include "dsp/SignalProcessingToolbox.h"
 
 #include <algorithm>
@@ -55,7 +56,10 @@ void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSecon
         QVector<double> centres;
         for (const FrequencyBand& band : bands)
             centres.append(band.centre);
-        m_bandCorrection = interpolate(audioInput->frequencyResponse(), centres);
+        // The points come in the order of the microphone's calibration text, which need not be
+        // ascending.
+        m_bandCorrection =
+            interpolate(CalibrationText::byFrequency(audioInput->frequencyResponse()), centres);
     }
 }
 

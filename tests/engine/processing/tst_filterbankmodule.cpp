@@ -11,6 +11,9 @@ namespace {
 
 const double minusInfinity = -std::numeric_limits<double>::infinity();
 
+// A microphone's response: (frequency in Hz, deviation in dB).
+using Response = QVector<QPair<double, double>>;
+
 // Index of the 1 kHz band in the spectra (bands -5..4).
 constexpr int kiloHertzBand = 5;
 
@@ -247,14 +250,28 @@ private slots:
     }
 
     // Between measured points the response is interpolated at each band's centre; outside them
-    // it takes the nearest end value.
+    // it takes the nearest end value. The points may come in any order (that of the microphone's
+    // calibration text); of two points at one frequency the first counts.
+    void frequencyResponseAtBandCentres_data()
+    {
+        QTest::addColumn<Response>("response");
+        const QVector<FrequencyBand> bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
+        const double c500 = bands[4].centre;
+        const double c2000 = bands[6].centre;
+        // From 0 dB at the 500 Hz centre to +3 dB at the 2 kHz centre.
+        QTest::newRow("ascending") << Response{{c500, 0.0}, {c2000, 3.0}};
+        QTest::newRow("descending") << Response{{c2000, 3.0}, {c500, 0.0}};
+        QTest::newRow("repeated frequency")
+            << Response{{c2000, 3.0}, {c500, 0.0}, {c2000, -7.0}, {c500, 9.0}};
+    }
+
     void frequencyResponseAtBandCentres()
     {
+        QFETCH(Response, response);
         const QVector<FrequencyBand> bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
         Configured plain(48000);
         Configured corrected(48000);
-        // From 0 dB at the 500 Hz centre to +3 dB at the 2 kHz centre.
-        corrected.input.setResponse({{bands[4].centre, 0.0}, {bands[6].centre, 3.0}});
+        corrected.input.setResponse(response);
         corrected.module.reset();
         const QVector<double> second = noise(48000);
         plain.process(second);
