@@ -1,6 +1,8 @@
 #include "settings/ApplicationSettings.h"
 
 #include "autostart/Autostart.h"
+#include "inifile/IniFileCheck.h"
+#include "logging/MainAppCategory.h"
 #include "settings/RoomModel.h"
 
 #include <QFileInfo>
@@ -198,7 +200,16 @@ ApplicationSettings::ApplicationSettings() : QObject(nullptr)
     qputenv("QML_DISABLE_DISTANCEFIELD", "1");
     folder += QLatin1String("/VELMIRA");
     QDir().mkpath(folder);
-    m_settings = std::make_unique<QSettings>(folder + QLatin1String("/VELMIRA.ini"), QSettings::IniFormat);
+    const QString file = folder + QLatin1String("/VELMIRA.ini");
+    // A damaged value would end the process inside QSettings: the check drops it first.
+    if (IniFileCheck::repairFile(file)) {
+        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    } else {
+        // Still damaged: this run keeps its settings in memory and leaves the file alone.
+        qCCritical(mainapp, "Settings file %s is damaged and cannot be repaired: settings are not kept",
+                   qUtf8Printable(file));
+        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
     m_autostart = Autostart::create(applicationName());
 
     m_rooms = std::make_unique<RoomModel>(read(Key::rooms).toStringList());

@@ -20,6 +20,9 @@ class RoomModel;
 // every call, and a setter writes it and signals without comparing with the old value.
 // The store also holds the rooms list, the venue logos and the start-at-log-on option.
 // A process-wide singleton, used on the GUI thread only.
+// The file is checked once, before the handle is made: damaged values that would end the process
+// inside QSettings are dropped and the original kept as "VELMIRA.ini.bad" (inifile/IniFileCheck.h).
+// A damaged file that cannot be rewritten is not used: the run keeps its settings in memory.
 class ApplicationSettings : public QObject
 {
     Q_OBJECT
