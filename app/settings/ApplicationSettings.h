@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -201,6 +202,8 @@ public slots:
     void setRecordTimerEndTime(const QString& p_value);
 
     FilterProxyModel* roomsModel() const;
+    // A null proxy is ignored. When the proxy set is destroyed, the store's own is used again and
+    // roomsModelChanged is emitted.
     void setRoomsModel(FilterProxyModel* p_model);
     QString currentRoom() const;
     QStringList logos() const;
@@ -263,8 +266,14 @@ private:
     bool contains(const char* p_key) const;
     QString logosFolder() const;
 
+    // The proxy that the room operations go through: the one set through the property while it
+    // exists (QML may set one, and delete it later), else the store's own.
+    FilterProxyModel* roomsProxy() const;
+
     std::unique_ptr<QSettings> m_settings;
-    FilterProxyModel* m_roomsProxy = nullptr;
+    FilterProxyModel* m_ownRoomsProxy = nullptr; // child of the store
+    QPointer<FilterProxyModel> m_roomsProxy;
+    QMetaObject::Connection m_roomsProxyGone;
     std::unique_ptr<RoomModel> m_rooms;
     QList<QUrl> m_logos;
     std::unique_ptr<Autostart> m_autostart;
