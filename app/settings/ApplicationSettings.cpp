@@ -831,7 +831,7 @@ void ApplicationSettings::refreshLogos()
 
     // Read the key itself: logoIndex() would scan again when the folder is empty.
     if (read(Key::logoIndex).toInt() >= m_logos.size())
-        setLogoIndex(0);
+        resetLogoIndex();
     emit logosChanged(logos());
 }
 
@@ -846,14 +846,23 @@ QStringList ApplicationSettings::logos() const
 
 int ApplicationSettings::logoIndex()
 {
-    const int index = read(Key::logoIndex).toInt();
     if (m_logos.isEmpty())
         refreshLogos();
+    // Read after the scan, which may have reset it.
+    const int index = read(Key::logoIndex).toInt();
     if (index >= m_logos.size()) {
-        setLogoIndex(0);
+        resetLogoIndex();
         return 0;
     }
     return index;
+}
+
+void ApplicationSettings::resetLogoIndex()
+{
+    // Views read the index again when it is signalled: a signal that changes nothing would make
+    // every read signal again (an empty folder is scanned at each read), and a view loop on it.
+    if (read(Key::logoIndex).toInt() != 0)
+        setLogoIndex(0);
 }
 
 void ApplicationSettings::setLogoIndex(int p_value)

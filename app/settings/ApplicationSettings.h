@@ -265,6 +265,8 @@ private:
     void write(const char* p_key, const QVariant& p_value);
     bool contains(const char* p_key) const;
     QString logosFolder() const;
+    // Sets the logo index to 0 when it is not 0 already, signalling only then.
+    void resetLogoIndex();
 
     // The proxy that the room operations go through: the one set through the property while it
     // exists (QML may set one, and delete it later), else the store's own.
