@@ -6,8 +6,10 @@
 #if defined(Q_OS_UNIX)
 #include "crashdump/CrashText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
@@ -31,8 +33,48 @@ struct Prepared
     CrashText::UtcOffsets offsets;
 };
 Prepared s_prepared;
-// The handler's own stack, so that a stack overflow can still be reported.
-alignas(16) char s_alternateStack[64 * 1024];
+// The handler's own stack, so that a stack overflow can still be reported: this one for the
+// thread that installs the handler, one of the same size for each prepared thread.
+constexpr std::size_t alternateStackSize = 64 * 1024;
+alignas(16) char s_alternateStack[alternateStackSize];
+
+// The alternate stack of a prepared thread, from its preparation to the end of the thread.
+class ThreadStack
+{
+public:
+    ThreadStack()
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+            return;
+        const std::size_t size = std::max(alternateStackSize, std::size_t(SIGSTKSZ));
+        m_memory = std::malloc(size);
+        if (!m_memory)
+            return;
+        stack_t own{};
+        own.ss_sp = m_memory;
+        own.ss_size = size;
+        if (sigaltstack(&own, nullptr) != 0) {
+            std::free(m_memory);
+            m_memory = nullptr;
+        }
+    }
+    ~ThreadStack()
+    {
+        if (!m_memory)
+            return;
+        // The thread ends: no signal may reach the stack once it is freed.
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(m_memory);
+    }
+    ThreadStack(const ThreadStack&) = delete;
+    ThreadStack& operator=(const ThreadStack&) = delete;
+
+private:
+    void* m_memory = nullptr;
+};
 
 void writeAll(int p_fd, const char* p_text) noexcept
 {
@@ -194,6 +236,13 @@ bool install(const QString& p_folder, const QString& p_applicationName)
     return true;
 }
 
+void prepareThread()
+{
+    // Made at the first call on each thread, destroyed when the thread ends.
+    thread_local ThreadStack stack;
+    Q_UNUSED(stack)
+}
+
 } // namespace CrashHandler
 
 #else
@@ -204,6 +253,8 @@ bool install(const QString&, const QString&)
 {
     return false;
 }
+
+void prepareThread() {}
 
 } // namespace CrashHandler
 
