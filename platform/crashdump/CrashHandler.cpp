@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,33 +47,38 @@ public:
         stack_t current{};
         if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
             return;
+        // Pages of its own rather than heap: a stack is no data of the program.
         const std::size_t size = std::max(alternateStackSize, std::size_t(SIGSTKSZ));
-        m_memory = std::malloc(size);
-        if (!m_memory)
+        void* memory =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
             return;
         stack_t own{};
-        own.ss_sp = m_memory;
+        own.ss_sp = memory;
         own.ss_size = size;
         if (sigaltstack(&own, nullptr) != 0) {
-            std::free(m_memory);
-            m_memory = nullptr;
+            munmap(memory, size);
+            return;
         }
+        m_memory = memory;
+        m_size = size;
     }
     ~ThreadStack()
     {
         if (!m_memory)
             return;
-        // The thread ends: no signal may reach the stack once it is freed.
+        // The thread ends: no signal may reach the stack once it is gone.
         stack_t off{};
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
-        std::free(m_memory);
+        munmap(m_memory, m_size);
     }
     ThreadStack(const ThreadStack&) = delete;
     ThreadStack& operator=(const ThreadStack&) = delete;
 
 private:
     void* m_memory = nullptr;
+    std::size_t m_size = 0;
 };
 
 void writeAll(int p_fd, const char* p_text) noexcept
