@@ -149,5 +149,13 @@ void AbstractProcessingModule::onInputDataReady(QVector<double> p_data)
         m_totalSamples += p_data.size();
         positionMs = m_totalSamples * 1000 / sampleRate;
     }
+    m_blockSampleRate = sampleRate;
     process(p_data, positionMs, Clock::now());
+    m_blockSampleRate = 0;
+}
+
+int AbstractProcessingModule::blockSampleRate() const
+{
+    const int checked = m_blockSampleRate;
+    return checked > 0 ? checked : format().sampleRate();
 }

@@ -299,6 +299,48 @@ private slots:
         QCOMPARE(r.spectrumC, r.spectrum);
     }
 
+    // A reset met while the input has no sample rate stays pending: the filters are built with the
+    // first block that has one, instead of for 0 Hz, which would leave the module without results
+    // until the next reset.
+    void resetWaitsForASampleRate()
+    {
+        Configured configured(48000);
+        configured.input.setSampleRate(0);
+        configured.process(noise(48000, 1), 1000);
+        QCOMPARE(configured.collector.results.size(), 0);
+        configured.input.setSampleRate(48000);
+        configured.process(noise(48000, 2), 2000);
+        configured.process(noise(48000, 3), 3000);
+        QCOMPARE(configured.collector.results.size(), 2);
+        QCOMPARE(configured.collector.results[0].spectrum.size(), 10);
+    }
+
+    // The device changes between the check of a block's sample rate and its use: the block is
+    // processed at the rate it was checked with, and the following blocks give results too.
+    void blockUsesTheRateItWasCheckedWith()
+    {
+        VanishingRateInput input(48000);
+        FilterBankProcessingModule module;
+        module.setInput(&input);
+        ResultCollector collector(&module);
+        module.setBlockSeconds(1.0);
+        module.start();
+        input.vanishAfterReads(1);
+        input.deliver(sine(1000.0, 0.5, 48000, 48000));
+        QVERIFY(drain(&module));
+        input.vanishAfterReads(-1);
+        input.deliver(sine(1000.0, 0.5, 48000, 48000, 48000));
+        input.deliver(sine(1000.0, 0.5, 48000, 48000, 96000));
+        QVERIFY(collector.waitFor(3, 5000));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 3);
+        // Filters built for 48000 Hz: the 1 kHz band holds the tone.
+        const ProcessingResults& settled = collector.results.last();
+        QVERIFY2(qAbs(settled.spectrum[kiloHertzBand] - settled.leq) < 0.05,
+                 qPrintable(QString::number(settled.spectrum[kiloHertzBand])));
+        module.stop();
+    }
+
     void digitalSilenceIsMinusInfinity()
     {
         Configured configured(48000, 94.0);
