@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
 #include "update/UpdateMgr.h"
@@ -42,9 +43,9 @@ void installCatalogue(const QString& p_name)
 
 QStringList InterfaceTestContext::standInNames()
 {
-    // The measurement and device facades open capture devices and run the engine; the screenshot
-    // manager captures the screen. The pages' tests drive the stand-ins instead.
-    return {QStringLiteral("QMLAudio"), QStringLiteral("QMLAudioDevicesInfo"), QStringLiteral("AcqMgr")};
+    // The measurement and device facades open capture devices and run the engine: the pages'
+    // tests drive stand-ins instead.
+    return {QStringLiteral("QMLAudio"), QStringLiteral("QMLAudioDevicesInfo")};
 }
 
 void InterfaceTestContext::prepareApplication()
@@ -65,6 +66,9 @@ bool InterfaceTestContext::publish(QQmlEngine* p_engine)
 {
     QQmlContext* context = p_engine->rootContext();
     context->setContextProperty(QStringLiteral("AppSettings"), ApplicationSettings::instance());
+    // Without the program's engine behind it, the screenshot manager saves the primary screen,
+    // which shows the window under test.
+    context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
     ApplicationInfo::instance()->setOrganizationWebsite(QString::fromUtf8(BuildSettings::organisationWebsite));

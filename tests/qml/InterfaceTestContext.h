@@ -6,10 +6,10 @@
 class QQmlEngine;
 
 // The context objects of the program, as the interface's tests give them to a QML engine: the
-// real settings store, application information, update manager and record manager (cheap, and
-// isolated by the test environment), and a QML stand-in from tests/qml/standins/<name>.qml for
-// each object that is expensive here (the measurement and device facades, which open capture
-// devices) or not built yet. Also "TestSupport" (TestSupport.h).
+// real settings store, application information, update, record and screenshot managers (cheap,
+// and isolated by the test environment), and a QML stand-in from tests/qml/standins/<name>.qml
+// for each object that is expensive here (the measurement and device facades, which open capture
+// devices). Also "TestSupport" (TestSupport.h).
 namespace InterfaceTestContext {
 
 // The context properties that stand-ins take; the others are the real objects.
