@@ -8,6 +8,7 @@
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
+#include "startup/Translations.h"
 #include "update/UpdateMgr.h"
 
 #if !__has_include("audio/QMLAudioInterface.h")
@@ -20,7 +21,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml>
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -31,14 +31,6 @@ QString standInUrl(const QString& p_name)
     return QStringLiteral(STANDINS_DIR "/") + p_name + QStringLiteral(".qml");
 }
 
-void installCatalogue(const QString& p_name)
-{
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(p_name, QStringLiteral(":/translations")))
-        QCoreApplication::installTranslator(translator);
-    else
-        qWarning("catalogue %s not loaded", qPrintable(p_name));
-}
 } // namespace
 
 QStringList InterfaceTestContext::standInNames()
@@ -48,18 +40,26 @@ QStringList InterfaceTestContext::standInNames()
     return {QStringLiteral("QMLAudio"), QStringLiteral("QMLAudioDevicesInfo")};
 }
 
-void InterfaceTestContext::prepareApplication()
+void InterfaceTestContext::nameApplication()
 {
     QCoreApplication::setApplicationName(ApplicationSettings::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.99.1741"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    installCatalogue(QStringLiteral("velmira_fr.qm"));
-    installCatalogue(QStringLiteral("qt_fr.qm"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EngineApi::registerTypes();
+}
+
+void InterfaceTestContext::registerStandInTypes()
+{
 #if !__has_include("audio/QMLAudioInterface.h")
     qmlRegisterType<RecordModeStandIn>(EngineApi::moduleName, 1, 0, "RecordMode");
 #endif
+}
+
+void InterfaceTestContext::prepareApplication()
+{
+    nameApplication();
+    static Translations::Installed translations = Translations::install(*QCoreApplication::instance());
+    EngineApi::registerTypes();
+    registerStandInTypes();
 }
 
 bool InterfaceTestContext::publish(QQmlEngine* p_engine)

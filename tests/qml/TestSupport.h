@@ -19,9 +19,9 @@ class TestSupport : public QObject
     Q_OBJECT
 
 public:
-    // Sets the update manager's tool folder to a stand-in installation; call before the first
-    // UpdateMgr::instance().
-    TestSupport();
+    // Sets the update manager's tool folder to a stand-in installation; make it before the first
+    // UpdateMgr::instance(). The last one made is instance().
+    explicit TestSupport(QObject* p_parent = nullptr);
     ~TestSupport() override;
 
     static TestSupport* instance();

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
+import ".."
 import EngineAPI 1.0
 import "qrc:/qml/qml/InterfaceRules.js" as Rules
 
