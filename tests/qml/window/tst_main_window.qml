@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
+import ".."
 import EngineAPI 1.0
 import "qrc:/qml/qml/InterfaceRules.js" as Rules
 
@@ -482,6 +483,22 @@ MainWindowTestCase {
         mouseClick(box)
         clickDialogButton(dialog, Dialog.No)
         verify(!AppSettings.silenceUpdate)
+        UpdateMgr.updateAvailable = false
+    }
+
+    // Once the main window exists the application information reports ready, and the window asks
+    // for the delayed check (five seconds); the update found is offered.
+    function test_updateCheckAfterStart() {
+        TestSupport.setUpdateReply("<updates><update name=\"VELMIRA\" version=\"1.6.0\" size=\"1024\"/></updates>")
+        openWindow()
+        var dialog = find("updateDialog")
+        AppInfo.ready = true
+        wait(3000)
+        verify(!dialog.visible, "the check waits")
+        tryCompare(dialog, "opened", true, 10000)
+        verify(dialogText(dialog).indexOf("VELMIRA : 1.6.0") > 0, dialogText(dialog))
+        clickDialogButton(dialog, Dialog.No)
+        TestSupport.setUpdateReply("")
         UpdateMgr.updateAvailable = false
     }
 
