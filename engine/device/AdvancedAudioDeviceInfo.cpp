@@ -375,13 +375,21 @@ bool AdvancedAudioDeviceInfo::loadCalibrationFile(const QString& p_filePath)
 
 bool AdvancedAudioDeviceInfo::loadCalibrationNetwork(const QUrl& p_serviceUrl, int p_timeoutMs)
 {
-    const QString serial = serialNumber();
-    if (serial.isEmpty() || type() != MicrophoneType::Umik)
-        return false;
-    const QString text = CalibrationText::decode(
-        CalibrationService::download(CalibrationService::requestUrl(p_serviceUrl, serial), p_timeoutMs));
-    if (text.isEmpty() || text.contains(QLatin1String("Unable to locate")))
+    const QString text = downloadCalibration(p_serviceUrl, p_timeoutMs);
+    if (text.isEmpty())
         return false;
     parseCalibration(text);
     return true;
+}
+
+QString AdvancedAudioDeviceInfo::downloadCalibration(const QUrl& p_serviceUrl, int p_timeoutMs) const
+{
+    const QString serial = serialNumber();
+    if (serial.isEmpty() || type() != MicrophoneType::Umik)
+        return QString();
+    const QString text = CalibrationText::decode(
+        CalibrationService::download(CalibrationService::requestUrl(p_serviceUrl, serial), p_timeoutMs));
+    if (text.contains(QLatin1String("Unable to locate")))
+        return QString();
+    return text;
 }

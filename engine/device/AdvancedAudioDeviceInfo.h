@@ -88,6 +88,10 @@ public:
     // Runs a local event loop while it waits.
     bool loadCalibrationNetwork(const QUrl& p_serviceUrl = CalibrationService::defaultServiceUrl(),
                                 int p_timeoutMs = CalibrationService::defaultTimeoutMs);
+    // The download of loadCalibrationNetwork without the parsing: the decoded text, or an empty
+    // text whenever loadCalibrationNetwork would return false.
+    QString downloadCalibration(const QUrl& p_serviceUrl = CalibrationService::defaultServiceUrl(),
+                                int p_timeoutMs = CalibrationService::defaultTimeoutMs) const;
     void saveFrequencyResponse();
 
     // The system's capture endpoint (through CaptureEndpoints::instance).

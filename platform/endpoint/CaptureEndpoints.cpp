@@ -8,6 +8,11 @@ std::atomic<CaptureEndpoints*> s_replacement{nullptr};
 
 CaptureEndpoints::~CaptureEndpoints() = default;
 
+QString CaptureEndpoints::defaultEndpointId()
+{
+    return QString();
+}
+
 CaptureEndpoints* CaptureEndpoints::instance()
 {
     if (CaptureEndpoints* replacement = s_replacement.load())

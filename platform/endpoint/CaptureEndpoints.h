@@ -47,6 +47,9 @@ public:
 
     // The active capture endpoints in the system's order; empty when there are none or on failure.
     virtual QVector<Endpoint> activeEndpoints() = 0;
+    // The id of the endpoint the system records from by default; empty when there is none, on
+    // failure, and on systems whose layer does not tell (the default implementation).
+    virtual QString defaultEndpointId();
     // The endpoint's system-effects value: 0 while the effects are on, nonzero when they are off.
     // nullopt when the system has no such switch or the value cannot be reached.
     virtual std::optional<int> systemEffectsValue(const QString& p_id) = 0;

@@ -143,6 +143,12 @@ void onSourceListed(pa_context*, const pa_source_info* p_info, int p_last, void*
     }
 }
 
+void onServerInfo(pa_context*, const pa_server_info* p_info, void* p_userdata)
+{
+    if (p_info && p_info->default_source_name)
+        *static_cast<QString*>(p_userdata) = QString::fromUtf8(p_info->default_source_name);
+}
+
 void onSuccess(pa_context*, int p_success, void* p_userdata)
 {
     *static_cast<bool*>(p_userdata) = p_success != 0;
@@ -158,6 +164,16 @@ QVector<CaptureEndpoints::Endpoint> PulseCaptureEndpoints::activeEndpoints()
                                      connection.context(), onSourceListed, &endpoints)))
         return {};
     return endpoints;
+}
+
+QString PulseCaptureEndpoints::defaultEndpointId()
+{
+    PulseConnection connection;
+    QString name;
+    if (!connection.isReady() ||
+        !connection.complete(pa_context_get_server_info(connection.context(), onServerInfo, &name)))
+        return QString();
+    return name;
 }
 
 std::optional<int> PulseCaptureEndpoints::systemEffectsValue(const QString&)

@@ -21,6 +21,8 @@ public:
     static const double incrementDb;
 
     QVector<Endpoint> activeEndpoints() override;
+    // The server's default source (which may be a monitor, not an active endpoint).
+    QString defaultEndpointId() override;
     std::optional<int> systemEffectsValue(const QString& p_id) override;
     std::optional<Volume> volume(const QString& p_id) override;
     std::optional<VolumeRange> volumeRange(const QString& p_id) override;

@@ -22,6 +22,7 @@ void FakeCaptureEndpoints::removeAllEndpoints()
 {
     QMutexLocker locker(&m_mutex);
     m_endpoints.clear();
+    m_defaultId.clear();
 }
 
 void FakeCaptureEndpoints::setSystemVolume(const QString& p_id, double p_levelDb, double p_scalar)
@@ -43,6 +44,18 @@ void FakeCaptureEndpoints::setOsVersion(std::optional<OsVersion> p_version)
 {
     QMutexLocker locker(&m_mutex);
     m_osVersion = p_version;
+}
+
+void FakeCaptureEndpoints::setDefaultEndpoint(const QString& p_id)
+{
+    QMutexLocker locker(&m_mutex);
+    m_defaultId = p_id;
+}
+
+QString FakeCaptureEndpoints::defaultEndpointId()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_defaultId;
 }
 
 int FakeCaptureEndpoints::volumeReads() const

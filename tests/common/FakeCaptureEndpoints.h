@@ -32,11 +32,14 @@ public:
 
     // Adds an endpoint, or replaces the one with the same id.
     void addEndpoint(const FakeEndpoint& p_endpoint);
+    // Also forgets the default endpoint.
     void removeAllEndpoints();
     // Changes the volume the system reports, as a user would with the volume control.
     void setSystemVolume(const QString& p_id, double p_levelDb, double p_scalar);
     void setRange(const VolumeRange& p_range);
     void setOsVersion(std::optional<OsVersion> p_version);
+    // The id defaultEndpointId reports; empty at first.
+    void setDefaultEndpoint(const QString& p_id);
 
     // What has been asked so far.
     int volumeReads() const;
@@ -44,6 +47,7 @@ public:
     QList<ToolRun> toolRuns() const;
 
     QVector<Endpoint> activeEndpoints() override;
+    QString defaultEndpointId() override;
     std::optional<int> systemEffectsValue(const QString& p_id) override;
     std::optional<Volume> volume(const QString& p_id) override;
     std::optional<VolumeRange> volumeRange(const QString& p_id) override;
@@ -59,6 +63,7 @@ private:
     QList<FakeEndpoint> m_endpoints;
     VolumeRange m_range{-10.0, 30.0, 0.5};
     std::optional<OsVersion> m_osVersion;
+    QString m_defaultId;
     int m_volumeReads = 0;
     QList<QPair<QString, double>> m_volumeSets;
     QList<ToolRun> m_toolRuns;

@@ -1,71 +1,15 @@
 #include "DeviceFixture.h"
+#include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 #include "device/CalibrationService.h"
 #include "device/DeviceStore.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
 
 const QString servicePath = QStringLiteral("/scripts/umikcal/umik.php/");
-
-// A small HTTP server on 127.0.0.1 that answers GET requests from a table of paths, records the
-// paths asked for and, when silent, never answers.
-class LocalHttpServer : public QObject
-{
-public:
-    struct Reply
-    {
-        int status = 200;
-        QByteArray body;
-    };
-
-    LocalHttpServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            }
-        });
-        if (!m_server.listen(QHostAddress::LocalHost))
-            qFatal("the local HTTP server cannot listen: %s", qPrintable(m_server.errorString()));
-    }
-
-    QUrl url(const QString& p_path = QString()) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(p_path));
-    }
-
-    QMap<QString, Reply> replies; // by request path; other paths get 404 with an empty body
-    bool silent = false;
-    QStringList requested;
-
-private:
-    void onReadyRead(QTcpSocket* p_socket)
-    {
-        QByteArray& request = m_pending[p_socket];
-        request += p_socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
-        const QString path = QString::fromLatin1(requestLine.value(1));
-        requested.append(path);
-        if (silent)
-            return;
-        const Reply reply = replies.value(path, Reply{404, QByteArray()});
-        p_socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
-                        " Status\r\nContent-Type: text/plain\r\n" + "Content-Length: " +
-                        QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
-        p_socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QMap<QTcpSocket*, QByteArray> m_pending;
-};
 
 const QByteArray calibrationText = "\"Sens Factor =-0.82dB, SERNO: 7001234\"\r\n20\t-1.25\r\n1000\t0\r\n";
 

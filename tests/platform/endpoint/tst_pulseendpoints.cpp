@@ -55,6 +55,17 @@ private slots:
         QVERIFY(!CaptureEndpoints::instance()->volume("no-such-source"));
     }
 
+    // The server's default source, also after it changed; the daemon's own default is testmic.
+    void reportsTheDefaultSource()
+    {
+        QCOMPARE(CaptureEndpoints::instance()->defaultEndpointId(), sourceName);
+        QVERIFY(PulseTestDaemon::pactl({"set-default-source", "vsink.monitor"}));
+        const QString changed = CaptureEndpoints::instance()->defaultEndpointId();
+        QVERIFY(PulseTestDaemon::pactl({"set-default-source", sourceName}));
+        QCOMPARE(changed, QString("vsink.monitor"));
+        QCOMPARE(CaptureEndpoints::instance()->defaultEndpointId(), sourceName);
+    }
+
     void matchesReadsAndSetsTheVolume()
     {
         QVERIFY(PulseTestDaemon::pactl({"--", "set-source-volume", sourceName, "-12dB"}));

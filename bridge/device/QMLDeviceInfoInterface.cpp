@@ -1,0 +1,258 @@
+#include "device/QMLDeviceInfoInterface.h"
+
+#include "audio/DeviceAudioInput.h"
+#include "device/QMLDeviceInfo.h"
+#include "endpoint/CaptureEndpoints.h"
+#include "processing/CalibrationProcessingModule.h"
+#include "processing/ThreadHandOver.h"
+#include "settings/ApplicationSettings.h"
+
+#include <QAudioDeviceInfo>
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QSettings>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// The level of the acoustic calibrator.
+constexpr double calibratorLevelDb = 94.0;
+
+QMLDeviceInfoInterface* s_instance = nullptr;
+
+bool isKnownMicrophone(const AdvancedAudioDeviceInfo& p_device)
+{
+    switch (p_device.type()) {
+    case MicrophoneType::Umik:
+    case MicrophoneType::Shure:
+    case MicrophoneType::Mm6:
+        return true;
+    case MicrophoneType::Generic:
+    case MicrophoneType::Invalid:
+        break;
+    }
+    return false;
+}
+
+// Each known microphone is swapped with the first device in turn, so the one listed last ends
+// first and the one that was first takes its place.
+void moveKnownMicrophonesToFront(QList<AdvancedAudioDeviceInfo>& p_devices)
+{
+    for (int i = 0; i < p_devices.size(); ++i) {
+        if (isKnownMicrophone(p_devices.at(i)))
+            p_devices.swapItemsAt(0, i);
+    }
+}
+
+// Qt Multimedia lists the ALSA devices ("default", "pulse", ...) before the PulseAudio sources.
+// They have no capture endpoint, so no stored calibration: only the devices that matched an
+// endpoint (a PulseAudio source that is not a monitor) are kept, in their order, the system's
+// default source first.
+QList<AdvancedAudioDeviceInfo> endpointDevicesDefaultFirst(const QList<AdvancedAudioDeviceInfo>& p_devices,
+                                                           const QString& p_defaultId)
+{
+    QList<AdvancedAudioDeviceInfo> kept;
+    for (const AdvancedAudioDeviceInfo& device : p_devices) {
+        if (device.id().isEmpty())
+            continue;
+        if (device.id() == p_defaultId)
+            kept.prepend(device);
+        else
+            kept.append(device);
+    }
+    return kept;
+}
+
+QList<AdvancedAudioDeviceInfo> listDevices()
+{
+    QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
+#if defined(Q_OS_LINUX)
+    devices = endpointDevicesDefaultFirst(devices, CaptureEndpoints::instance()->defaultEndpointId());
+#endif
+    moveKnownMicrophonesToFront(devices);
+    return devices;
+}
+
+} // namespace
+
+QMLDeviceInfoInterface* QMLDeviceInfoInterface::instance()
+{
+    if (!s_instance) {
+        s_instance = new QMLDeviceInfoInterface;
+        // Gone with the application object, while the calibration module's thread can still be
+        // joined and the audio input's back end still exists.
+        static const bool registered = (qAddPostRoutine(&QMLDeviceInfoInterface::destroyInstance), true);
+        Q_UNUSED(registered)
+    }
+    return s_instance;
+}
+
+void QMLDeviceInfoInterface::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
+{
+    // Results cross from the module's thread in queued signals; QML reads the current device
+    // through a property of the pointer type.
+    registerProcessingMetaTypes();
+    qRegisterMetaType<QMLDeviceInfo*>("QMLDeviceInfo*");
+    qRegisterMetaType<QList<int>>("QList<int>");
+    refreshDeviceList();
+    m_audioInput = new DeviceAudioInput(this);
+    m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
+    connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
+            &QMLDeviceInfoInterface::onProcessingResultsReady);
+    m_calibrationModule->setInput(m_audioInput);
+}
+
+QMLDeviceInfoInterface::~QMLDeviceInfoInterface()
+{
+    m_audioInput->stop();
+    // The module's worker reads the input: it goes first.
+    m_calibrationModule.reset();
+    delete m_currentDevice;
+}
+
+QMLDeviceInfo* QMLDeviceInfoInterface::currentDevice() const
+{
+    return m_currentDevice;
+}
+
+bool QMLDeviceInfoInterface::calibrationStarted() const
+{
+    return m_calibrationModule && m_calibrationModule->running() != 0;
+}
+
+bool QMLDeviceInfoInterface::calibrationResultAvailable() const
+{
+    return m_resultAvailable;
+}
+
+double QMLDeviceInfoInterface::dbFS() const
+{
+    return m_lastResult.dBFS;
+}
+
+double QMLDeviceInfoInterface::leq() const
+{
+    return m_lastResult.leq;
+}
+
+double QMLDeviceInfoInterface::lAeq() const
+{
+    return m_lastResult.lAeq;
+}
+
+double QMLDeviceInfoInterface::lCeq() const
+{
+    return m_lastResult.lCeq;
+}
+
+double QMLDeviceInfoInterface::newSensitivity() const
+{
+    return m_newSensitivity;
+}
+
+QList<AdvancedAudioDeviceInfo> QMLDeviceInfoInterface::devices() const
+{
+    return m_devices;
+}
+
+bool QMLDeviceInfoInterface::startCalibration()
+{
+    // Whatever happens now, a result measured before belongs to an earlier run.
+    setCalibrationResultAvailable(false);
+    if (!m_currentDevice)
+        return false;
+    const QAudioFormat format = m_currentDevice->preferredFormat();
+    if (!m_audioInput->setDevice(*m_currentDevice, format))
+        return false;
+    m_calibrationModule->start();
+    m_audioInput->start();
+    emit calibrationStartedChanged();
+    return true;
+}
+
+void QMLDeviceInfoInterface::stopCalibration()
+{
+    m_audioInput->stop();
+    m_calibrationModule->stop();
+    emit calibrationStartedChanged();
+}
+
+void QMLDeviceInfoInterface::applyCalibration()
+{
+    if (!m_currentDevice)
+        return;
+    // Without a result of this device the proposal is the initial 0 dB or a value measured on
+    // another device; silence proposes minus infinity. Either would replace a good calibration.
+    if (!m_resultAvailable) {
+        emit error(tr("No calibration measurement : Start the calibration with the calibrator "
+                      "on the microphone before calibrating."));
+        return;
+    }
+    if (!std::isfinite(m_newSensitivity)) {
+        emit error(tr("No signal measured : Ensure that the calibrator is on the microphone and "
+                      "switched on."));
+        return;
+    }
+    m_currentDevice->removeFrequencyResponse();
+    m_currentDevice->setSensitivity(m_newSensitivity, true);
+    m_currentDevice->calibrationLoaded();
+}
+
+void QMLDeviceInfoInterface::refreshDeviceList()
+{
+    if (calibrationStarted())
+        stopCalibration();
+    setCalibrationResultAvailable(false);
+
+    m_devices = listDevices();
+    QMLDeviceInfo* next = nullptr;
+    if (m_devices.isEmpty()) {
+        next = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
+    } else {
+        next = new QMLDeviceInfo(m_devices.first());
+        const QAudioFormat format = next->preferredFormat();
+        QSettings* settings = ApplicationSettings::instance()->settings();
+        settings->setValue(QStringLiteral("General/InputDeviceId"), next->id());
+        settings->setValue(QStringLiteral("General/InputDeviceSampleRate"), format.sampleRate());
+        settings->setValue(QStringLiteral("General/InputDeviceSampleSize"), format.sampleSize());
+    }
+    // The interface owns the device, whatever QML does with it.
+    QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
+
+    // QML moves to the new device before the old one goes, and the old one goes only once the
+    // caller (possibly a handler of its own signal) has returned.
+    QMLDeviceInfo* previous = std::exchange(m_currentDevice, next);
+    emit currentDeviceChanged();
+    if (previous)
+        previous->deleteLater();
+}
+
+void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result)
+{
+    ThreadHandOver::takeOver();
+    // A result still queued when the calibration stopped (or the device changed) is not one of
+    // the current device's.
+    if (!calibrationStarted())
+        return;
+    m_lastResult = p_result;
+    if (m_currentDevice)
+        m_newSensitivity = m_currentDevice->sensitivity() + (p_result.leq - calibratorLevelDb);
+    setCalibrationResultAvailable(true);
+    emit correctionResultsChanged();
+}
+
+void QMLDeviceInfoInterface::setCalibrationResultAvailable(bool p_available)
+{
+    if (m_resultAvailable == p_available)
+        return;
+    m_resultAvailable = p_available;
+    emit calibrationResultAvailableChanged();
+}

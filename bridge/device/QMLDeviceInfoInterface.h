@@ -1,0 +1,99 @@
+#pragma once
+
+#include "device/AdvancedAudioDeviceInfo.h"
+#include "processing/ProcessingResults.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CalibrationProcessingModule;
+class DeviceAudioInput;
+class QMLDeviceInfo;
+
+// The capture devices and the 94 dB sensitivity calibration, for QML ("QMLAudioDevicesInfo").
+//
+// Builds the list of capture devices and chooses the current device: on Linux only the devices
+// that are PulseAudio sources (the system's default source first), then the known measurement
+// microphones moved to the front. The current device's identifier and preferred rate and size go
+// into the application settings. The calibration runs on an audio input and a calibration module
+// of its own: each result proposes the sensitivity that would have read the calibrator's 94 dB.
+//
+// There is always a current device object; when no capture device is found it is an empty one
+// (no name, no identifier). It is replaced at every refresh, announced by currentDeviceChanged.
+class QMLDeviceInfoInterface : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(QMLDeviceInfo* currentDevice READ currentDevice NOTIFY currentDeviceChanged)
+    Q_PROPERTY(bool calibrationStarted READ calibrationStarted NOTIFY calibrationStartedChanged)
+    Q_PROPERTY(bool calibrationResultAvailable READ calibrationResultAvailable NOTIFY
+                   calibrationResultAvailableChanged)
+    Q_PROPERTY(double dbFS READ dbFS NOTIFY correctionResultsChanged)
+    Q_PROPERTY(double leq READ leq NOTIFY correctionResultsChanged)
+    Q_PROPERTY(double lAeq READ lAeq NOTIFY correctionResultsChanged)
+    Q_PROPERTY(double lCeq READ lCeq NOTIFY correctionResultsChanged)
+    Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
+
+public:
+    // The facade, built on the first call (the application object must exist). It is destroyed
+    // with the application object.
+    static QMLDeviceInfoInterface* instance();
+    // Destroys the facade; the next instance() builds a new one. Tests use it for a fresh facade.
+    static void destroyInstance();
+
+    ~QMLDeviceInfoInterface() override;
+
+    QMLDeviceInfo* currentDevice() const;
+    bool calibrationStarted() const;
+    // True from the first result of a calibration started on the current device until the next
+    // start or refresh of the device list.
+    bool calibrationResultAvailable() const;
+    double dbFS() const;
+    double leq() const;
+    double lAeq() const;
+    double lCeq() const;
+    double newSensitivity() const;
+
+    // The devices of the last refresh, in their order; the current device is a copy of the first.
+    QList<AdvancedAudioDeviceInfo> devices() const;
+
+    // Starts the calibration on the current device in its preferred format; false when the device
+    // does not offer that format.
+    Q_INVOKABLE bool startCalibration();
+    Q_INVOKABLE void stopCalibration();
+    // Stores the proposed sensitivity as the current device's, from a 94 dB calibration (which
+    // drops a loaded frequency response). Refused with error() while no result of a calibration
+    // of the current device exists, or when the result measured nothing (silence).
+    Q_INVOKABLE void applyCalibration();
+    // Lists the devices again and makes a new current device. A running calibration is stopped
+    // first: its input still reads the device it was started on.
+    Q_INVOKABLE void refreshDeviceList();
+
+signals:
+    void currentDeviceChanged();
+    void calibrationStartedChanged();
+    void correctionResultsChanged();
+    // Declared for QML bindings; nothing emits it.
+    void volumeChanged();
+    void calibrationResultAvailableChanged();
+    // A refused request, in a text for the user (translated).
+    void error(QString p_error);
+
+private slots:
+    void onProcessingResultsReady(ProcessingResults p_result);
+
+private:
+    QMLDeviceInfoInterface();
+    void setCalibrationResultAvailable(bool p_available);
+
+    QList<AdvancedAudioDeviceInfo> m_devices;
+    QMLDeviceInfo* m_currentDevice = nullptr;
+    DeviceAudioInput* m_audioInput = nullptr;
+    std::unique_ptr<CalibrationProcessingModule> m_calibrationModule;
+    ProcessingResults m_lastResult;
+    double m_newSensitivity = 0.0;
+    bool m_resultAvailable = false;
+};

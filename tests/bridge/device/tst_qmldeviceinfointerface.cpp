@@ -1,0 +1,413 @@
+// The device and calibration facade on fake capture devices: the device list and its order, the
+// settings it writes, the current device object QML binds to, and the 94 dB calibration with
+// audio fed through the fake devices' streams.
+#include "DeviceFixture.h"
+#include "TestEnvironment.h"
+#include "TestSignals.h"
+#include "device/DeviceStore.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
+#include "dsp/SignalProcessingToolbox.h"
+#include "settings/ApplicationSettings.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// 48000 Hz, 16 bits, mono: one period of the audio input is 96000 bytes.
+constexpr int sampleRate = 48000;
+
+QByteArray pcm16(const QVector<double>& p_samples)
+{
+    QByteArray bytes;
+    bytes.reserve(p_samples.size() * 2);
+    for (double sample : p_samples) {
+        const auto value = static_cast<qint16>(std::lround(sample * 32767.0));
+        bytes.append(char(value & 0xff));
+        bytes.append(char((value >> 8) & 0xff));
+    }
+    return bytes;
+}
+
+QByteArray oneSecondOfSine(double p_amplitude)
+{
+    return pcm16(TestSignals::sine(1000.0, p_amplitude, sampleRate, sampleRate));
+}
+
+QSettings& appSettings()
+{
+    return *ApplicationSettings::instance()->settings();
+}
+
+QStringList names(const QList<AdvancedAudioDeviceInfo>& p_devices)
+{
+    QStringList result;
+    for (const AdvancedAudioDeviceInfo& device : p_devices)
+        result.append(device.name());
+    return result;
+}
+
+// -S - 20 log10(20 uPa) - 10 log10(0.5): the offset of a generic microphone at 0 dB.
+double genericOffset(double p_sensitivity)
+{
+    return -p_sensitivity - SignalProcessingToolbox::referencePressureDb -
+           SignalProcessingToolbox::halfPowerDb;
+}
+
+} // namespace
+
+class TestQMLDeviceInfoInterface : public QObject
+{
+    Q_OBJECT
+
+    DeviceFixture fixture;
+
+    // A listed input with, unless p_endpoint is false, a capture endpoint of its name.
+    void addInput(const QString& p_name, bool p_endpoint = true, QList<int> p_sizes = {16, 24})
+    {
+        FakeAudioDevices::Device device{p_name};
+        device.sampleRates = {44100, 48000};
+        device.sampleSizes = p_sizes;
+        FakeAudioDevices::add(device);
+        if (p_endpoint)
+            fixture.endpoints.addEndpoint({endpointId(p_name), p_name, std::nullopt, 0.0, 1.0});
+    }
+
+    static QString endpointId(const QString& p_name) { return DeviceFixture::uniqueId(p_name); }
+
+    // The facade's calibration input on the current device, once started.
+    static FakeAudioDevices::FakeAudioInput* calibrationStream()
+    {
+        return FakeAudioDevices::openedInput(QMLDeviceInfoInterface::instance()->currentDevice()->name());
+    }
+
+    // Feeds the two periods dropped while the device settles, then one second of a sine, and
+    // waits for its result.
+    static bool measure(double p_amplitude, bool p_settle = true)
+    {
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        FakeAudioDevices::FakeAudioInput* stream = calibrationStream();
+        if (!stream)
+            return false;
+        QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
+        if (p_settle &&
+            !(stream->feed(oneSecondOfSine(p_amplitude)) && stream->feed(oneSecondOfSine(p_amplitude))))
+            return false;
+        return stream->feed(oneSecondOfSine(p_amplitude)) && results.wait(10000) && results.count() == 1;
+    }
+
+private slots:
+    void init()
+    {
+        fixture.reset();
+        QMLDeviceInfoInterface::destroyInstance();
+    }
+    void cleanupTestCase() { QMLDeviceInfoInterface::destroyInstance(); }
+
+    void order_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("withoutEndpoint");
+        QTest::addColumn<QString>("defaultInput");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("sampleSize");
+
+        // Each known microphone is swapped with the first device in turn.
+        QTest::newRow("umik and shure")
+            << QStringList{"Generic A", "UMIK-1 B", "Generic C", "Shure D"} << QStringList{} << "Generic A"
+            << QStringList{"Shure D", "Generic A", "Generic C", "UMIK-1 B"} << 16;
+        QTest::newRow("single umik") << QStringList{"Generic A", "UMIK-1 B", "Generic C"} << QStringList{}
+                                     << "Generic A" << QStringList{"UMIK-1 B", "Generic A", "Generic C"}
+                                     << 24;
+        QTest::newRow("mm6 last") << QStringList{"MM6 A", "Generic B", "MM-6 C"} << QStringList{} << "MM6 A"
+                                  << QStringList{"MM-6 C", "Generic B", "MM6 A"} << 16;
+        QTest::newRow("generic only") << QStringList{"Generic A", "Generic B"} << QStringList{} << "Generic A"
+                                      << QStringList{"Generic A", "Generic B"} << 16;
+#if defined(Q_OS_LINUX)
+        // Devices without endpoint (ALSA's "default", "pulse", ...) are left out; the system's
+        // default source comes first, then the known microphones are swapped to the front.
+        QTest::newRow("without endpoint left out")
+            << QStringList{"default", "pulse", "Generic A", "Generic B"} << QStringList{"default", "pulse"}
+            << "Generic A" << QStringList{"Generic A", "Generic B"} << 16;
+        QTest::newRow("default first")
+            << QStringList{"Generic A", "Generic B", "Generic C"} << QStringList{} << "Generic C"
+            << QStringList{"Generic C", "Generic A", "Generic B"} << 16;
+        QTest::newRow("default, then umik")
+            << QStringList{"Generic A", "Generic B", "UMIK-1 C"} << QStringList{} << "Generic B"
+            << QStringList{"UMIK-1 C", "Generic A", "Generic B"} << 24;
+        QTest::newRow("default without endpoint")
+            << QStringList{"default", "Generic A", "Generic B"} << QStringList{"default"} << "default"
+            << QStringList{"Generic A", "Generic B"} << 16;
+        QTest::newRow("no endpoint at all")
+            << QStringList{"default", "pulse"} << QStringList{"default", "pulse"} << "default"
+            << QStringList{} << 0;
+#endif
+    }
+
+    // The list, the current device and the settings it receives.
+    void order()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, withoutEndpoint);
+        QFETCH(QString, defaultInput);
+        QFETCH(QStringList, expected);
+        QFETCH(int, sampleSize);
+        for (const QString& input : qAsConst(inputs))
+            addInput(input, !withoutEndpoint.contains(input));
+        fixture.endpoints.setDefaultEndpoint(endpointId(defaultInput));
+        appSettings().setValue("General/InputDeviceId", "before");
+
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QCOMPARE(names(facade->devices()), expected);
+        QVERIFY(facade->currentDevice());
+        if (expected.isEmpty()) {
+            QCOMPARE(facade->currentDevice()->name(), QString());
+            QCOMPARE(appSettings().value("General/InputDeviceId").toString(), QString("before"));
+            return;
+        }
+        QCOMPARE(facade->currentDevice()->name(), expected.first());
+        QCOMPARE(appSettings().value("General/InputDeviceId").toString(), endpointId(expected.first()));
+        QCOMPARE(appSettings().value("General/InputDeviceSampleRate").toInt(), 48000);
+        QCOMPARE(appSettings().value("General/InputDeviceSampleSize").toInt(), sampleSize);
+    }
+
+    // Without any device QML still gets a device object, an empty one, and is told so; the object
+    // it had stays alive until the caller has returned.
+    void noDeviceGivesAnEmptyDevice()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QPointer<QMLDeviceInfo> previous = facade->currentDevice();
+        QVERIFY(previous);
+        QSignalSpy changed(facade, &QMLDeviceInfoInterface::currentDeviceChanged);
+
+        fixture.reset();
+        facade->refreshDeviceList();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(facade->currentDevice());
+        QVERIFY(facade->currentDevice() != previous);
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QCOMPARE(facade->currentDevice()->id(), QString());
+        QCOMPARE(facade->currentDevice()->type(), MicrophoneType::Generic);
+        QVERIFY(!facade->currentDevice()->calibrated());
+        QVERIFY(previous);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!previous);
+        QVERIFY(!facade->startCalibration());
+    }
+
+    // A QML binding follows the device through refreshes, also when none is found.
+    void qmlBindingFollowsTheCurrentDevice()
+    {
+        addInput("Generic A");
+        QQmlEngine engine;
+        QStringList warnings;
+        connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& p_warnings) {
+            for (const QQmlError& warning : p_warnings)
+                warnings.append(warning.toString());
+        });
+        engine.rootContext()->setContextProperty("QMLAudioDevicesInfo", QMLDeviceInfoInterface::instance());
+        QQmlComponent component(&engine);
+        component.setData("import QtQml 2.15\n"
+                          "QtObject {\n"
+                          "    property string deviceName: QMLAudioDevicesInfo.currentDevice.name\n"
+                          "    property bool deviceCalibrated: QMLAudioDevicesInfo.currentDevice.calibrated\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("deviceName").toString(), QString("Generic A"));
+
+        fixture.reset();
+        QMLDeviceInfoInterface::instance()->refreshDeviceList();
+        QCOMPARE(object->property("deviceName").toString(), QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(object->property("deviceName").toString(), QString());
+
+        addInput("Generic B");
+        QMLDeviceInfoInterface::instance()->refreshDeviceList();
+        QCOMPARE(object->property("deviceName").toString(), QString("Generic B"));
+        QCOMPARE(object->property("deviceCalibrated").toBool(), false);
+        QMLDeviceInfoInterface::instance()->currentDevice()->setProperty("sensitivity", -3.0);
+        QCOMPARE(object->property("deviceCalibrated").toBool(), true);
+        QCOMPARE(warnings, QStringList());
+    }
+
+    // A sensitivity stored through one device object is what every copy of the device adds to its
+    // levels.
+    void storedSensitivityReachesDbOffset()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QVERIFY(facade->currentDevice()->setProperty("sensitivity", -20.0));
+        QCOMPARE(facade->currentDevice()->dBOffset(), genericOffset(-20.0));
+        QCOMPARE(facade->devices().first().dBOffset(), genericOffset(-20.0));
+        facade->refreshDeviceList();
+        QCOMPARE(facade->currentDevice()->dBOffset(), genericOffset(-20.0));
+    }
+
+    // One second of a sine read through the calibration input: the proposal makes it read 94 dB.
+    void calibration()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfo* device = facade->currentDevice();
+        device->parseCalibration("Sens Factor =-10dB\n100\t0.5\n");
+        QVERIFY(device->property("hasFrequencyResponse").toBool());
+        QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
+        QSignalSpy available(facade, &QMLDeviceInfoInterface::calibrationResultAvailableChanged);
+
+        QVERIFY(facade->startCalibration());
+        QCOMPARE(started.count(), 1);
+        QVERIFY(facade->calibrationStarted());
+        QVERIFY(!facade->calibrationResultAvailable());
+        QVERIFY(measure(0.5));
+        QVERIFY(facade->calibrationResultAvailable());
+        QCOMPARE(available.count(), 1);
+
+        // 0.5 peak at 16 bits: -9.031 dBFS.
+        QVERIFY2(qAbs(facade->dbFS() - (20.0 * std::log10(0.5) - 3.0103)) < 0.01,
+                 qPrintable(QString::number(facade->dbFS())));
+        QCOMPARE(facade->leq(), facade->dbFS() + genericOffset(-10.0));
+        QCOMPARE(facade->newSensitivity(), -10.0 + (facade->leq() - 94.0));
+        QVERIFY(facade->lAeq() < facade->leq() + 0.1 && facade->lAeq() > facade->leq() - 0.5);
+        QCOMPARE(facade->lCeq(), 0.0);
+
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QSignalSpy sensitivityChanged(device, &QMLDeviceInfo::sensitivityChanged);
+        const double proposed = facade->newSensitivity();
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(sensitivityChanged.count(), 1);
+        QCOMPARE(DeviceStore::value(device->id(), "sensitivity").toDouble(), proposed);
+        QCOMPARE(DeviceStore::value(device->id(), "isCustomSensitivity").toBool(), true);
+        QVERIFY(device->calibrated());
+        QVERIFY(!device->property("hasFrequencyResponse").toBool());
+        QVERIFY(!DeviceStore::value(device->id(), "frequencyResponse").isValid());
+
+        // The same sine now reads 94 dB: the input's copy of the device reads the store.
+        QVERIFY(measure(0.5, false));
+        QVERIFY2(qAbs(facade->leq() - 94.0) < 1e-9, qPrintable(QString::number(facade->leq(), 'g', 17)));
+        QVERIFY2(qAbs(facade->newSensitivity() - proposed) < 1e-9,
+                 qPrintable(QString::number(facade->newSensitivity(), 'g', 17)));
+
+        facade->stopCalibration();
+        QCOMPARE(started.count(), 2);
+        QVERIFY(!facade->calibrationStarted());
+        // The last result stays readable after the stop.
+        QVERIFY(facade->calibrationResultAvailable());
+        QVERIFY(qAbs(facade->leq() - 94.0) < 1e-9);
+    }
+
+    void stopWithoutCalibrationStillSignals()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
+        facade->stopCalibration();
+        QCOMPARE(started.count(), 1);
+        QVERIFY(!facade->calibrationStarted());
+    }
+
+    void startRefusedWhenTheFormatIsNot()
+    {
+        addInput("No sizes", true, {});
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QCOMPARE(facade->currentDevice()->name(), QString("No sizes"));
+        QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
+        QVERIFY(!facade->startCalibration());
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!facade->calibrationStarted());
+    }
+
+    // A refresh while calibrating stops the calibration: its input reads the device it started on.
+    void refreshStopsTheCalibration()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QVERIFY(facade->startCalibration());
+        QVERIFY(measure(0.5));
+        QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
+        QSignalSpy available(facade, &QMLDeviceInfoInterface::calibrationResultAvailableChanged);
+        facade->refreshDeviceList();
+        QVERIFY(!facade->calibrationStarted());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(available.count(), 1);
+        QVERIFY(!facade->calibrationResultAvailable());
+    }
+
+    void applyRefused_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        const QString noResult = "No calibration measurement : Start the calibration with the calibrator on "
+                                 "the microphone before calibrating.";
+        QTest::newRow("no result yet") << "none" << noResult;
+        QTest::newRow("start refused") << "refused" << noResult;
+        QTest::newRow("started again, no result yet") << "restarted" << noResult;
+        QTest::newRow("device list refreshed") << "refreshed" << noResult;
+        QTest::newRow("silence")
+            << "silence"
+            << "No signal measured : Ensure that the calibrator is on the microphone and "
+               "switched on.";
+    }
+
+    // Nothing stored changes: sensitivity, calibration flag and date, frequency response.
+    void applyRefused()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        addInput("Generic A", true, situation == "refused" ? QList<int>{} : QList<int>{16, 24});
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfo* device = facade->currentDevice();
+        device->parseCalibration("Sens Factor =-4.25dB\n100\t0.5\n");
+        const QDateTime date = device->calibrationDateTime();
+        QVERIFY(date.isValid());
+
+        if (situation == "refused") {
+            QVERIFY(!facade->startCalibration());
+        } else if (situation == "restarted") {
+            QVERIFY(facade->startCalibration());
+            QVERIFY(measure(0.5));
+            facade->stopCalibration();
+            QVERIFY(facade->startCalibration());
+        } else if (situation == "refreshed") {
+            QVERIFY(facade->startCalibration());
+            QVERIFY(measure(0.5));
+            facade->stopCalibration();
+            facade->refreshDeviceList();
+            device = facade->currentDevice();
+        } else if (situation == "silence") {
+            QVERIFY(facade->startCalibration());
+            QVERIFY(measure(0.0));
+            QCOMPARE(facade->newSensitivity(), -std::numeric_limits<double>::infinity());
+        }
+
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QSignalSpy sensitivityChanged(device, &QMLDeviceInfo::sensitivityChanged);
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), message);
+        QCOMPARE(sensitivityChanged.count(), 0);
+        QCOMPARE(DeviceStore::value(device->id(), "sensitivity").toDouble(), -4.25);
+        QCOMPARE(DeviceStore::value(device->id(), "isCustomSensitivity").toBool(), false);
+        QCOMPARE(device->calibrationDateTime(), date);
+        QCOMPARE(DeviceStore::value(device->id(), "frequencyResponse").toStringList(),
+                 QStringList{"100|0.5"});
+        QVERIFY(device->property("hasFrequencyResponse").toBool());
+        facade->stopCalibration();
+    }
+};
+
+VELMIRA_TEST_MAIN(TestQMLDeviceInfoInterface)
+#include "tst_qmldeviceinfointerface.moc"
