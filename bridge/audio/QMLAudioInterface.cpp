@@ -4,6 +4,8 @@
 #include "audio/DeviceAudioInput.h"
 #include "audio/TimerSource.h"
 #include "device/AdvancedAudioDeviceInfo.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "files/CalibrationFile.h"
 #include "models/QMLCorrectionModel.h"
 #include "models/QMLRealTimeModel.h"
@@ -62,6 +64,11 @@ QMLAudioInterface* QMLAudioInterface::instance()
 {
     if (!s_instance) {
         s_instance = new QMLAudioInterface;
+        // The device facade is asked only when measuring starts, so it is still created after
+        // this facade; its current device is read afresh each time, as a refresh replaces it.
+        s_instance->setCurrentDeviceSource([]() -> const AdvancedAudioDeviceInfo* {
+            return QMLDeviceInfoInterface::instance()->currentDevice();
+        });
         // Gone with the application object, before the record manager, which was created first.
         qAddPostRoutine(&destroyInstance);
     }

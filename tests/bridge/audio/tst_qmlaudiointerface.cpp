@@ -5,6 +5,8 @@
 #include "ManualTime.h"
 #include "TestEnvironment.h"
 #include "audio/DeviceAudioInput.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "files/CalibrationFile.h"
 #include "models/QMLCorrectionModel.h"
 #include "models/QMLRealTimeModel.h"
@@ -598,6 +600,24 @@ private slots:
         emit DataMusicRecordMgr::instance()->error(QStringLiteral("Record folder not writable"));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Record folder not writable"));
+    }
+
+    // The program's own facade measures the device facade's current device: an uncalibrated
+    // device is refused as such, not as a missing device. Last, since the singleton stays.
+    void singletonMeasuresTheDeviceFacadesDevice()
+    {
+        fixture.prepare(false);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        QMLAudioInterface* facade = QMLAudioInterface::instance();
+        const QMLDeviceInfo* current = QMLDeviceInfoInterface::instance()->currentDevice();
+        QVERIFY(current);
+        QCOMPARE(current->name(), FacadeFixture::deviceName());
+        QSignalSpy errors(facade, &QMLAudioInterface::error);
+        facade->setRecordMode(Mode::Rehearsals);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QStringLiteral("Device not calibrated : Ensure that the device is calibrated."));
     }
 };
 
