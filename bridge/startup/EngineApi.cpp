@@ -1,10 +1,12 @@
 #include "startup/EngineApi.h"
 
 #include "BuildSettings.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "processing/MusicLevelProcessingModule.h"
 #include "records/CorrectionResult.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "settings/FilterProxyModel.h"
 #include "update/ServerSettingsRepoModel.h"
@@ -37,13 +39,17 @@ void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)
     context->setContextProperty(QStringLiteral("AppSettings"), ApplicationSettings::instance());
     // No import path on disk: everything the interface needs is in the resources, and a folder
     // outside the installation could hold documents that anyone put there.
+    context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setLocale(p_locale);
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
     ApplicationInfo::instance()->setOrganizationWebsite(
         QString::fromUtf8(BuildSettings::organisationWebsite));
     context->setContextProperty(QStringLiteral("DataMusicRecordMgr"), DataMusicRecordMgr::instance());
+    // Still to come: "QMLAudio" (the measurement facade) between these two.
     context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
+    // After the measurement facade: the device facade's second audio input comes last.
+    context->setContextProperty(QStringLiteral("QMLAudioDevicesInfo"), QMLDeviceInfoInterface::instance());
 }
 
 } // namespace EngineApi

@@ -1,7 +1,9 @@
 #include "BuildSettings.h"
 #include "TestEnvironment.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
 #include "update/UpdateMgr.h"
@@ -42,7 +44,8 @@ private slots:
     {
         QQmlEngine engine;
         QString error;
-        QVERIFY(!evaluate(engine, "import EngineAPI 1.0", "QtObject { property int value: 1 }", &error).isValid());
+        QVERIFY(!evaluate(engine, "import EngineAPI 1.0", "QtObject { property int value: 1 }", &error)
+                     .isValid());
         QVERIFY2(error.contains("EngineAPI"), qPrintable(error));
         EngineApi::registerTypes();
     }
@@ -92,7 +95,8 @@ private slots:
     {
         QQmlEngine engine;
         QString error;
-        QVERIFY(!evaluate(engine, "import EngineAPI 1.1", "QtObject { property int value: 1 }", &error).isValid());
+        QVERIFY(!evaluate(engine, "import EngineAPI 1.1", "QtObject { property int value: 1 }", &error)
+                     .isValid());
         QVERIFY2(error.contains("EngineAPI"), qPrintable(error));
     }
 
@@ -153,11 +157,15 @@ private slots:
             const QStringList importPaths = engine.importPathList();
             EngineApi::publishContextObjects(engine, QLocale("fr"));
             QQmlContext* context = engine.rootContext();
-            QCOMPARE(context->contextProperty("AppSettings").value<QObject*>(), ApplicationSettings::instance());
+            QCOMPARE(context->contextProperty("AppSettings").value<QObject*>(),
+                     ApplicationSettings::instance());
             QCOMPARE(context->contextProperty("AppInfo").value<QObject*>(), info);
             QCOMPARE(context->contextProperty("DataMusicRecordMgr").value<QObject*>(),
                      DataMusicRecordMgr::instance());
             QCOMPARE(context->contextProperty("UpdateMgr").value<QObject*>(), UpdateMgr::instance());
+            QCOMPARE(context->contextProperty("AcqMgr").value<QObject*>(), AcquisitionMgr::instance());
+            QCOMPARE(context->contextProperty("QMLAudioDevicesInfo").value<QObject*>(),
+                     QMLDeviceInfoInterface::instance());
 
             QCOMPARE(info->locale(), QLocale("fr"));
             QCOMPARE(contact.count(), 1);
@@ -170,7 +178,8 @@ private slots:
                      QVariant("Le Petit Bain"));
             // No folder on disk is searched for QML modules beyond Qt's own.
             QCOMPARE(engine.importPathList(), importPaths);
-            const QString outside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../../../qml");
+            const QString outside =
+                QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../../../qml");
             QVERIFY(!engine.importPathList().contains(outside));
         }
         // The engine owned none of them.
