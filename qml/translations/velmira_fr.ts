@@ -48,6 +48,10 @@
         <translation>Impossible de démarrer la mesure : Vérifiez que les paramètres de l&apos;entrée audio sont corrects.</translation>
     </message>
     <message>
+        <source>Concert timer not valid : Ensure that the start and end times are valid and different.</source>
+        <translation>Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et différentes.</translation>
+    </message>
+    <message>
         <source>Device not calibrated : Ensure that the device is calibrated.</source>
         <translation>Périphérique non calibré : Vérifiez que le micro est bien calibré.</translation>
     </message>

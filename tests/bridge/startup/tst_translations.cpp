@@ -80,6 +80,11 @@ private slots:
             << "QMLAudioInterface"
             << "Wrong device : Ensure that the calibrated device is the same as the current one."
             << "Mauvais périphérique : Vérifiez que le micro calibré est celui que vous utilisez ici.";
+        QTest::newRow("concert timer")
+            << "QMLAudioInterface"
+            << "Concert timer not valid : Ensure that the start and end times are valid and different."
+            << "Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et "
+               "différentes.";
         QTest::newRow("room exists 1") << "ApplicationSettings"
                                        << "Room or configuration "
                                        << "La salle ou configuration ";
