@@ -26,6 +26,7 @@ void registerTypes()
     qRegisterMetaType<QVector<double>>("QVector<double>");
 
     // Each registration also registers "<class>*" and "QQmlListProperty<class>".
+    // Still to come, first of all: RecordMode (the measurement facade's enumeration).
     qmlRegisterType<MusicLevelProcessingModule>(moduleName, 1, 0, "RecordState");
     qmlRegisterType<FilterProxyModel>(moduleName, 1, 0, "FilterProxyModel");
     qmlRegisterType<ServerSettingsRepoModel>(moduleName, 1, 0, "ServerSettingsRepoModel");
