@@ -6,6 +6,11 @@ QtObject {
     property QtObject currentDevice: QtObject {
         property string name: "Test microphone"
         property bool calibrated: true
+        property bool hasSerialNumber: false
+        property string serialNumber: ""
+        property real sensitivity: -18
+        property bool isCustomSensitivity: true
+        property date calibrationDateTime: new Date(2025, 2, 5, 18, 4, 9)
     }
 
     signal error(string error)

@@ -5,8 +5,8 @@ import QtCharts 2.3
 import EngineAPI 1.0
 import "qrc:/qml/qml"
 
-// The Real-time page with the facade's stand-in and a real chart model fed from the test: the
-// information lines, the chart's axes over a recording and the limit lines.
+// The Real-time page with the facade's stand-in and a real chart model fed from the test, in French
+// as the program shows it: the information lines, the chart's axes over a recording and the limit lines.
 Item {
     id: root
     width: 1280
@@ -153,8 +153,8 @@ Item {
 
         function test_seriesFollowTheModel() {
             record(at(20, 7), at(20, 16))
-            var lCeq = series("LCeq (Overruns : 0 | Duration : 00:00:00)")
-            var lAeq = series("LAeq (Overruns : 0 | Duration : 00:00:00)")
+            var lCeq = series("LCeq (Dépassements : 0 | Durée : 00:00:00)")
+            var lAeq = series("LAeq (Dépassements : 0 | Durée : 00:00:00)")
             compare(lCeq.count, 10)
             compare(lAeq.count, 10)
             compare(lCeq.at(0).x, at(20, 7))
@@ -192,32 +192,32 @@ Item {
         function test_informationLines_data() {
             return [
                 { tag: "adult event", set: function () { QMLAudio.eventName = "Gala" },
-                  line: "eventLine", text: "Adult Event : Gala" },
+                  line: "eventLine", text: "Evénement adulte : Gala" },
                 { tag: "child event", set: function () { QMLAudio.eventName = "Gala"; AppSettings.adultModeEnabled = false },
-                  line: "eventLine", text: "Child Event : Gala" },
+                  line: "eventLine", text: "Evénement enfant : Gala" },
                 { tag: "microphone without serial number", set: function () {},
                   line: "microphoneLine", text: "testmic" },
                 { tag: "microphone with serial number",
                   set: function () { QMLAudioDevicesInfo.currentDevice.hasSerialNumber = true; QMLAudioDevicesInfo.currentDevice.serialNumber = "700-1234" },
                   line: "microphoneLine", text: "testmic : SN°700-1234" },
                 { tag: "no microphone", set: function () { QMLAudioDevicesInfo.currentDevice.name = "" },
-                  line: "microphoneLine", text: "No Microphone Found" },
+                  line: "microphoneLine", text: "Aucun micro trouvé" },
                 { tag: "sensitivity", set: function () {},
-                  line: "sensitivityLine", text: "Sensibility ( dBFS ) : -12.346 dBFS" },
+                  line: "sensitivityLine", text: "Sensibilité ( dBFS ) : -12.346 dBFS" },
                 { tag: "calibrated at 94 dB", set: function () {},
-                  line: "calibrationLine", text: "Calibrated 94dB ( 05/03/2025 18:04:09 )" },
+                  line: "calibrationLine", text: "Calibré 94dB ( 05/03/2025 18:04:09 )" },
                 { tag: "calibrated from a file", set: function () { QMLAudioDevicesInfo.currentDevice.isCustomSensitivity = false },
-                  line: "calibrationLine", text: "Calibrated ( 05/03/2025 18:04:09 )" },
+                  line: "calibrationLine", text: "Calibré ( 05/03/2025 18:04:09 )" },
                 { tag: "not calibrated", set: function () { QMLAudioDevicesInfo.currentDevice.calibrated = false },
-                  line: "calibrationLine", text: "NOT calibrated" },
+                  line: "calibrationLine", text: "NON calibré" },
                 { tag: "correction when ready", set: function () {},
-                  line: "correctionLine", text: "Correction applied : " + DataMusicRecordMgr.correctionName },
+                  line: "correctionLine", text: "Correction appliquée : " + DataMusicRecordMgr.correctionName },
                 { tag: "correction while measuring", set: function () { QMLAudio.recordState = RecordState.Measurement },
-                  line: "correctionLine", text: "Correction applied : " + DataMusicRecordMgr.correctionName },
+                  line: "correctionLine", text: "Correction appliquée : " + DataMusicRecordMgr.correctionName },
                 { tag: "no correction when idle", set: function () { QMLAudio.recordState = RecordState.Idle },
-                  line: "correctionLine", text: "Correction NOT applied" },
+                  line: "correctionLine", text: "Correction NON appliquée" },
                 { tag: "no correction while calibrating", set: function () { QMLAudio.recordState = RecordState.ConsoleCalibrationDone },
-                  line: "correctionLine", text: "Correction NOT applied" },
+                  line: "correctionLine", text: "Correction NON appliquée" },
                 { tag: "limits", set: function () {},
                   line: "limitsLine", text: "LCEq / LAeq max ( 15min ) : 118 dBC / 102 dBA" }
             ]
@@ -230,7 +230,7 @@ Item {
 
         function test_footer() {
             var footer = find("footer")
-            verify(footer.text.indexOf("Software " + AppInfo.applicationName + " v" + AppInfo.applicationVersion) === 0,
+            verify(footer.text.indexOf("Logiciel " + AppInfo.applicationName + " v" + AppInfo.applicationVersion) === 0,
                    footer.text)
             verify(footer.text.indexOf("href=\"http://" + AppInfo.organizationWebsite + "\"") > 0, footer.text)
             verify(footer.text.indexOf("href=\"mailto:" + AppInfo.organizationContact + "?Subject=Contact\"") > 0,
@@ -238,7 +238,7 @@ Item {
         }
 
         function test_title() {
-            compare(chart().title, "Temporal LCeq/LAeq evolution (15min)")
+            compare(chart().title, "Evolution temporelle LCeq/LAeq (15min)")
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import EngineAPI 1.0
@@ -73,7 +74,7 @@ Item {
         }
 
         function test_venue() {
-            compare(find("exposureTitle").text, "Average sound exposure over 15 minutes")
+            compare(find("exposureTitle").text, "Exposition sonore moyenne sur 15 minutes")
             AppSettings.establishment = "Le Petit Théâtre"
             compare(find("establishmentLabel").text, "Le Petit Théâtre")
             compare(find("venueLogo").source, AppSettings.currentLogo)
@@ -86,13 +87,13 @@ Item {
             var button = find("fullscreenButton")
             verify(button.visible)
             verify(!button.checked)
-            compare(button.ToolTip.text, "Fullscreen")
+            compare(button.ToolTip.text, "Plein écran")
             verify(String(button.icon.source).indexOf("fullscreen_black_24dp.svg") > 0)
 
             mouseClick(button)
             tryCompare(widget, "visibility", Window.FullScreen)
             verify(button.checked)
-            compare(button.ToolTip.text, "Exit Fullscreen")
+            compare(button.ToolTip.text, "Quitter le plein écran")
             verify(String(button.icon.source).indexOf("fullscreen_exit_black_24dp.svg") > 0)
 
             mouseClick(button)

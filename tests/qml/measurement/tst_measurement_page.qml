@@ -5,8 +5,8 @@ import QtCharts 2.3
 import EngineAPI 1.0
 import "qrc:/qml/qml"
 
-// The Measurement page fed by the facade's stand-in, driven from the test: the numbers shown are
-// the facade's values, the colours and gauges follow the level and the limits, the charts' axes
+// The Measurement page fed by the facade's stand-in, driven from the test, in French as the program
+// shows it: the numbers shown are the facade's values, the colours and gauges follow the level and the limits, the charts' axes
 // and limit lines follow the refresh.
 Item {
     id: root
@@ -90,7 +90,7 @@ Item {
             compare(find("slowNumberC").typeText, "LCeq")
             verify(find("slowNumberA").typeVisible)
             verify(!find("fastNumberA").typeVisible)
-            compare(find("slowNumberA").legendText, "Overruns : 0\nDuration : 00:00:00")
+            compare(find("slowNumberA").legendText, "Dépassements : 0\nDurée : 00:00:00")
             verify(find("slowNumberA").legendVisible)
             compare(find("chartA").yAxis.min, -8)
             compare(find("chartA").yAxis.max, 4)
@@ -178,8 +178,8 @@ Item {
             verify(!find("fastNumberA").legendVisible)
             AppSettings.displayOrigLALCeq = true
             verify(find("fastNumberA").legendVisible)
-            compare(find("fastNumberA").legendText, "Original : 97")
-            compare(find("fastNumberC").legendText, "Original : 111")
+            compare(find("fastNumberA").legendText, "Non corrigée : 97")
+            compare(find("fastNumberC").legendText, "Non corrigée : 111")
         }
 
         function test_invertedGroups() {
