@@ -14,6 +14,9 @@
 #
 # Usage: bench/interface_footprint.sh [seconds to measure, 60] [sample interval in seconds, 10]
 #        BUILD_DIR selects the build folder (default ./build); nothing is built here.
+#        FOOTPRINT_SCREENSHOTS=<folder> saves the main window on the Measurement and the Real-time
+#        page there (Measurement.png, RealTime.png) after FOOTPRINT_AFTER seconds of rehearsal
+#        (default 150) instead of measuring.
 # Everything runs in a temporary folder with HOME and the XDG folders pointed into it.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -54,6 +57,17 @@ start_test_services "$root"
       | pacat --playback --device=vsink --format=s16le --rate=48000 --channels=1 --raw ) &
 tone_pid=$!
 
+if [[ -n ${FOOTPRINT_SCREENSHOTS:-} ]]; then
+    # Screenshots of the pages after FOOTPRINT_AFTER seconds of rehearsal instead of figures.
+    mkdir -p "$FOOTPRINT_SCREENSHOTS"
+    "$program" --screenshots "$(cd "$FOOTPRINT_SCREENSHOTS" && pwd)" --after "${FOOTPRINT_AFTER:-150}" \
+        >"$root/program.log" 2>&1 &
+    program_pid=$!
+    wait "$program_pid" || true
+    program_pid=""
+    grep "footprint:" "$root/program.log"
+    exit 0
+fi
 "$program" >"$root/program.log" 2>&1 &
 program_pid=$!
 

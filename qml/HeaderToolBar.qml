@@ -149,8 +149,11 @@ ToolBar {
         }
     }
 
-    // A mode button: while its mode is active its accent colour runs from grey to its own colour
-    // in a loop, each loop finished when the mode ends.
+    // A mode button: while its mode is active its accent colour pulses between its own colour and
+    // grey, one step a second (a two-second loop), and rests on its own colour when the mode ends.
+    // Steps, not a continuous colour animation: an animation makes the whole window redraw sixty
+    // times a second, which alone takes most of a processor core where the window is drawn in
+    // software; a step a second costs about one redraw a second, as the pages' clocks do.
     component ModeButton: CustomToolButton {
         id: modeButton
 
@@ -159,19 +162,26 @@ ToolBar {
         property url activeIcon
         property url inactiveIcon
         readonly property bool active: QMLAudio.recordMode === mode
-        property color shownAccent: activeAccent
+        property bool pulseDimmed: false
+        readonly property color shownAccent: active && pulseDimmed ? Material.color(Material.Grey) : activeAccent
 
         checkable: false
         icon.source: active ? activeIcon : inactiveIcon
         Material.accent: shownAccent
 
-        ColorAnimation on shownAccent {
+        // Steps on the whole second, with the pages' clock.
+        Timer {
+            interval: 1000 - Date.now() % 1000
             running: modeButton.active
-            loops: Animation.Infinite
-            alwaysRunToEnd: true
-            from: Material.color(Material.Grey)
-            to: modeButton.activeAccent
-            duration: 2000
+            onTriggered: {
+                modeButton.pulseDimmed = !modeButton.pulseDimmed
+                interval = 1000 - Date.now() % 1000
+                start()
+            }
+            onRunningChanged: {
+                if (!running && !modeButton.active)
+                    modeButton.pulseDimmed = false
+            }
         }
     }
 

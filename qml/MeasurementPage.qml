@@ -82,11 +82,17 @@ Item {
         readonly property string limitName: qsTr("LAeq Max")
     }
 
+    // The clock: every second, on the whole second, where the header's pulse also steps, so that
+    // both changes are drawn in one frame.
     Timer {
-        interval: 1000
-        repeat: true
+        id: clockTimer
+        interval: MeasureDisplay.msToNextSecond(Date.now())
         running: true
-        onTriggered: measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
+        onTriggered: {
+            measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
+            interval = MeasureDisplay.msToNextSecond(Date.now())
+            start()
+        }
     }
 
     Connections {

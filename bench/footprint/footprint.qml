@@ -11,8 +11,16 @@ QtObject {
     property var window: null
     property int step: 0
     property int ticks: 0
+    // Measured seconds since the last step.
+    property int seconds: 0
     // Seconds of room and of console measuring for the calibration.
-    property int calibrationSeconds: 5
+    property int calibrationSeconds: 4
+
+    property Connections facade: Connections {
+        target: QMLAudio
+        function onOrigLAeqChanged() { ++bench.seconds }
+        function onError(p_error) { console.error("footprint: " + p_error) }
+    }
 
     property Timer timer: Timer {
         interval: 500
@@ -37,7 +45,7 @@ QtObject {
             next()
             break
         case 2:
-            if (ticks >= calibrationSeconds * 2) {
+            if (seconds >= calibrationSeconds) {
                 QMLAudio.recordState = RecordState.RoomCalibrationDone
                 QMLAudio.recordState = RecordState.RoomCalibrationValidated
                 QMLAudio.recordState = RecordState.ConsoleCalibration
@@ -45,7 +53,7 @@ QtObject {
             }
             break
         case 3:
-            if (ticks >= calibrationSeconds * 2) {
+            if (seconds >= calibrationSeconds) {
                 QMLAudio.recordState = RecordState.ConsoleCalibrationDone
                 QMLAudio.recordState = RecordState.ReadyForMeasurement
                 if (QMLAudio.recordState !== RecordState.ReadyForMeasurement) {
@@ -69,17 +77,53 @@ QtObject {
             if (QMLAudio.audioMeasuring && QMLAudio.slowLAeq > 0) {
                 console.info("footprint: measuring, LAeq " + QMLAudio.slowLAeq.toFixed(1) + " dB, LCeq "
                              + QMLAudio.slowLCeq.toFixed(1) + " dB, page " + window.currentIndex)
-                timer.running = false
-            } else if (ticks > 40) {
-                console.error("footprint: no levels after 20 s")
+                if (screenshotFolder === "")
+                    timer.running = false
+                next()
+            } else if (ticks > 60) {
+                console.error("footprint: no levels after 30 s")
                 Qt.exit(2)
+            }
+            break
+        case 6:
+            // With --screenshots: the pages as the user sees them after a few minutes of rehearsal.
+            if (ticks >= screenshotDelay * 2) {
+                window.currentIndex = 3
+                next()
+            }
+            break
+        case 7:
+            if (ticks === 2) {
+                grab(window.contentItem.parent, "Measurement")
+                window.currentIndex = 4
+            } else if (ticks === 4) {
+                grab(window.contentItem.parent, "RealTime")
+            } else if (ticks === 8) {
+                console.info("footprint: screenshots in " + screenshotFolder)
+                Qt.quit()
             }
             break
         }
     }
 
+    // Arguments: --screenshots <folder> [--after <seconds>]
+    readonly property var programArguments: Qt.application.arguments
+    readonly property string screenshotFolder: argument("--screenshots", "")
+    readonly property int screenshotDelay: Number(argument("--after", "150"))
+
+    function argument(p_name, p_default) {
+        var index = programArguments.indexOf(p_name)
+        return index >= 0 && index + 1 < programArguments.length ? programArguments[index + 1] : p_default
+    }
+
+    function grab(p_item, p_name) {
+        var path = screenshotFolder + "/" + p_name + ".png"
+        p_item.grabToImage(function (p_result) { p_result.saveToFile(path) })
+    }
+
     function next() {
         ++step
         ticks = 0
+        seconds = 0
     }
 }

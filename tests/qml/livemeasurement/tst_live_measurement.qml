@@ -1,0 +1,183 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import EngineAPI 1.0
+import "qrc:/qml/qml"
+import "qrc:/qml/qml/MeasureDisplay.js" as MeasureDisplay
+
+// The Measurement and Real-time pages on a running measurement: a 1 kHz tone at -9 dBFS played
+// into the virtual microphone, whose stored sensitivity (-10 dBFS) puts it at 98 dB; a short room
+// and console calibration (the same sound, so no correction), then the rehearsal mode. What the
+// pages show is what the facade holds, coloured by the level against the limits.
+Item {
+    id: root
+    width: 1280
+    height: 720
+
+    QtObject {
+        id: mainApplication
+        property int visibility: Window.Maximized
+        property font font: Qt.font({ family: "Roboto", pointSize: 10 })
+        property bool remotePlatform: false
+    }
+
+    // The pages on the window's background, as the main window shows them.
+    Pane {
+        id: background
+        anchors.fill: parent
+        padding: 0
+
+        MeasurementPage {
+            id: measurementPage
+            anchors.fill: parent
+        }
+
+        RealTimePage {
+            id: realTimePage
+            anchors.fill: parent
+            visible: false
+        }
+    }
+
+    SignalSpy {
+        id: seconds
+        target: QMLAudio
+        signalName: "origLAeqChanged"
+    }
+
+    SignalSpy {
+        id: errors
+        target: QMLAudio
+        signalName: "error"
+    }
+
+    TestCase {
+        name: "LiveMeasurement"
+        when: windowShown
+
+        function find(page, name) {
+            var item = findChild(page, name)
+            verify(item !== null, "no item named " + name)
+            return item
+        }
+
+        function waitSeconds(count) {
+            seconds.clear()
+            tryVerify(function () { return seconds.count >= count }, 30000, count + " measured seconds")
+        }
+
+        function initTestCase() {
+            verify(Tone.start(1000, 0.5), "the tone plays into the test daemon's microphone")
+            AppSettings.establishment = "Le Petit Théâtre"
+            AppSettings.addRoom("Grande salle")
+            AppSettings.roomIndex = 0
+            AppSettings.adultModeEnabled = true
+            AppSettings.adultMaxdBA = 102
+            AppSettings.adultMaxdBC = 118
+            var device = QMLAudioDevicesInfo.currentDevice
+            compare(device.name, "testmic")
+            device.sensitivity = -10
+            verify(device.calibrated)
+
+            QMLAudio.recordState = RecordState.RoomCalibration
+            compare(QMLAudio.recordState, RecordState.RoomCalibration)
+            waitSeconds(3)
+            QMLAudio.recordState = RecordState.RoomCalibrationDone
+            QMLAudio.recordState = RecordState.RoomCalibrationValidated
+            QMLAudio.recordState = RecordState.ConsoleCalibration
+            compare(QMLAudio.recordState, RecordState.ConsoleCalibration)
+            waitSeconds(3)
+            QMLAudio.recordState = RecordState.ConsoleCalibrationDone
+            QMLAudio.recordState = RecordState.ReadyForMeasurement
+            compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
+
+            QMLAudio.recordMode = RecordMode.Rehearsals
+            compare(QMLAudio.recordState, RecordState.Measurement)
+            verify(QMLAudio.audioMeasuring)
+            tryVerify(function () { return QMLAudio.slowLAeq > 0 && QMLAudio.slowLCeq > 0 }, 30000)
+            compare(errors.count, 0)
+        }
+
+        function cleanupTestCase() {
+            QMLAudio.recordMode = RecordMode.Undefined
+            Tone.stop()
+        }
+
+        // The four numbers and their colours, read in one go with the facade's values.
+        function checkNumbers() {
+            var pairs = [
+                ["slowNumberA", QMLAudio.slowLAeq, QMLAudio.slowLAeqThemeIndex],
+                ["slowNumberC", QMLAudio.slowLCeq, QMLAudio.slowLCeqThemeIndex],
+                ["fastNumberA", QMLAudio.fastLAeq, 0],
+                ["fastNumberC", QMLAudio.fastLCeq, 0]
+            ]
+            for (var i = 0; i < pairs.length; ++i) {
+                var number = find(measurementPage, pairs[i][0])
+                compare(number.valueLabel.text, MeasureDisplay.levelText(pairs[i][1]), pairs[i][0])
+                verify(Qt.colorEqual(number.valueLabel.color, measurementPage.levelColor(pairs[i][2])), pairs[i][0])
+            }
+        }
+
+        function test_1_numbersAreTheFacadesLevels() {
+            // The tone reads 98 dB, A- and C-weighted alike at 1 kHz.
+            verify(Math.abs(QMLAudio.slowLAeq - 98) < 0.5, "slow LAeq " + QMLAudio.slowLAeq)
+            verify(Math.abs(QMLAudio.fastLCeq - 98) < 0.5, "fast LCeq " + QMLAudio.fastLCeq)
+            waitSeconds(1)
+            checkNumbers()
+            compare(find(measurementPage, "slowNumberA").valueLabel.text, "98")
+            compare(find(measurementPage, "fastNumberC").valueLabel.text, "98")
+            // Below the limit minus 3 dB: the low-level colour, four cells up to the limit.
+            compare(QMLAudio.slowLAeqThemeIndex, 1)
+            verify(Qt.colorEqual(find(measurementPage, "slowNumberA").valueLabel.color, AppSettings.lowLevelColor))
+            compare(find(measurementPage, "gaugeA").value, -4)
+            compare(find(measurementPage, "gaugeC").value, -20)
+            waitSeconds(2)
+            checkNumbers()
+        }
+
+        function test_2_coloursFollowTheLevel_data() {
+            return [
+                { tag: "within 3 dB of the limit", limit: 100, index: 2, gauge: -2 },
+                { tag: "above the limit", limit: 96, index: 3, gauge: 2 },
+                { tag: "far below", limit: 102, index: 1, gauge: -4 }
+            ]
+        }
+
+        function test_2_coloursFollowTheLevel(data) {
+            AppSettings.adultMaxdBA = data.limit
+            tryCompare(QMLAudio, "slowLAeqThemeIndex", data.index, 10000)
+            var number = find(measurementPage, "slowNumberA")
+            verify(Qt.colorEqual(number.valueLabel.color,
+                                 MeasureDisplay.levelColor(data.index, AppSettings.idleColor, AppSettings.lowLevelColor,
+                                                           AppSettings.middleLevelColor, AppSettings.highLevelColor)))
+            compare(find(measurementPage, "gaugeA").value, data.gauge)
+            // The limit line moved with the limit.
+            var chart = find(measurementPage, "chartA")
+            compare(chart.limitSeries.at(0).y, data.limit)
+            checkNumbers()
+        }
+
+        function test_3_screenshots() {
+            waitForRendering(background)
+            grabImage(background).save(TestSupport.reviewFolder() + "/live-measurement-page.png")
+            measurementPage.visible = false
+            realTimePage.visible = true
+            waitForRendering(background)
+            grabImage(background).save(TestSupport.reviewFolder() + "/live-realtime-page.png")
+            realTimePage.visible = false
+            measurementPage.visible = true
+        }
+
+        function test_4_realTimeLines() {
+            compare(find(realTimePage, "microphoneLine").text, "testmic")
+            compare(find(realTimePage, "sensitivityLine").text, "Sensibilité ( dBFS ) : -10.000 dBFS")
+            verify(find(realTimePage, "calibrationLine").text.indexOf("Calibré ( ") === 0,
+                   find(realTimePage, "calibrationLine").text)
+            // The calibration just made is in force.
+            verify(DataMusicRecordMgr.correctionName !== "")
+            compare(find(realTimePage, "correctionLine").text, "Correction appliquée : " + DataMusicRecordMgr.correctionName)
+            compare(find(realTimePage, "limitsLine").text, "LCEq / LAeq max ( 15min ) : 118 dBC / 102 dBA")
+        }
+    }
+}
