@@ -170,6 +170,10 @@
         <translation>Les captures d&apos;écran n&apos;ont pu être sauvegardées dans</translation>
     </message>
     <message>
+        <source>No folder could be made for the screenshots</source>
+        <translation>Aucun dossier n&apos;a pu être créé pour les captures d&apos;écran</translation>
+    </message>
+    <message>
         <source>Update ?</source>
         <translation>Mettre à jour ?</translation>
     </message>
