@@ -29,7 +29,8 @@ bool QmlTestSetup::addEngineHook(EngineHook p_hook)
 void QmlTestSetup::applicationAvailable()
 {
     for (const char* face : {"Black", "Regular", "Bold", "Thin", "Medium", "Light"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/qml/fonts/qml/fonts/Roboto-%1.ttf").arg(QLatin1String(face)));
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qml/fonts/qml/fonts/Roboto-%1.ttf").arg(QLatin1String(face)));
     static Translations::Installed translations = Translations::install(*QCoreApplication::instance());
     EngineApi::registerTypes();
 }

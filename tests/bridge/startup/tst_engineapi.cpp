@@ -1,7 +1,10 @@
 #include "BuildSettings.h"
 #include "TestEnvironment.h"
+#include "audio/QMLAudioInterface.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
 #include "update/UpdateMgr.h"
@@ -42,7 +45,8 @@ private slots:
     {
         QQmlEngine engine;
         QString error;
-        QVERIFY(!evaluate(engine, "import EngineAPI 1.0", "QtObject { property int value: 1 }", &error).isValid());
+        QVERIFY(!evaluate(engine, "import EngineAPI 1.0", "QtObject { property int value: 1 }", &error)
+                     .isValid());
         QVERIFY2(error.contains("EngineAPI"), qPrintable(error));
         EngineApi::registerTypes();
     }
@@ -60,6 +64,10 @@ private slots:
                                       "ConsoleCalibrationDone",
                                       "ReadyForMeasurement",
                                       "Measurement"};
+        QTest::newRow("RecordMode.Undefined") << "RecordMode.Undefined" << -1;
+        QTest::newRow("RecordMode.Concert") << "RecordMode.Concert" << 0;
+        QTest::newRow("RecordMode.Rehearsals") << "RecordMode.Rehearsals" << 1;
+        QTest::newRow("RecordMode.Automatic") << "RecordMode.Automatic" << 2;
         QTest::newRow("RecordState.Undefined") << "RecordState.Undefined" << -1;
         int value = 0;
         for (const char* state : states) {
@@ -92,7 +100,8 @@ private slots:
     {
         QQmlEngine engine;
         QString error;
-        QVERIFY(!evaluate(engine, "import EngineAPI 1.1", "QtObject { property int value: 1 }", &error).isValid());
+        QVERIFY(!evaluate(engine, "import EngineAPI 1.1", "QtObject { property int value: 1 }", &error)
+                     .isValid());
         QVERIFY2(error.contains("EngineAPI"), qPrintable(error));
     }
 
@@ -118,11 +127,12 @@ private slots:
     void metaTypes_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"QVector<double>", "MusicLevelProcessingModule*",
-                                 "QQmlListProperty<MusicLevelProcessingModule>", "FilterProxyModel*",
-                                 "QQmlListProperty<FilterProxyModel>", "ServerSettingsRepoModel*",
-                                 "QQmlListProperty<ServerSettingsRepoModel>", "CorrectionResult*",
-                                 "QQmlListProperty<CorrectionResult>"})
+        for (const char* name :
+             {"QVector<double>", "QMLAudioInterface*", "QQmlListProperty<QMLAudioInterface>",
+              "MusicLevelProcessingModule*", "QQmlListProperty<MusicLevelProcessingModule>",
+              "FilterProxyModel*", "QQmlListProperty<FilterProxyModel>", "ServerSettingsRepoModel*",
+              "QQmlListProperty<ServerSettingsRepoModel>", "CorrectionResult*",
+              "QQmlListProperty<CorrectionResult>"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -153,11 +163,16 @@ private slots:
             const QStringList importPaths = engine.importPathList();
             EngineApi::publishContextObjects(engine, QLocale("fr"));
             QQmlContext* context = engine.rootContext();
-            QCOMPARE(context->contextProperty("AppSettings").value<QObject*>(), ApplicationSettings::instance());
+            QCOMPARE(context->contextProperty("AppSettings").value<QObject*>(),
+                     ApplicationSettings::instance());
             QCOMPARE(context->contextProperty("AppInfo").value<QObject*>(), info);
             QCOMPARE(context->contextProperty("DataMusicRecordMgr").value<QObject*>(),
                      DataMusicRecordMgr::instance());
+            QCOMPARE(context->contextProperty("QMLAudio").value<QObject*>(), QMLAudioInterface::instance());
             QCOMPARE(context->contextProperty("UpdateMgr").value<QObject*>(), UpdateMgr::instance());
+            QCOMPARE(context->contextProperty("AcqMgr").value<QObject*>(), AcquisitionMgr::instance());
+            QCOMPARE(context->contextProperty("QMLAudioDevicesInfo").value<QObject*>(),
+                     QMLDeviceInfoInterface::instance());
 
             QCOMPARE(info->locale(), QLocale("fr"));
             QCOMPARE(contact.count(), 1);
@@ -170,7 +185,8 @@ private slots:
                      QVariant("Le Petit Bain"));
             // No folder on disk is searched for QML modules beyond Qt's own.
             QCOMPARE(engine.importPathList(), importPaths);
-            const QString outside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../../../qml");
+            const QString outside =
+                QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../../../qml");
             QVERIFY(!engine.importPathList().contains(outside));
         }
         // The engine owned none of them.

@@ -59,7 +59,9 @@ private:
 
         bool remoteMode() const
         {
-            return QSettings(settingsFile(), QSettings::IniFormat).value("General/RemoteModeEnabled").toBool();
+            return QSettings(settingsFile(), QSettings::IniFormat)
+                .value("General/RemoteModeEnabled")
+                .toBool();
         }
 
         QStringList logFiles() const { return QDir(logs()).entryList({"*.log"}, QDir::Files); }

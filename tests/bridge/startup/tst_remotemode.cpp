@@ -80,7 +80,8 @@ private slots:
         QTest::addColumn<QString>("platform");
 
         QTest::newRow("enabled, no argument, vnc") << true << 1 << QVariant(8080) << false << "vnc:port=8080";
-        QTest::newRow("enabled, no argument, webgl") << true << 1 << QVariant(8080) << true << "webgl:port=8080";
+        QTest::newRow("enabled, no argument, webgl")
+            << true << 1 << QVariant(8080) << true << "webgl:port=8080";
         QTest::newRow("enabled, port not a number") << true << 1 << QVariant("x") << false << "vnc:port=0";
         QTest::newRow("enabled, one argument") << true << 2 << QVariant(8080) << false << "";
         QTest::newRow("disabled") << false << 1 << QVariant(8080) << false << "";

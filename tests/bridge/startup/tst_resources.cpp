@@ -27,10 +27,7 @@ private:
         return files;
     }
 
-    static QStringList documents()
-    {
-        return resourceFiles(":/qml/qml", {"*.qml", "*.js"});
-    }
+    static QStringList documents() { return resourceFiles(":/qml/qml", {"*.qml", "*.js"}); }
 
 private slots:
     void everyDocumentIsCompiledIn()
@@ -40,7 +37,8 @@ private slots:
         QVERIFY2(loader.open(QIODevice::ReadOnly), QML_LOADER);
         const QString text = QString::fromUtf8(loader.readAll());
         QSet<QString> compiled;
-        const QRegularExpression entry("resourcePathToCachedUnit\\.insert\\(QStringLiteral\\(\"([^\"]+)\"\\)");
+        const QRegularExpression entry(
+            "resourcePathToCachedUnit\\.insert\\(QStringLiteral\\(\"([^\"]+)\"\\)");
         for (auto it = entry.globalMatch(text); it.hasNext();)
             compiled << it.next().captured(1);
 
@@ -89,7 +87,8 @@ private slots:
         QTest::newRow("program catalogue") << ":/translations/velmira_fr.qm";
         QTest::newRow("Qt catalogue") << ":/translations/qt_fr.qm";
         QTest::newRow("logo") << ":/qml/qml/images/png/software_logo_white_bis.png";
-        for (const char* picture : {"measure_adult_on", "measure_adult_off", "measure_child_on", "measure_child_off"})
+        for (const char* picture :
+             {"measure_adult_on", "measure_adult_off", "measure_child_on", "measure_child_off"})
             QTest::newRow(picture) << QString(":/qml/qml/images/svg/%1.svg").arg(picture);
     }
 
@@ -118,14 +117,22 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("style") << "Controls/Style" << "Material";
-        QTest::newRow("theme") << "Material/Theme" << "Dark";
-        QTest::newRow("variant") << "Material/Variant" << "Dense";
-        QTest::newRow("accent") << "Material/Accent" << "Green";
-        QTest::newRow("default family") << "Default/Font/Family" << "Roboto";
-        QTest::newRow("default size") << "Default/Font/PointSize" << "10";
-        QTest::newRow("material family") << "Material/Font/Family" << "Roboto";
-        QTest::newRow("material size") << "Material/Font/PointSize" << "10";
+        QTest::newRow("style") << "Controls/Style"
+                               << "Material";
+        QTest::newRow("theme") << "Material/Theme"
+                               << "Dark";
+        QTest::newRow("variant") << "Material/Variant"
+                                 << "Dense";
+        QTest::newRow("accent") << "Material/Accent"
+                                << "Green";
+        QTest::newRow("default family") << "Default/Font/Family"
+                                        << "Roboto";
+        QTest::newRow("default size") << "Default/Font/PointSize"
+                                      << "10";
+        QTest::newRow("material family") << "Material/Font/Family"
+                                         << "Roboto";
+        QTest::newRow("material size") << "Material/Font/PointSize"
+                                       << "10";
     }
 
     void controlsConfiguration()

@@ -18,10 +18,7 @@ private slots:
         QCoreApplication::setApplicationName("VELMIRA");
     }
 
-    void cleanupTestCase()
-    {
-        FakeInstanceChannel::uninstall();
-    }
+    void cleanupTestCase() { FakeInstanceChannel::uninstall(); }
 
     void firstInstanceReceivesTheSecondsMessage()
     {
@@ -34,7 +31,8 @@ private slots:
         QVERIFY(second.isRunning());
         QVERIFY(second.sendMessage(Startup::secondInstanceMessage(), Startup::secondInstanceTimeout));
         QCOMPARE(received.count(), 1);
-        QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("An instance of VELMIRA is already running !"));
+        QCOMPARE(received.at(0).at(0).toString(),
+                 QStringLiteral("An instance of VELMIRA is already running !"));
         // The holder sends nothing to itself.
         QVERIFY(!application->sendMessage("x"));
     }

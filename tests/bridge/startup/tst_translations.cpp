@@ -13,21 +13,21 @@ class TestTranslations : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void catalogueLocaleName_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("localeName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("language catalogue only") << QStringList{"velmira_fr.qm"} << "fr_FR" << "fr";
+        QTest::newRow("language catalogue only") << QStringList{"velmira_fr.qm"} << "fr_FR"
+                                                 << "fr";
         QTest::newRow("country catalogue") << QStringList{"velmira_fr_FR.qm", "velmira_fr.qm"} << "fr_FR"
                                            << "fr_FR";
-        QTest::newRow("none") << QStringList{} << "fr_FR" << "fr";
-        QTest::newRow("language name") << QStringList{} << "fr" << "fr";
+        QTest::newRow("none") << QStringList{} << "fr_FR"
+                              << "fr";
+        QTest::newRow("language name") << QStringList{} << "fr"
+                                       << "fr";
     }
 
     void catalogueLocaleName()
@@ -64,32 +64,62 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("french");
         QTest::newRow("start failed")
-            << "QMLAudioInterface" << "Couldn't start measurement : Check if input audio settings are correct."
-            << "Impossible de démarrer la mesure : Vérifiez que les paramètres de l'entrée audio sont corrects.";
+            << "QMLAudioInterface"
+            << "Couldn't start measurement : Check if input audio settings are correct."
+            << "Impossible de démarrer la mesure : Vérifiez que les paramètres de l'entrée audio sont "
+               "corrects.";
         QTest::newRow("not calibrated")
-            << "QMLAudioInterface" << "Device not calibrated : Ensure that the device is calibrated."
+            << "QMLAudioInterface"
+            << "Device not calibrated : Ensure that the device is calibrated."
             << "Périphérique non calibré : Vérifiez que le micro est bien calibré.";
         QTest::newRow("not valid")
-            << "QMLAudioInterface" << "Device not valid : Ensure that the device is properly connected."
+            << "QMLAudioInterface"
+            << "Device not valid : Ensure that the device is properly connected."
             << "Périphérique invalide : Vérifiez que le micro est branché et correctement configuré.";
         QTest::newRow("wrong device")
             << "QMLAudioInterface"
             << "Wrong device : Ensure that the calibrated device is the same as the current one."
             << "Mauvais périphérique : Vérifiez que le micro calibré est celui que vous utilisez ici.";
-        QTest::newRow("room exists 1") << "ApplicationSettings" << "Room or configuration "
+        QTest::newRow("concert timer")
+            << "QMLAudioInterface"
+            << "Concert timer not valid : Ensure that the start and end times are valid and different."
+            << "Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et "
+               "différentes.";
+        QTest::newRow("room exists 1") << "ApplicationSettings"
+                                       << "Room or configuration "
                                        << "La salle ou configuration ";
-        QTest::newRow("room exists 2") << "ApplicationSettings" << " already exists !" << " existe déjà !";
-        QTest::newRow("updates") << "UpdateMgr" << "Update(s) available : \n\n"
+        QTest::newRow("room exists 2") << "ApplicationSettings"
+                                       << " already exists !"
+                                       << " existe déjà !";
+        QTest::newRow("updates") << "UpdateMgr"
+                                 << "Update(s) available : \n\n"
                                  << "Mise(s) à jour disponible(s) : \n\n";
-        QTest::newRow("screenshot") << "AcquisitionMgr" << "The image could not be saved to \"%1\"."
+        QTest::newRow("screenshot") << "AcquisitionMgr"
+                                    << "The image could not be saved to \"%1\"."
                                     << "L'image n'a pu être sauvegardée dans '%1'.";
-        QTest::newRow("correction row dBA") << "DataMusicRecordMgr" << "Correction appliquee ( dBA )"
+        QTest::newRow("no calibration result") << "QMLDeviceInfoInterface"
+                                               << "No calibration measurement : Start the calibration with "
+                                                  "the calibrator on the microphone before "
+                                                  "calibrating."
+                                               << "Aucune mesure de calibration : Lancez la calibration avec "
+                                                  "le calibreur posé sur le micro avant de "
+                                                  "calibrer.";
+        QTest::newRow("silent calibration")
+            << "QMLDeviceInfoInterface"
+            << "No signal measured : Ensure that the calibrator is on the microphone and switched on."
+            << "Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.";
+        QTest::newRow("correction row dBA") << "DataMusicRecordMgr"
+                                            << "Correction appliquee ( dBA )"
                                             << "Correction appliquée ( dBA )";
-        QTest::newRow("correction row dBC") << "DataMusicRecordMgr" << "Correction appliquee ( dBC )"
+        QTest::newRow("correction row dBC") << "DataMusicRecordMgr"
+                                            << "Correction appliquee ( dBC )"
                                             << "Correction appliquée ( dBC )";
-        QTest::newRow("software line") << "main_windows" << "Software" << "Logiciel";
+        QTest::newRow("software line") << "main_windows"
+                                       << "Software"
+                                       << "Logiciel";
         // No entry: the source text is shown.
-        QTest::newRow("second start") << "QCoreApplication" << "An instance of VELMIRA is already running !"
+        QTest::newRow("second start") << "QCoreApplication"
+                                      << "An instance of VELMIRA is already running !"
                                       << "An instance of VELMIRA is already running !";
     }
 
@@ -123,7 +153,8 @@ private slots:
     void missingCataloguesAreNotInstalled()
     {
         QTemporaryDir empty;
-        const Translations::Installed installed = Translations::install(*QCoreApplication::instance(), empty.path());
+        const Translations::Installed installed =
+            Translations::install(*QCoreApplication::instance(), empty.path());
         QVERIFY(!installed.program);
         QVERIFY(!installed.qt);
         QCOMPARE(QLocale(), QLocale::c());

@@ -55,7 +55,9 @@ private slots:
 
     void replacementIsUsed()
     {
-        ProcessPriority::setImplementation([] { return ProcessPriority::Result{true, QStringLiteral("fake")}; });
+        ProcessPriority::setImplementation([] {
+            return ProcessPriority::Result{true, QStringLiteral("fake")};
+        });
         QCOMPARE(ProcessPriority::raise().description, QStringLiteral("fake"));
         ProcessPriority::setImplementation({});
     }

@@ -18,9 +18,8 @@ class TestLocalInstanceChannel : public QObject
 private:
     // Another instance sends from a thread of its own: the holder needs this thread's event loop
     // to accept and read while the sender waits.
-    static std::future<std::pair<bool, bool>> sendFromAnotherInstance(const QString& p_folder,
-                                                                      const QString& p_message,
-                                                                      int p_timeoutMs = 5000)
+    static std::future<std::pair<bool, bool>>
+    sendFromAnotherInstance(const QString& p_folder, const QString& p_message, int p_timeoutMs = 5000)
     {
         return std::async(std::launch::async, [=] {
             LocalInstanceChannel other(QStringLiteral("VELMIRA"), p_folder);
@@ -98,8 +97,8 @@ private slots:
         LocalInstanceChannel holder(QStringLiteral("VELMIRA"), folder.path());
         QVERIFY(!holder.isRunning());
         QSignalSpy received(&holder, &InstanceChannel::messageReceived);
-        auto sent = sendFromAnotherInstance(folder.path(),
-                                            QString(LocalInstanceChannel::maxMessageBytes + 1, QLatin1Char('x')));
+        auto sent = sendFromAnotherInstance(
+            folder.path(), QString(LocalInstanceChannel::maxMessageBytes + 1, QLatin1Char('x')));
         QVERIFY(waitFor(sent));
         QVERIFY(!sent.get().second);
         QCOMPARE(received.count(), 0);
