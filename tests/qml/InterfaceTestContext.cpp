@@ -58,7 +58,8 @@ bool InterfaceTestContext::publish(QQmlEngine* p_engine)
     context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
-    ApplicationInfo::instance()->setOrganizationWebsite(QString::fromUtf8(BuildSettings::organisationWebsite));
+    ApplicationInfo::instance()->setOrganizationWebsite(
+        QString::fromUtf8(BuildSettings::organisationWebsite));
     context->setContextProperty(QStringLiteral("DataMusicRecordMgr"), DataMusicRecordMgr::instance());
     context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
     context->setContextProperty(QStringLiteral("TestSupport"), TestSupport::instance());

@@ -35,9 +35,8 @@ QHash<QString, const QMetaObject*> realClasses()
     return classes;
 }
 
-const QStringList contextProperties = {"AppSettings", "AcqMgr",    "AppInfo",
-                                       "DataMusicRecordMgr", "QMLAudio", "UpdateMgr",
-                                       "QMLAudioDevicesInfo"};
+const QStringList contextProperties = {
+    "AppSettings", "AcqMgr", "AppInfo", "DataMusicRecordMgr", "QMLAudio", "UpdateMgr", "QMLAudioDevicesInfo"};
 
 // The meta-object of the class a QML document is based on: the first one above the document's
 // own (a QtObject document is based on QObject).
@@ -85,7 +84,8 @@ QStringList differences(const QObject* p_standIn, const QMetaObject* p_class, co
         if (!value)
             continue;
         const QMetaProperty realProperty = p_class->property(index);
-        const QMetaObject* valueClass = QMetaType::metaObjectForType(QMetaType::type(realProperty.typeName()));
+        const QMetaObject* valueClass =
+            QMetaType::metaObjectForType(QMetaType::type(realProperty.typeName()));
         if (!valueClass)
             found << where + QStringLiteral(": holds an object, the class's property does not");
         else
