@@ -1,0 +1,49 @@
+#include "startup/EngineApi.h"
+
+#include "BuildSettings.h"
+#include "info/ApplicationInfo.h"
+#include "processing/MusicLevelProcessingModule.h"
+#include "records/CorrectionResult.h"
+#include "records/DataMusicRecordMgr.h"
+#include "settings/ApplicationSettings.h"
+#include "settings/FilterProxyModel.h"
+#include "update/ServerSettingsRepoModel.h"
+#include "update/UpdateMgr.h"
+
+#include <QLocale>
+#include <QMetaType>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVector>
+#include <QtQml>
+
+namespace EngineApi {
+
+void registerTypes()
+{
+    qRegisterMetaType<QVector<double>>("QVector<double>");
+
+    // Each registration also registers "<class>*" and "QQmlListProperty<class>".
+    qmlRegisterType<MusicLevelProcessingModule>(moduleName, 1, 0, "RecordState");
+    qmlRegisterType<FilterProxyModel>(moduleName, 1, 0, "FilterProxyModel");
+    qmlRegisterType<ServerSettingsRepoModel>(moduleName, 1, 0, "ServerSettingsRepoModel");
+    qmlRegisterUncreatableType<CorrectionResult>(moduleName, 1, 0, "Measurement",
+                                                 QString::fromLatin1(measurementReason));
+}
+
+void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)
+{
+    QQmlContext* context = p_engine.rootContext();
+    context->setContextProperty(QStringLiteral("AppSettings"), ApplicationSettings::instance());
+    // No import path on disk: everything the interface needs is in the resources, and a folder
+    // outside the installation could hold documents that anyone put there.
+    context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
+    ApplicationInfo::instance()->setLocale(p_locale);
+    ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
+    ApplicationInfo::instance()->setOrganizationWebsite(
+        QString::fromUtf8(BuildSettings::organisationWebsite));
+    context->setContextProperty(QStringLiteral("DataMusicRecordMgr"), DataMusicRecordMgr::instance());
+    context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
+}
+
+} // namespace EngineApi

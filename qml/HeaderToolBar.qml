@@ -1,0 +1,236 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Layouts 1.15
+import EngineAPI 1.0
+import "InterfaceRules.js" as Rules
+
+// The window's header: the menu button, the venue and room, the concert clock and the three mode
+// buttons with the event-name and stop dialogs.
+ToolBar {
+    id: headerToolBar
+
+    signal requestMenu()
+    signal requestScreenshot()
+
+    readonly property string iconFolder: "qrc:/qml/qml/images/svg/"
+    readonly property bool deviceCalibrated: !!(QMLAudioDevicesInfo.currentDevice
+                                                 && QMLAudioDevicesInfo.currentDevice.calibrated)
+    readonly property bool readyToMeasure: QMLAudio.recordState === RecordState.ReadyForMeasurement
+                                           || QMLAudio.recordState === RecordState.Measurement
+
+    // A mode button is usable with a calibrated microphone, a loaded calibration, and no other
+    // mode active.
+    function modeEnabled(p_mode) {
+        return deviceCalibrated && readyToMeasure
+                && (QMLAudio.recordMode === RecordMode.Undefined || QMLAudio.recordMode === p_mode)
+    }
+
+    // The Concert button while a concert is recording, or armed for later: the stop dialog.
+    function concertClicked() {
+        if (QMLAudio.audioRecording || QMLAudio.recordMode === RecordMode.Concert)
+            confirmationDialog.open()
+        else
+            eventNameDialog.open()
+    }
+
+    Material.elevation: 1
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: -5
+
+        CustomToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            Layout.fillHeight: true
+            Layout.preferredWidth: height
+            checkable: false
+            highlighted: true
+            icon.source: headerToolBar.iconFolder + "menu_black_24dp.svg"
+            ToolTip.text: qsTr("Menu")
+            onClicked: headerToolBar.requestMenu()
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Label {
+                objectName: "establishmentLabel"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: AppSettings.establishment
+            }
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: parent.width / 3
+                Layout.preferredHeight: 1
+                color: Material.foreground
+                opacity: 0.5
+            }
+            Label {
+                objectName: "roomLabel"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: AppSettings.currentRoom
+            }
+        }
+
+        Label {
+            id: concertClock
+            objectName: "concertClock"
+            Layout.rightMargin: 15
+            visible: QMLAudio.recordMode === RecordMode.Concert
+            font.pointSize: Math.max(1, headerToolBar.height / 2.5)
+            text: Qt.formatTime(DataMusicRecordMgr.recordTime, "HH:mm:ss")
+        }
+
+        ButtonGroup {
+            id: measureButtonGroup
+            exclusive: true
+        }
+
+        ModeButton {
+            id: rehearsealButton
+            objectName: "rehearsealButton"
+            Layout.fillHeight: true
+            ButtonGroup.group: measureButtonGroup
+            enabled: headerToolBar.modeEnabled(mode)
+            inactiveIcon: headerToolBar.iconFolder + "mic_off_black_24dp.svg"
+            mode: RecordMode.Rehearsals
+            activeAccent: Material.color(Material.Green)
+            text: qsTr("Rehearsals")
+            visible: !QMLAudio.audioRecording
+            activeIcon: headerToolBar.iconFolder + "mic_black_24dp.svg"
+            onClicked: QMLAudio.recordMode = QMLAudio.audioMeasuring ? RecordMode.Undefined
+                                                                      : RecordMode.Rehearsals
+        }
+
+        ModeButton {
+            id: autoButton
+            objectName: "autoButton"
+            Layout.fillHeight: true
+            ButtonGroup.group: measureButtonGroup
+            enabled: headerToolBar.modeEnabled(mode)
+            inactiveIcon: headerToolBar.iconFolder + "mic_off_black_24dp.svg"
+            mode: RecordMode.Automatic
+            activeAccent: Material.color(Material.Red)
+            text: qsTr("Automatic")
+            visible: !AppSettings.recordModeEnabled
+            activeIcon: headerToolBar.iconFolder + "fiber_manual_record_black_24dp.svg"
+            onClicked: QMLAudio.recordMode = QMLAudio.recordMode === RecordMode.Undefined
+                       ? RecordMode.Automatic : RecordMode.Undefined
+        }
+
+        ModeButton {
+            id: concertButton
+            objectName: "concertButton"
+            Layout.fillHeight: true
+            ButtonGroup.group: measureButtonGroup
+            enabled: headerToolBar.modeEnabled(mode)
+            inactiveIcon: headerToolBar.iconFolder + "mic_off_black_24dp.svg"
+            mode: RecordMode.Concert
+            activeAccent: AppSettings.recordTimerEnabled && !QMLAudio.audioRecording
+                          ? Material.color(Material.Yellow) : Material.color(Material.Red)
+            text: qsTr("Concert")
+            visible: AppSettings.recordModeEnabled
+            activeIcon: headerToolBar.iconFolder + "fiber_manual_record_black_24dp.svg"
+            onClicked: headerToolBar.concertClicked()
+        }
+    }
+
+    // A mode button: while its mode is active its accent colour runs from grey to its own colour
+    // in a loop, each loop finished when the mode ends.
+    component ModeButton: CustomToolButton {
+        id: modeButton
+
+        property int mode: RecordMode.Undefined
+        property color activeAccent
+        property url activeIcon
+        property url inactiveIcon
+        readonly property bool active: QMLAudio.recordMode === mode
+        property color shownAccent: activeAccent
+
+        checkable: false
+        icon.source: active ? activeIcon : inactiveIcon
+        Material.accent: shownAccent
+
+        ColorAnimation on shownAccent {
+            running: modeButton.active
+            loops: Animation.Infinite
+            alwaysRunToEnd: true
+            from: Material.color(Material.Grey)
+            to: modeButton.activeAccent
+            duration: 2000
+        }
+    }
+
+    Dialog {
+        id: eventNameDialog
+        objectName: "eventNameDialog"
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        focus: true
+        title: qsTr("Please enter event name") + " : "
+        standardButtons: Dialog.Cancel | Dialog.Ok
+
+        function emptyField() {
+            eventNameField.text = ""
+        }
+
+        onAboutToShow: {
+            emptyField()
+            eventNameField.forceActiveFocus()
+        }
+        onClosed: emptyField()
+        onAccepted: {
+            QMLAudio.eventName = eventNameField.text
+            QMLAudio.recordMode = AppSettings.recordModeEnabled ? RecordMode.Concert
+                                                               : RecordMode.Automatic
+        }
+
+        // An empty name would silently make a continuous record of the concert: Ok waits for one.
+        Component.onCompleted: standardButton(Dialog.Ok).enabled
+                               = Qt.binding(function() { return eventNameField.acceptableInput })
+
+        TextField {
+            id: eventNameField
+            objectName: "eventNameField"
+            implicitWidth: 300 * mainApplication.scalabityRatio
+            placeholderText: qsTr("Event name : ")
+            validator: RegularExpressionValidator {
+                regularExpression: Rules.namePattern
+            }
+            onAccepted: eventNameDialog.accept()
+            Keys.onEscapePressed: eventNameDialog.reject()
+        }
+    }
+
+    TextDialog {
+        id: confirmationDialog
+        objectName: "confirmationDialog"
+        title: qsTr("Stop measuring")
+        text: qsTr("Are you sure you want to stop measuring ?")
+        standardButtons: Dialog.No | Dialog.Yes
+        // A recording stops with the screenshot tour; a concert armed for later is simply left.
+        onAccepted: {
+            if (QMLAudio.audioRecording)
+                headerToolBar.requestScreenshot()
+            else
+                QMLAudio.recordMode = RecordMode.Undefined
+        }
+    }
+}

@@ -1,0 +1,55 @@
+.pragma library
+
+// Small computations of the main window and the pages, kept free of any object so that a data
+// table can test them.
+
+// Event and room names: 1 to 30 characters from the digits, the ASCII letters, the Latin-1
+// letters (without the multiplication and division signs), the apostrophe, the underscore, the
+// space and the hyphen. The names end up in folder and file names. The letters are written as
+// they are: the validators hand the pattern to a regular-expression engine that does not read
+// JavaScript's \u escapes.
+var namePattern = /[0-9A-Za-zÀ-ÖØ-öø-ÿ'_ -]{1,30}/;
+
+// The venue's name is written on a line of its own in calibration and record files: any printable
+// text but the column separator.
+var establishmentPattern = /[^;\x00-\x1F\x7F]{1,60}/;
+
+// True when the whole text matches the pattern, as a validator built on it accepts it.
+function matchesWhole(p_pattern, p_text) {
+    var anchored = new RegExp("^(?:" + p_pattern.source + ")$");
+    return anchored.test(p_text);
+}
+
+function isValidName(p_text) {
+    return matchesWhole(namePattern, p_text);
+}
+
+function twoDigits(p_value) {
+    return (p_value < 10 ? "0" : "") + p_value;
+}
+
+// The 14-digit local time stamp of file names: yyyyMMddhhmmss.
+function formattedDate(p_date) {
+    return ("000" + p_date.getFullYear()).slice(-4) + twoDigits(p_date.getMonth() + 1) +
+            twoDigits(p_date.getDate()) + twoDigits(p_date.getHours()) +
+            twoDigits(p_date.getMinutes()) + twoDigits(p_date.getSeconds());
+}
+
+// Folder + "/" + page name + "_" + time stamp + ".png".
+function screenshotFilePath(p_folder, p_pageName, p_date) {
+    return p_folder + "/" + p_pageName + "_" + formattedDate(p_date) + ".png";
+}
+
+// A text from outside (a room name, a contact address) placed inside rich-text markup.
+function escapeHtml(p_text) {
+    return String(p_text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            .replace(/"/g, "&quot;").replace(/'/g, "&#39;");
+}
+
+// A byte-array property (the machine identifier) reaches QML as an ArrayBuffer, whose text form
+// is its bytes read as UTF-8. A text passes unchanged.
+function bytesText(p_value) {
+    if (p_value === undefined || p_value === null)
+        return "";
+    return String(p_value);
+}

@@ -1,0 +1,385 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Layouts 1.15
+import "InterfaceRules.js" as Rules
+
+// The venue: its name and postal address (locked once saved), its rooms ("configurations") with
+// their selection, and the logo.
+Item {
+    id: profilePage
+
+    property string name: "Profile"
+
+    readonly property string iconFolder: "qrc:/qml/qml/images/svg/"
+    // The address is entered once: as soon as one of these is stored, it is locked.
+    readonly property bool addressLocked: AppSettings.country !== "" || AppSettings.city !== ""
+                                          || AppSettings.postalCode !== "" || AppSettings.address !== ""
+    // The venue's name goes into every calibration file of its rooms, and a measurement only uses
+    // a calibration of the same venue: it is locked once stored, like the address.
+    readonly property bool establishmentLocked: AppSettings.establishment !== ""
+    readonly property real columnWidth: (profileGrid.width - 5 * profileGrid.columnSpacing) / 6
+
+    function saveProfile() {
+        if (!establishmentLocked && establishmentTextField.text !== "")
+            AppSettings.establishment = establishmentTextField.text
+        if (!addressLocked) {
+            AppSettings.address = streetNameTextField.text
+            AppSettings.addAddress = addressAddTextField.text
+            AppSettings.postalCode = postalCodeTextField.text
+            AppSettings.city = cityTextField.text
+            AppSettings.country = countryTextField.text
+        }
+    }
+
+    function askRoomDeletion(p_row, p_name) {
+        suppressionDialog.row = p_row
+        suppressionDialog.roomName = p_name
+        suppressionDialog.open()
+    }
+
+    function addRoomFromDialog() {
+        if (roomNameTextField.text === "")
+            return
+        AppSettings.addRoom(roomNameTextField.text)
+        roomNameTextField.text = ""
+    }
+
+    GridLayout {
+        id: profileGrid
+        anchors.fill: parent
+        anchors.margins: 5
+        columns: 6
+        rows: 8
+        columnSpacing: 5
+        rowSpacing: 5
+
+        // Row 0: the two section bars.
+        HeaderBar {
+            Layout.row: 0
+            Layout.column: 0
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.minimumWidth: profileGrid.width / 2 - profileGrid.columnSpacing
+            title: qsTr("Establishment")
+        }
+        HeaderBar {
+            Layout.row: 0
+            Layout.column: 3
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.minimumWidth: profileGrid.width / 2 - profileGrid.columnSpacing
+            title: qsTr("Configurations")
+        }
+
+        // Rows 1 to 5, left: the venue's name and address.
+        TextField {
+            id: establishmentTextField
+            objectName: "establishmentTextField"
+            Layout.row: 1
+            Layout.column: 0
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            enabled: !profilePage.establishmentLocked
+            placeholderText: qsTr("Establishment Name")
+            placeholderTextColor: "red"
+            validator: RegularExpressionValidator {
+                regularExpression: Rules.establishmentPattern
+            }
+            Component.onCompleted: text = AppSettings.establishment
+        }
+        TextField {
+            id: streetNameTextField
+            objectName: "streetNameTextField"
+            Layout.row: 2
+            Layout.column: 0
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            enabled: !profilePage.addressLocked
+            placeholderText: qsTr("Street Name")
+            placeholderTextColor: "red"
+            Component.onCompleted: text = AppSettings.address
+        }
+        TextField {
+            id: addressAddTextField
+            objectName: "addressAddTextField"
+            Layout.row: 3
+            Layout.column: 0
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            enabled: !profilePage.addressLocked
+            placeholderText: AppSettings.address === "" ? qsTr("Address Addition") : ""
+            Component.onCompleted: text = AppSettings.addAddress
+        }
+        TextField {
+            id: postalCodeTextField
+            objectName: "postalCodeTextField"
+            Layout.row: 4
+            Layout.column: 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth
+            enabled: !profilePage.addressLocked
+            inputMethodHints: Qt.ImhDigitsOnly
+            placeholderText: qsTr("Postal Code")
+            placeholderTextColor: "red"
+            Component.onCompleted: text = AppSettings.postalCode
+        }
+        TextField {
+            id: cityTextField
+            objectName: "cityTextField"
+            Layout.row: 4
+            Layout.column: 1
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 2
+            enabled: !profilePage.addressLocked
+            placeholderText: qsTr("City")
+            placeholderTextColor: "red"
+            Component.onCompleted: text = AppSettings.city
+        }
+        TextField {
+            id: countryTextField
+            objectName: "countryTextField"
+            Layout.row: 5
+            Layout.column: 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth
+            enabled: !profilePage.addressLocked
+            placeholderText: qsTr("Country")
+            placeholderTextColor: "red"
+            Component.onCompleted: text = AppSettings.country
+        }
+        CustomToolButton {
+            id: profileSaveButton
+            objectName: "profileSaveButton"
+            Layout.row: 5
+            Layout.column: 1
+            Layout.columnSpan: 2
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 2
+            checkable: false
+            highlighted: true
+            enabled: !profilePage.addressLocked || !profilePage.establishmentLocked
+            icon.source: profilePage.iconFolder + "check_black_24dp.svg"
+            text: enabled ? qsTr("Save Profile") : qsTr("Profile Saved")
+            onClicked: validationDialog.open()
+        }
+
+        // Row 6, left: the venue's logo.
+        Image {
+            id: logoImage
+            objectName: "logoImage"
+            Layout.row: 6
+            Layout.column: 0
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            Layout.topMargin: 20
+            Layout.bottomMargin: 20
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            source: AppSettings.currentLogo
+        }
+
+        // Row 7, left: the logo choice.
+        Label {
+            Layout.row: 7
+            Layout.column: 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth
+            text: qsTr("Logo")
+            elide: Text.ElideRight
+        }
+        ComboBox {
+            id: logosComboBox
+            objectName: "logosComboBox"
+            Layout.row: 7
+            Layout.column: 1
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth
+            model: AppSettings.logos
+            currentIndex: AppSettings.logoIndex
+            onActivated: AppSettings.logoIndex = index
+        }
+        CustomToolButton {
+            id: refreshLogosButton
+            objectName: "refreshLogosButton"
+            Layout.row: 7
+            Layout.column: 2
+            Layout.preferredWidth: profilePage.columnWidth
+            checkable: false
+            Material.accent: Material.Green
+            icon.source: profilePage.iconFolder + "sync_black_24dp.svg"
+            ToolTip.text: qsTr("Refresh logos")
+            onClicked: AppSettings.refreshLogos()
+        }
+
+        // Rows 1 to 7, right: the rooms.
+        TextField {
+            id: searchTextField
+            objectName: "searchTextField"
+            Layout.row: 1
+            Layout.column: 3
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            rightPadding: clearSearchButton.width
+            placeholderText: qsTr("Search Configuration...")
+            focus: true
+            Component.onCompleted: forceActiveFocus()
+            onTextChanged: AppSettings.filterRooms(text)
+
+            CustomToolButton {
+                id: clearSearchButton
+                objectName: "clearSearchButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                height: parent.height
+                implicitHeight: 64
+                checkable: false
+                Material.accent: Material.Red
+                icon.source: profilePage.iconFolder + "clear_black_24dp.svg"
+                ToolTip.text: qsTr("Clear search")
+                onClicked: searchTextField.text = ""
+            }
+        }
+
+        ListView {
+            id: roomListView
+            objectName: "roomListView"
+            Layout.row: 2
+            Layout.column: 3
+            Layout.columnSpan: 3
+            Layout.rowSpan: 5
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            clip: true
+            model: AppSettings.roomsModel
+            currentIndex: AppSettings.roomIndex
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ItemDelegate {
+                id: roomDelegate
+
+                readonly property bool isCurrentRoom: model.display === AppSettings.currentRoom
+
+                objectName: "roomRow" + index
+                width: roomListView.width
+                enabled: !QMLAudio.audioMeasuring
+                onClicked: AppSettings.roomIndex = index
+
+                contentItem: RowLayout {
+                    Label {
+                        objectName: "roomName"
+                        Layout.fillWidth: true
+                        text: model.display
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                    }
+                    ToolButton {
+                        objectName: "removeRoomButton"
+                        highlighted: true
+                        text: "-"
+                        font.pointSize: mainApplication.font.pointSize * 2
+                        onClicked: profilePage.askRoomDeletion(index, model.display)
+                    }
+                }
+
+                background: Rectangle {
+                    implicitWidth: 100
+                    implicitHeight: 40
+                    color: "transparent"
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 1
+                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                    }
+                }
+            }
+        }
+
+        CustomToolButton {
+            id: addRoomButton
+            objectName: "addRoomButton"
+            Layout.row: 7
+            Layout.column: 3
+            Layout.columnSpan: 3
+            Layout.fillWidth: true
+            Layout.preferredWidth: profilePage.columnWidth * 3
+            checkable: false
+            highlighted: true
+            enabled: !QMLAudio.audioMeasuring
+            icon.source: profilePage.iconFolder + "add_black_24dp.svg"
+            text: qsTr("Add Configuration")
+            onClicked: roomNameDialog.open()
+        }
+    }
+
+    TextDialog {
+        id: validationDialog
+        objectName: "validationDialog"
+        parent: profilePage
+        width: profilePage.width
+        height: profilePage.height
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: qsTr("Validate ?")
+        text: qsTr("Are you sure you want to validate informations ?")
+        standardButtons: Dialog.No | Dialog.Yes
+        onAccepted: profilePage.saveProfile()
+    }
+
+    TextDialog {
+        id: suppressionDialog
+        objectName: "suppressionDialog"
+
+        property int row: -1
+        property string roomName: ""
+
+        title: qsTr("Delete ?")
+        textFormat: Text.RichText
+        text: qsTr("Are you sure you want to delete configuration ") + "<b>"
+              + Rules.escapeHtml(roomName) + "</b> ?"
+        standardButtons: Dialog.No | Dialog.Yes
+        onAccepted: {
+            if (row >= 0)
+                AppSettings.removeRoom(row)
+        }
+    }
+
+    Dialog {
+        id: roomNameDialog
+        objectName: "roomNameDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        focus: true
+        title: qsTr("Configuration Name")
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        onOpened: roomNameTextField.forceActiveFocus()
+        onAccepted: profilePage.addRoomFromDialog()
+        onRejected: roomNameTextField.text = ""
+
+        TextField {
+            id: roomNameTextField
+            objectName: "roomNameTextField"
+            implicitWidth: 300 * mainApplication.scalabityRatio
+            placeholderText: qsTr("Please enter configuration name")
+            validator: RegularExpressionValidator {
+                regularExpression: Rules.namePattern
+            }
+            onAccepted: roomNameDialog.accept()
+            // Escape leaves the name typed so far for the next opening.
+            Keys.onEscapePressed: roomNameDialog.close()
+        }
+    }
+}

@@ -1,0 +1,321 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>AboutPage</name>
+    <message>
+        <source>Application Version</source>
+        <translation>Version de l&apos;application</translation>
+    </message>
+    <message>
+        <source>Build Number</source>
+        <translation>Numéro de build</translation>
+    </message>
+    <message>
+        <source>Build Hash</source>
+        <translation>Hash de build</translation>
+    </message>
+    <message>
+        <source>Build Date</source>
+        <translation>Date de build</translation>
+    </message>
+    <message>
+        <source>Device UUID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>UUID Copied</source>
+        <translation>UUID Copié</translation>
+    </message>
+    <message>
+        <source>Contact</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>Website</source>
+        <translation>Site internet</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Check Updates</source>
+        <translation>Vérifier les mises à jour</translation>
+    </message>
+</context>
+<context>
+    <name>AcquisitionMgr</name>
+    <message>
+        <source>The image could not be saved to &quot;%1&quot;.</source>
+        <translation>L&apos;image n&apos;a pu être sauvegardée dans &apos;%1&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>ApplicationSettings</name>
+    <message>
+        <source>Room or configuration </source>
+        <translation>La salle ou configuration </translation>
+    </message>
+    <message>
+        <source> already exists !</source>
+        <translation> existe déjà !</translation>
+    </message>
+</context>
+<context>
+    <name>DataMusicRecordMgr</name>
+    <message>
+        <source>Correction appliquee ( dBA )</source>
+        <translation>Correction appliquée ( dBA )</translation>
+    </message>
+    <message>
+        <source>Correction appliquee ( dBC )</source>
+        <translation>Correction appliquée ( dBC )</translation>
+    </message>
+</context>
+<context>
+    <name>HeaderToolBar</name>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Rehearsals</source>
+        <translation>Répétition</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>Concert</source>
+        <translation>Concert</translation>
+    </message>
+    <message>
+        <source>Please enter event name</source>
+        <translation>Veuillez entrer le nom de l&apos;évènement</translation>
+    </message>
+    <message>
+        <source>Event name : </source>
+        <translation>Nom de l&apos;événement : </translation>
+    </message>
+    <message>
+        <source>Stop measuring</source>
+        <translation>Arrêt de la mesure</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop measuring ?</source>
+        <translation>Êtes-vous sûr de vouloir arrêter la mesure ?</translation>
+    </message>
+</context>
+<context>
+    <name>LateralToolBar</name>
+    <message>
+        <source>Exit Fullscreen</source>
+        <translation>Quitter le plein écran</translation>
+    </message>
+    <message>
+        <source>Fullscreen</source>
+        <translation>Plein écran</translation>
+    </message>
+    <message>
+        <source>Take Screenshot</source>
+        <translation>Prendre une capture d&apos;écran</translation>
+    </message>
+</context>
+<context>
+    <name>main_windows</name>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>&amp;Profile</source>
+        <translation>&amp;Profil</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Réglages</translation>
+    </message>
+    <message>
+        <source>&amp;Correction</source>
+        <translation>&amp;Correction</translation>
+    </message>
+    <message>
+        <source>&amp;Measurement</source>
+        <translation>&amp;Mesures</translation>
+    </message>
+    <message>
+        <source>&amp;Real Time</source>
+        <translation>&amp;Temps Réel</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;A Propos</translation>
+    </message>
+    <message>
+        <source>Screenshot done in</source>
+        <translation>Capture d&apos;écran effectuée dans</translation>
+    </message>
+    <message>
+        <source>Screenshots done</source>
+        <translation>Captures d&apos;écran effectuées</translation>
+    </message>
+    <message>
+        <source>The screenshots could not be saved to</source>
+        <translation>Les captures d&apos;écran n&apos;ont pu être sauvegardées dans</translation>
+    </message>
+    <message>
+        <source>Update ?</source>
+        <translation>Mettre à jour ?</translation>
+    </message>
+    <message>
+        <source>Do not warn me again</source>
+        <translation>Ne plus me prévenir</translation>
+    </message>
+    <message>
+        <source>Quit application ?</source>
+        <translation>Quitter l&apos;application ?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to quit application ?</source>
+        <translation>Êtes-vous sûr de vouloir quitter l&apos;application ?</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Logiciel</translation>
+    </message>
+</context>
+<context>
+    <name>MenuPanel</name>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePage</name>
+    <message>
+        <source>Establishment</source>
+        <translation>Etablissement</translation>
+    </message>
+    <message>
+        <source>Configurations</source>
+        <translation>Configurations</translation>
+    </message>
+    <message>
+        <source>Establishment Name</source>
+        <translation>Nom de l&apos;établissement</translation>
+    </message>
+    <message>
+        <source>Street Name</source>
+        <translation>Nom de la rue</translation>
+    </message>
+    <message>
+        <source>Address Addition</source>
+        <translation>Adresse additionnelle</translation>
+    </message>
+    <message>
+        <source>Postal Code</source>
+        <translation>CP</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>Ville</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>Pays</translation>
+    </message>
+    <message>
+        <source>Save Profile</source>
+        <translation>Sauvegarder le profil</translation>
+    </message>
+    <message>
+        <source>Profile Saved</source>
+        <translation>Profil sauvegardé</translation>
+    </message>
+    <message>
+        <source>Validate ?</source>
+        <translation>Valider ?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to validate informations ?</source>
+        <translation>Êtes-vous sûr de vouloir valider ces informations ?</translation>
+    </message>
+    <message>
+        <source>Search Configuration...</source>
+        <translation>Rechercher une configuration...</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Effacer la recherche</translation>
+    </message>
+    <message>
+        <source>Delete ?</source>
+        <translation>Supprimer ?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete configuration </source>
+        <translation>Êtes-vous sûr de vouloir supprimer la configuration </translation>
+    </message>
+    <message>
+        <source>Add Configuration</source>
+        <translation>Ajouter une configuration</translation>
+    </message>
+    <message>
+        <source>Configuration Name</source>
+        <translation>Nom de la configuration</translation>
+    </message>
+    <message>
+        <source>Please enter configuration name</source>
+        <translation>Veuillez entrer le nom de la configuration</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Refresh logos</source>
+        <translation>Mettre à jour la liste</translation>
+    </message>
+</context>
+<context>
+    <name>QMLAudioInterface</name>
+    <message>
+        <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>
+        <translation>Impossible de démarrer la mesure : Vérifiez que les paramètres de l&apos;entrée audio sont corrects.</translation>
+    </message>
+    <message>
+        <source>Device not calibrated : Ensure that the device is calibrated.</source>
+        <translation>Périphérique non calibré : Vérifiez que le micro est bien calibré.</translation>
+    </message>
+    <message>
+        <source>Device not valid : Ensure that the device is properly connected.</source>
+        <translation>Périphérique invalide : Vérifiez que le micro est branché et correctement configuré.</translation>
+    </message>
+    <message>
+        <source>Wrong device : Ensure that the calibrated device is the same as the current one.</source>
+        <translation>Mauvais périphérique : Vérifiez que le micro calibré est celui que vous utilisez ici.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMgr</name>
+    <message>
+        <source>Update(s) available : 
+
+</source>
+        <translation>Mise(s) à jour disponible(s) : 
+
+</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,171 @@
+#include "TestSupport.h"
+
+#include "FakeInstallation.h"
+#include "TestEnvironment.h"
+#include "info/ApplicationInfo.h"
+#include "settings/ApplicationSettings.h"
+#include "update/UpdateMgr.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSettings>
+
+namespace {
+TestSupport* s_instance = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+QStringList s_warnings;
+
+void recordMessage(QtMsgType p_type, const QMessageLogContext& p_context, const QString& p_message)
+{
+    if (p_type == QtWarningMsg)
+        s_warnings.append(p_message);
+    if (s_previousHandler)
+        s_previousHandler(p_type, p_context, p_message);
+}
+} // namespace
+
+TestSupport::TestSupport() : m_installation(std::make_unique<FakeInstallation>())
+{
+    s_instance = this;
+    UpdateMgr::setToolFolderForTesting(m_installation->folder());
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+}
+
+TestSupport::~TestSupport()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    s_instance = nullptr;
+}
+
+TestSupport* TestSupport::instance()
+{
+    return s_instance;
+}
+
+void TestSupport::startRecordingWarnings()
+{
+    if (!s_previousHandler)
+        s_previousHandler = qInstallMessageHandler(&recordMessage);
+}
+
+QString TestSupport::newFolder()
+{
+    const QString path = TestEnvironment::root() + QStringLiteral("/folder %1").arg(++m_folderCount);
+    QDir().mkpath(path);
+    return path;
+}
+
+bool TestSupport::writeFile(const QString& p_path, const QString& p_text)
+{
+    QDir().mkpath(QFileInfo(p_path).absolutePath());
+    QFile file(p_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = p_text.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+bool TestSupport::copyFile(const QString& p_from, const QString& p_to)
+{
+    QDir().mkpath(QFileInfo(p_to).absolutePath());
+    QFile::remove(p_to);
+    return QFile::copy(p_from, p_to);
+}
+
+void TestSupport::clearFolder(const QString& p_folder)
+{
+    QDir folder(p_folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
+QStringList TestSupport::fileNames(const QString& p_folder) const
+{
+    return QDir(p_folder).entryList(QDir::Files, QDir::Name);
+}
+
+QSize TestSupport::imageSize(const QString& p_path) const
+{
+    QImageReader reader(p_path);
+    return reader.canRead() ? reader.read().size() : QSize();
+}
+
+QString TestSupport::logosFolder() const
+{
+    return ApplicationSettings::desktopDir().filePath(ApplicationSettings::applicationName() +
+                                                      QStringLiteral("/logos"));
+}
+
+void TestSupport::setStoredValue(const QString& p_key, const QVariant& p_value)
+{
+    ApplicationSettings::instance()->settings()->setValue(p_key, p_value);
+}
+
+bool TestSupport::saveWindowImage(const QString& p_path)
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+        if (!quickWindow || !quickWindow->isVisible() || qobject_cast<QQuickView*>(window))
+            continue;
+        // The audience display is a window of its own; the pages are in the main window.
+        if (quickWindow->objectName() == QLatin1String("measurementWidget"))
+            continue;
+        return quickWindow->grabWindow().save(p_path);
+    }
+    return false;
+}
+
+QString TestSupport::reviewFolder() const
+{
+    QDir().mkpath(QStringLiteral(REVIEW_DIR));
+    return QStringLiteral(REVIEW_DIR);
+}
+
+QString TestSupport::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+QString TestSupport::deviceIdentifier() const
+{
+    return QString::fromLatin1(ApplicationInfo::instance()->deviceUUID());
+}
+
+void TestSupport::setUpdateReply(const QString& p_reply)
+{
+    m_installation->setReply(p_reply.toUtf8());
+}
+
+QStringList TestSupport::takeWarnings()
+{
+    QStringList warnings;
+    warnings.swap(s_warnings);
+    return warnings;
+}
+
+QStringList TestSupport::takeOpenedUrls()
+{
+    QStringList urls;
+    urls.swap(m_openedUrls);
+    return urls;
+}
+
+int TestSupport::updaterRunCount() const
+{
+    return m_installation->updaterRuns().size();
+}
+
+void TestSupport::openUrl(const QUrl& p_url)
+{
+    m_openedUrls.append(p_url.toString());
+}

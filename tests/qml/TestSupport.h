@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <memory>
+
+class FakeInstallation;
+
+// What the interface's QML tests need beyond QML ("TestSupport" in the tests): files and folders
+// under the test's temporary root, a window grab for the screenshot manager's stand-in, the
+// clipboard, the update tool's reply, the warnings the engine printed and the URLs the pages
+// asked the desktop to open. One object per test process, on the GUI thread.
+class TestSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Sets the update manager's tool folder to a stand-in installation; call before the first
+    // UpdateMgr::instance().
+    TestSupport();
+    ~TestSupport() override;
+
+    static TestSupport* instance();
+
+    // Records every warning and hands it on to the handler installed before.
+    void startRecordingWarnings();
+
+    // A new empty folder under the test's root.
+    Q_INVOKABLE QString newFolder();
+    // Writes the text as UTF-8, making the folders on the way; false when it cannot.
+    Q_INVOKABLE bool writeFile(const QString& p_path, const QString& p_text);
+    Q_INVOKABLE bool copyFile(const QString& p_from, const QString& p_to);
+    // Removes the files of the folder (the folder stays).
+    Q_INVOKABLE void clearFolder(const QString& p_folder);
+    // The names of the folder's files, sorted.
+    Q_INVOKABLE QStringList fileNames(const QString& p_folder) const;
+    // The size of an image file; invalid when it is no readable image.
+    Q_INVOKABLE QSize imageSize(const QString& p_path) const;
+    // The venue logos' folder.
+    Q_INVOKABLE QString logosFolder() const;
+    // Writes a settings key directly, without the store's signals, as a file edited by hand.
+    Q_INVOKABLE void setStoredValue(const QString& p_key, const QVariant& p_value);
+    // Saves the content of the visible application window (not the test's own view) to the path;
+    // false when there is none or the file cannot be written.
+    Q_INVOKABLE bool saveWindowImage(const QString& p_path);
+    // The build folder where the tests leave screenshots of the interface for people to look at.
+    Q_INVOKABLE QString reviewFolder() const;
+    Q_INVOKABLE QString clipboardText() const;
+    // The machine identifier as text.
+    Q_INVOKABLE QString deviceIdentifier() const;
+    // What the maintenance tool stand-in prints for the next checks.
+    Q_INVOKABLE void setUpdateReply(const QString& p_reply);
+    Q_INVOKABLE QStringList takeWarnings();
+    Q_INVOKABLE QStringList takeOpenedUrls();
+    // How many times the updater stand-in was started.
+    int updaterRunCount() const;
+
+public slots:
+    // The desktop's URL handler for "mailto" and "http" while the tests run.
+    void openUrl(const QUrl& p_url);
+
+private:
+    std::unique_ptr<FakeInstallation> m_installation;
+    QStringList m_openedUrls;
+    int m_folderCount = 0;
+};

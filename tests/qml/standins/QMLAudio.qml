@@ -1,0 +1,39 @@
+import QtQuick 2.15
+import EngineAPI 1.0
+
+// Stands in for the measurement facade (QMLAudioInterface) in the interface's tests: no capture,
+// no processing. A test sets the state it needs; a change of mode moves measuring, recording and
+// the state the way the facade does, far enough for the pages to react.
+QtObject {
+    property int recordMode: RecordMode.Undefined
+    property int recordState: RecordState.ReadyForMeasurement
+    property bool audioMeasuring: false
+    property bool audioRecording: false
+    property string eventName: ""
+    property string screenshotDir: ""
+
+    signal error(string error)
+
+    onRecordModeChanged: {
+        switch (recordMode) {
+        case RecordMode.Undefined:
+            audioMeasuring = false
+            recordState = RecordState.ReadyForMeasurement
+            audioRecording = false
+            break
+        case RecordMode.Concert:
+            // A concert with its time window waits for the window to open.
+            if (AppSettings.recordTimerEnabled)
+                break
+            audioMeasuring = true
+            recordState = RecordState.Measurement
+            audioRecording = true
+            break
+        case RecordMode.Rehearsals:
+        case RecordMode.Automatic:
+            audioMeasuring = true
+            recordState = RecordState.Measurement
+            break
+        }
+    }
+}

@@ -1,0 +1,522 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import EngineAPI 1.0
+import "qrc:/qml/qml/InterfaceRules.js" as Rules
+
+MainWindowTestCase {
+    name: "MainWindow"
+
+    readonly property var pageNames: ["Profile", "Settings", "Correction", "Measurement", "RealTime",
+        "About"]
+
+    function init() {
+        resetFacades()
+        removeAllRooms()
+        AppSettings.recordModeEnabled = true
+        AppSettings.recordTimerEnabled = false
+        AppSettings.silenceUpdate = false
+        AppSettings.displayMeasurementWidget = false
+    }
+
+    function cleanup() {
+        closeWindow()
+        resetFacades()
+        removeAllRooms()
+    }
+
+    function test_startPage_data() {
+        return [
+            { tag: "no room: Profile page", rooms: [], page: 0 },
+            { tag: "a room: Measurement page", rooms: ["Salle 1"], page: 3 }
+        ]
+    }
+
+    function test_startPage(data) {
+        for (var i = 0; i < data.rooms.length; ++i)
+            AppSettings.addRoom(data.rooms[i])
+        openWindow()
+        compare(window.currentIndex, data.page)
+        compare(find("mainSwipeView").currentItem.name, pageNames[data.page])
+    }
+
+    function test_navigationModel() {
+        openWindow()
+        var labels = ["&Profil", "&Réglages", "&Correction", "&Mesures", "&Temps Réel", "&A Propos"]
+        var icons = ["person_black_24dp", "settings_black_24dp", "graphic_eq_black_24dp",
+                     "pin_black_24dp", "show_chart_black_24dp", "info_black_24dp"]
+        compare(window.menuModel.count, 6)
+        var swipeView = find("mainSwipeView")
+        for (var i = 0; i < 6; ++i) {
+            var entry = window.menuModel.get(i)
+            compare(entry.name, labels[i])
+            compare(entry.iconName, icons[i])
+            compare(entry.position, i)
+            compare(swipeView.itemAt(i).name, pageNames[i])
+        }
+    }
+
+    function test_lateralButtons() {
+        AppSettings.addRoom("Salle 1")
+        openWindow()
+        var measurement = find("pageButton3")
+        var about = find("pageButton5")
+        verify(measurement.checked)
+        // The current page's button stays checked when clicked again.
+        mouseClick(measurement)
+        verify(measurement.checked)
+        compare(window.currentIndex, 3)
+        mouseClick(about)
+        compare(window.currentIndex, 5)
+        verify(about.checked)
+        verify(!measurement.checked)
+        // A page change from elsewhere moves the checked button too.
+        window.currentIndex = 3
+        verify(measurement.checked)
+        verify(!about.checked)
+    }
+
+    function test_drawer() {
+        AppSettings.addRoom("Salle 1")
+        openWindow()
+        var drawer = find("menuPanel")
+        mouseClick(find("menuButton"))
+        tryCompare(drawer, "position", 1)
+        var entry = findIn(drawer.contentItem, "menuEntry0")
+        compare(entry.text, "&Profil")
+        verify(findIn(drawer.contentItem, "menuEntry3").checked)
+        mouseClick(entry)
+        compare(window.currentIndex, 0)
+        tryCompare(drawer, "visible", false)
+
+        // The menu button closes an open drawer.
+        mouseClick(find("menuButton"))
+        tryCompare(drawer, "position", 1)
+        window.header.requestMenu()
+        tryCompare(drawer, "visible", false)
+
+        // Quit: unavailable while measuring, else the quit dialog.
+        mouseClick(find("menuButton"))
+        tryCompare(drawer, "position", 1)
+        var quitEntry = findIn(drawer.contentItem, "quitEntry")
+        compare(quitEntry.text, "Quitter")
+        QMLAudio.audioMeasuring = true
+        verify(!quitEntry.enabled)
+        QMLAudio.audioMeasuring = false
+        verify(quitEntry.enabled)
+        mouseClick(quitEntry)
+        var quitDialog = find("quitDialog")
+        tryCompare(quitDialog, "opened", true)
+        compare(quitDialog.title, "Quitter l'application ?")
+        compare(dialogText(quitDialog), "Êtes-vous sûr de vouloir quitter l'application ?")
+        clickDialogButton(quitDialog, Dialog.No)
+    }
+
+    // Which mode buttons are usable: a calibrated microphone, a loaded calibration (ready or
+    // measuring) and no other mode.
+    function test_modeButtonsEnabled_data() {
+        return [
+            { tag: "not calibrated", calibrated: false, state: RecordState.ReadyForMeasurement,
+              mode: RecordMode.Undefined, rehearsals: false, automatic: false, concert: false },
+            { tag: "idle: no calibration", calibrated: true, state: RecordState.Idle,
+              mode: RecordMode.Undefined, rehearsals: false, automatic: false, concert: false },
+            { tag: "room calibration", calibrated: true, state: RecordState.RoomCalibration,
+              mode: RecordMode.Undefined, rehearsals: false, automatic: false, concert: false },
+            { tag: "console calibration done", calibrated: true,
+              state: RecordState.ConsoleCalibrationDone, mode: RecordMode.Undefined,
+              rehearsals: false, automatic: false, concert: false },
+            { tag: "ready", calibrated: true, state: RecordState.ReadyForMeasurement,
+              mode: RecordMode.Undefined, rehearsals: true, automatic: true, concert: true },
+            { tag: "measuring, no mode", calibrated: true, state: RecordState.Measurement,
+              mode: RecordMode.Undefined, rehearsals: true, automatic: true, concert: true },
+            { tag: "rehearsals", calibrated: true, state: RecordState.Measurement,
+              mode: RecordMode.Rehearsals, rehearsals: true, automatic: false, concert: false },
+            { tag: "automatic", calibrated: true, state: RecordState.Measurement,
+              mode: RecordMode.Automatic, rehearsals: false, automatic: true, concert: false },
+            { tag: "concert", calibrated: true, state: RecordState.Measurement,
+              mode: RecordMode.Concert, rehearsals: false, automatic: false, concert: true },
+            { tag: "concert armed for later", calibrated: true,
+              state: RecordState.ReadyForMeasurement, mode: RecordMode.Concert,
+              rehearsals: false, automatic: false, concert: true },
+            { tag: "concert, microphone lost", calibrated: false, state: RecordState.Measurement,
+              mode: RecordMode.Concert, rehearsals: false, automatic: false, concert: false }
+        ]
+    }
+
+    function test_modeButtonsEnabled(data) {
+        openWindow()
+        QMLAudio.recordMode = data.mode
+        QMLAudio.recordState = data.state
+        QMLAudioDevicesInfo.currentDevice.calibrated = data.calibrated
+        compare(find("rehearsealButton").enabled, data.rehearsals, "Rehearsals")
+        compare(find("autoButton").enabled, data.automatic, "Automatic")
+        compare(find("concertButton").enabled, data.concert, "Concert")
+    }
+
+    function test_modeButtonsShown() {
+        openWindow()
+        var rehearsals = find("rehearsealButton")
+        var automatic = find("autoButton")
+        var concert = find("concertButton")
+        compare(rehearsals.text, "Répétition")
+        compare(automatic.text, "Automatique")
+        compare(concert.text, "Concert")
+        verify(concert.visible)
+        verify(!automatic.visible)
+        AppSettings.recordModeEnabled = false
+        verify(!concert.visible)
+        verify(automatic.visible)
+        AppSettings.recordModeEnabled = true
+        verify(rehearsals.visible)
+        QMLAudio.audioRecording = true
+        verify(!rehearsals.visible)
+    }
+
+    function test_rehearsalsButton() {
+        openWindow()
+        var rehearsals = find("rehearsealButton")
+        verify(rehearsals.icon.source.toString().indexOf("mic_off_black_24dp") > 0)
+        mouseClick(rehearsals)
+        compare(QMLAudio.recordMode, RecordMode.Rehearsals)
+        verify(rehearsals.icon.source.toString().indexOf("/mic_black_24dp") > 0)
+        // Measuring: the button leaves the mode.
+        mouseClick(rehearsals)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+    }
+
+    function test_automaticButton() {
+        AppSettings.recordModeEnabled = false
+        openWindow()
+        var automatic = find("autoButton")
+        mouseClick(automatic)
+        compare(QMLAudio.recordMode, RecordMode.Automatic)
+        verify(automatic.icon.source.toString().indexOf("fiber_manual_record_black_24dp") > 0)
+        mouseClick(automatic)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+    }
+
+    function test_concertClock() {
+        openWindow()
+        var clock = find("concertClock")
+        verify(!clock.visible)
+        QMLAudio.recordMode = RecordMode.Concert
+        verify(clock.visible)
+        compare(clock.text, Qt.formatTime(DataMusicRecordMgr.recordTime, "HH:mm:ss"))
+    }
+
+    function test_eventNameValidator_data() {
+        return [
+            { tag: "accented letters", text: "Fête d'été à Noël", valid: true },
+            { tag: "Latin-1 letters at the edges", text: "ÀÖØöøÿ_-", valid: true },
+            { tag: "30 characters", text: "abcdefghijklmnopqrstuvwxyz0123", valid: true },
+            { tag: "31 characters", text: "abcdefghijklmnopqrstuvwxyz01234", valid: false },
+            { tag: "slash", text: "Concert/2025", valid: false },
+            { tag: "dot", text: "Concert.txt", valid: false },
+            { tag: "multiplication sign", text: "A×B", valid: false },
+            { tag: "letter outside Latin-1", text: "Łódź", valid: false },
+            { tag: "empty", text: "", valid: false }
+        ]
+    }
+
+    function test_eventNameValidator(data) {
+        compare(Rules.isValidName(data.text), data.valid)
+        openWindow()
+        mouseClick(find("concertButton"))
+        var dialog = find("eventNameDialog")
+        tryCompare(dialog, "opened", true)
+        var field = findIn(dialog.contentItem, "eventNameField")
+        field.text = data.text
+        compare(field.acceptableInput, data.valid)
+        // An empty or refused name cannot be confirmed.
+        compare(dialog.standardButton(Dialog.Ok).enabled, data.valid)
+        clickDialogButton(dialog, Dialog.Cancel)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+    }
+
+    function test_eventNameTyping() {
+        openWindow()
+        mouseClick(find("concertButton"))
+        var dialog = find("eventNameDialog")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Veuillez entrer le nom de l'évènement : ")
+        var field = findIn(dialog.contentItem, "eventNameField")
+        compare(field.placeholderText, "Nom de l'événement : ")
+        verify(field.activeFocus)
+        verify(!dialog.standardButton(Dialog.Ok).enabled)
+        keyClick(Qt.Key_Return)
+        verify(dialog.opened, "Return with an empty name does not confirm")
+        typeText("ab/c")
+        compare(field.text, "abc")
+        for (var i = 0; i < 30; ++i)
+            keyClick(Qt.Key_X)
+        compare(field.text.length, 30)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        // Emptied at every opening.
+        mouseClick(find("concertButton"))
+        tryCompare(dialog, "opened", true)
+        compare(field.text, "")
+        typeText("Fete")
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        compare(QMLAudio.eventName, "Fete")
+        compare(QMLAudio.recordMode, RecordMode.Concert)
+    }
+
+    function test_eventNameStartsRecord_data() {
+        return [
+            { tag: "concert mode", concertMode: true, mode: RecordMode.Concert },
+            { tag: "continuous mode", concertMode: false, mode: RecordMode.Automatic }
+        ]
+    }
+
+    function test_eventNameStartsRecord(data) {
+        openWindow()
+        AppSettings.recordModeEnabled = data.concertMode
+        var dialog = find("eventNameDialog")
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        findIn(dialog.contentItem, "eventNameField").text = "Fête de la musique"
+        clickDialogButton(dialog, Dialog.Ok)
+        compare(QMLAudio.eventName, "Fête de la musique")
+        compare(QMLAudio.recordMode, data.mode)
+    }
+
+    function test_concertButtonWhileRecording() {
+        openWindow()
+        QMLAudio.recordMode = RecordMode.Concert
+        verify(QMLAudio.audioRecording)
+        mouseClick(find("concertButton"))
+        var stopDialog = find("confirmationDialog")
+        tryCompare(stopDialog, "opened", true)
+        verify(!find("eventNameDialog").visible)
+        compare(stopDialog.title, "Arrêt de la mesure")
+        compare(dialogText(stopDialog), "Êtes-vous sûr de vouloir arrêter la mesure ?")
+        clickDialogButton(stopDialog, Dialog.No)
+        compare(QMLAudio.recordMode, RecordMode.Concert)
+        verify(QMLAudio.audioRecording)
+        verify(!window.screenshotTourRunning)
+    }
+
+    // A concert armed for a later time window can be left: the stop dialog leaves the mode at
+    // once, without screenshots (nothing was recorded).
+    function test_armedConcertCanBeLeft() {
+        AppSettings.recordTimerEnabled = true
+        openWindow()
+        var concert = find("concertButton")
+        mouseClick(concert)
+        var dialog = find("eventNameDialog")
+        tryCompare(dialog, "opened", true)
+        findIn(dialog.contentItem, "eventNameField").text = "Bal"
+        clickDialogButton(dialog, Dialog.Ok)
+        compare(QMLAudio.recordMode, RecordMode.Concert)
+        verify(!QMLAudio.audioRecording)
+        verify(concert.enabled)
+        verify(!find("rehearsealButton").enabled)
+
+        mouseClick(concert)
+        var stopDialog = find("confirmationDialog")
+        tryCompare(stopDialog, "opened", true)
+        verify(!dialog.visible)
+        clickDialogButton(stopDialog, Dialog.Yes)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        verify(!window.screenshotTourRunning)
+        verify(find("rehearsealButton").enabled)
+    }
+
+    function checkTourFiles(p_folder) {
+        var names = TestSupport.fileNames(p_folder)
+        compare(names.length, 6, names.join(", "))
+        var stamps = []
+        for (var i = 0; i < pageNames.length; ++i) {
+            var pattern = new RegExp("^" + pageNames[i] + "_([0-9]{14})\\.png$")
+            var matching = names.filter(function(p_name) { return pattern.test(p_name) })
+            compare(matching.length, 1, "one screenshot of " + pageNames[i])
+            stamps.push(pattern.exec(matching[0])[1])
+            verify(TestSupport.imageSize(p_folder + "/" + matching[0]).width > 0,
+                   "a PNG image")
+        }
+        // Taken in page order.
+        for (i = 1; i < stamps.length; ++i)
+            verify(stamps[i - 1] <= stamps[i], stamps.join(" "))
+    }
+
+    function test_screenshotTour() {
+        openWindow()
+        var folder = QMLAudio.screenshotDir
+        window.screenshotInterval = 1000
+        QMLAudio.recordMode = RecordMode.Concert
+        mouseClick(find("concertButton"))
+        var stopDialog = find("confirmationDialog")
+        tryCompare(stopDialog, "opened", true)
+        clickDialogButton(stopDialog, Dialog.Yes)
+
+        verify(window.screenshotTourRunning)
+        verify(!find("contentArea").enabled, "the pages take no input during the tour")
+        verify(find("menuButton").enabled, "the header stays usable")
+        compare(window.currentIndex, 0)
+        // Still recording while the pages are taken: the screenshots go beside the record.
+        compare(QMLAudio.recordMode, RecordMode.Concert)
+        window.screenshotInterval = 200
+
+        compare(takeMessage(), "Captures d'écran effectuées")
+        verify(!window.screenshotTourRunning)
+        checkTourFiles(folder)
+        compare(window.currentIndex, 3)
+        verify(find("contentArea").enabled)
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        verify(!QMLAudio.audioRecording)
+    }
+
+    // The folder cannot be made (its parent is a regular file): the tour says so instead of
+    // reporting success, and still leaves the mode.
+    function test_screenshotTourFailure() {
+        var blocker = TestSupport.newFolder() + "/a file"
+        verify(TestSupport.writeFile(blocker, "not a folder"))
+        QMLAudio.screenshotDir = blocker + "/screenshots"
+        openWindow()
+        window.screenshotInterval = 100
+        QMLAudio.recordMode = RecordMode.Concert
+        window.header.requestScreenshot()
+        compare(takeMessage(), "Les captures d'écran n'ont pu être sauvegardées dans : " + blocker
+                + "/screenshots")
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        compare(window.currentIndex, 3)
+        verify(find("contentArea").enabled)
+    }
+
+    function test_singleScreenshot() {
+        openWindow()
+        showPage(5)
+        var folder = QMLAudio.screenshotDir
+        mouseClick(find("screenshotButton"))
+        var names = TestSupport.fileNames(folder)
+        compare(names.length, 1)
+        verify(/^About_[0-9]{14}\.png$/.test(names[0]), names[0])
+        compare(takeMessage(), "Capture d'écran effectuée dans : " + folder + "/" + names[0])
+    }
+
+    function test_singleScreenshotFailure() {
+        var blocker = TestSupport.newFolder() + "/a file"
+        verify(TestSupport.writeFile(blocker, "x"))
+        QMLAudio.screenshotDir = blocker
+        openWindow()
+        showPage(3)
+        mouseClick(find("screenshotButton"))
+        var text = takeMessage()
+        verify(text.indexOf("L'image n'a pu être sauvegardée dans") === 0, text)
+        verify(text.indexOf(blocker + "/Measurement_") > 0, text)
+    }
+
+    function test_errorMessages_data() {
+        return [
+            { tag: "measurement facade", source: "QMLAudio" },
+            { tag: "device facade", source: "QMLAudioDevicesInfo" }
+        ]
+    }
+
+    function test_errorMessages(data) {
+        openWindow()
+        var message = "Périphérique invalide : <b>" + data.tag + "</b>"
+        if (data.source === "QMLAudio")
+            QMLAudio.error(message)
+        else
+            QMLAudioDevicesInfo.error(message)
+        var dialog = find("infoDialog")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Information")
+        compare(findIn(dialog.contentItem, "dialogText").textFormat, Text.PlainText)
+        compare(takeMessage(), message)
+    }
+
+    function test_duplicateRoomMessage() {
+        AppSettings.addRoom("Salle 1")
+        openWindow()
+        AppSettings.addRoom("Salle 1")
+        compare(takeMessage(), "La salle ou configuration Salle 1 existe déjà !")
+    }
+
+    // A second message while the first is shown replaces it.
+    function test_messageReplaced() {
+        openWindow()
+        window.showMessage("first")
+        window.showMessage("second", "ignored")
+        compare(takeMessage(), "second")
+    }
+
+    function test_formattedDate() {
+        openWindow()
+        verify(/^[0-9]{14}$/.test(window.formattedDate(new Date())))
+        compare(window.formattedDate(new Date(2025, 0, 1, 0, 0, 5)), "20250101000005")
+    }
+
+    function test_updatePrompt() {
+        openWindow()
+        var dialog = find("updateDialog")
+        var box = findIn(dialog.contentItem, "silenceUpdateCheckBox")
+        var message = "Mise(s) à jour disponible(s) : \n\n   - VELMIRA : 2.0 <b>beta</b>\n"
+        UpdateMgr.updateMessage = message
+        UpdateMgr.updateAvailable = true
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Mettre à jour ?")
+        compare(dialogText(dialog), message)
+        compare(findIn(dialog.contentItem, "dialogText").textFormat, Text.PlainText)
+        compare(box.text, "Ne plus me prévenir")
+        verify(!box.checked)
+        mouseClick(box)
+        clickDialogButton(dialog, Dialog.No)
+        verify(AppSettings.silenceUpdate)
+
+        // Silenced: a later report opens nothing.
+        UpdateMgr.updateAvailable = true
+        wait(50)
+        verify(!dialog.visible)
+
+        // Not silenced, and the box keeps its state between openings.
+        AppSettings.silenceUpdate = false
+        UpdateMgr.updateAvailable = true
+        tryCompare(dialog, "opened", true)
+        verify(box.checked)
+        mouseClick(box)
+        clickDialogButton(dialog, Dialog.No)
+        verify(!AppSettings.silenceUpdate)
+        UpdateMgr.updateAvailable = false
+    }
+
+    function test_secondWindow() {
+        openWindow()
+        var display = find("measurementWidget")
+        verify(!display.visible)
+        AppSettings.displayMeasurementWidget = true
+        tryCompare(display, "visible", true)
+        compare(display.visibility, Window.Windowed)
+        compare(display.width, 720)
+        compare(display.height, 440)
+        compare(display.screen.name, Qt.application.screens[0].name)
+        // A close request only minimises it; closing it minimised closes it.
+        display.close()
+        tryCompare(display, "visibility", Window.Minimized)
+        verify(display.visible)
+        display.close()
+        tryCompare(display, "visible", false)
+        AppSettings.displayMeasurementWidget = false
+    }
+
+    function test_fullscreenToggle() {
+        openWindow()
+        var toggle = find("fullscreenButton")
+        verify(toggle.visible)
+        verify(!toggle.checked)
+        compare(toggle.ToolTip.text, "Plein écran")
+        mouseClick(toggle)
+        tryCompare(window, "visibility", Window.FullScreen)
+        verify(toggle.checked)
+        compare(toggle.ToolTip.text, "Quitter le plein écran")
+        verify(toggle.icon.source.toString().indexOf("fullscreen_exit_black_24dp") > 0)
+        mouseClick(toggle)
+        tryCompare(window, "visibility", Window.Windowed)
+        verify(!toggle.checked)
+    }
+}
