@@ -9,11 +9,16 @@
 #include "startup/EngineApi.h"
 #include "update/UpdateMgr.h"
 
+#if !__has_include("audio/QMLAudioInterface.h")
+#include "RecordModeStandIn.h"
+#endif
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QtQml>
 #include <QTranslator>
 #include <QtTest>
 
@@ -51,6 +56,9 @@ void InterfaceTestContext::prepareApplication()
     installCatalogue(QStringLiteral("qt_fr.qm"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     EngineApi::registerTypes();
+#if !__has_include("audio/QMLAudioInterface.h")
+    qmlRegisterType<RecordModeStandIn>(EngineApi::moduleName, 1, 0, "RecordMode");
+#endif
 }
 
 bool InterfaceTestContext::publish(QQmlEngine* p_engine)

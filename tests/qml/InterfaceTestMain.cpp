@@ -15,7 +15,6 @@ class InterfaceTestSetup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* p_engine)
     {
-        m_support.startRecordingWarnings();
         if (!InterfaceTestContext::publish(p_engine))
             qFatal("the context objects of the interface's tests could not be made");
     }

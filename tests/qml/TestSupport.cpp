@@ -51,10 +51,12 @@ TestSupport* TestSupport::instance()
     return s_instance;
 }
 
-void TestSupport::startRecordingWarnings()
+void TestSupport::recordWarnings()
 {
-    if (!s_previousHandler)
-        s_previousHandler = qInstallMessageHandler(&recordMessage);
+    const QtMessageHandler previous = qInstallMessageHandler(&recordMessage);
+    if (previous != &recordMessage)
+        s_previousHandler = previous;
+    s_warnings.clear();
 }
 
 QString TestSupport::newFolder()

@@ -26,8 +26,6 @@ public:
 
     static TestSupport* instance();
 
-    // Records every warning and hands it on to the handler installed before.
-    void startRecordingWarnings();
 
     // A new empty folder under the test's root.
     Q_INVOKABLE QString newFolder();
@@ -54,6 +52,10 @@ public:
     Q_INVOKABLE QString deviceIdentifier() const;
     // What the maintenance tool stand-in prints for the next checks.
     Q_INVOKABLE void setUpdateReply(const QString& p_reply);
+    // Records the warnings from now on (and still hands them on to the test log); takeWarnings
+    // returns them. QtQuickTest installs its own handler for each test file, so a test asks for
+    // the recording when it starts.
+    Q_INVOKABLE void recordWarnings();
     Q_INVOKABLE QStringList takeWarnings();
     Q_INVOKABLE QStringList takeOpenedUrls();
     // How many times the updater stand-in was started.

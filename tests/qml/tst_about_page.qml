@@ -63,14 +63,15 @@ MainWindowTestCase {
         var copy = label("copyUuidButton")
         compare(copy.ToolTip.text, "Copier")
         mouseClick(copy)
+        var copiedAt = new Date()
         compare(TestSupport.clipboardText(), identifier)
+        compare(copy.ToolTip.text, "UUID Copié")
         tryCompare(copy.ToolTip.toolTip, "visible", true)
         compare(copy.ToolTip.toolTip.text, "UUID Copié")
         verify(!copy.checked)
         // For two seconds.
-        wait(1500)
-        compare(copy.ToolTip.text, "UUID Copié")
-        tryCompare(copy.ToolTip, "text", "Copier", 1500)
+        tryCompare(copy.ToolTip, "text", "Copier", 5000)
+        verify(new Date() - copiedAt >= 1900)
     }
 
     function test_bytesText() {

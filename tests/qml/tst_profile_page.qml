@@ -20,7 +20,7 @@ MainWindowTestCase {
         AppSettings.country = ""
         TestSupport.clearFolder(TestSupport.logosFolder())
         AppSettings.refreshLogos()
-        TestSupport.takeWarnings()
+        AppSettings.logoIndex = -1
     }
 
     function cleanup() {
@@ -324,6 +324,7 @@ MainWindowTestCase {
         verify(TestSupport.copyFile(":/qml/qml/images/png/software_logo_white_bis.png",
                                     folder + "/A.club.png"))
         AppSettings.logoIndex = 1
+        TestSupport.recordWarnings()
         openPage()
         var combo = field("logosComboBox")
         mouseClick(field("refreshLogosButton"))
@@ -379,7 +380,7 @@ MainWindowTestCase {
             verify(TestSupport.copyFile(":/qml/qml/images/png/software_logo_white_bis.png",
                                         folder + "/logo" + i + ".png"))
         TestSupport.setStoredValue("General/Establishment/LogoIndex", data.index)
-        TestSupport.takeWarnings()
+        TestSupport.recordWarnings()
         openPage()
         mouseClick(field("refreshLogosButton"))
         wait(50)
