@@ -15,6 +15,8 @@ QDir dumpDir();
 // Installs the crash handler. The start-up sequence calls it before the application object
 // exists, so the application name is the program's fixed one rather than the application
 // object's. The folder is made only when a dump is written. False when nothing was installed.
+// Every other thread the program starts calls CrashHandler::prepareThread first (the processing
+// modules' workers do), so that a stack overflow there is dumped too.
 bool install();
 
 } // namespace CrashDump

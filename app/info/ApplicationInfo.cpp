@@ -11,29 +11,14 @@
 #include <QNetworkInterface>
 #include <QScreen>
 
-namespace {
-// Asked once per process: the identifier does not change while the program runs.
-const QByteArray& machineUUID()
-{
-    static const QByteArray identifier = [] {
-        WMIHelper helper;
-        helper.setNameSpace(QStringLiteral("root/cimv2"));
-        helper.setClassName(QStringLiteral("Win32_ComputerSystemProduct"));
-        helper.setProperties({QStringLiteral("UUID")});
-        return ApplicationInfo::machineIdentifier(helper.query());
-    }();
-    return identifier;
-}
-} // namespace
-
 ApplicationInfo* ApplicationInfo::instance()
 {
     static ApplicationInfo s_instance;
     return &s_instance;
 }
 
-ApplicationInfo::ApplicationInfo(AddressSource p_addresses, QObject* p_parent)
-    : QObject(p_parent), m_addresses(std::move(p_addresses))
+ApplicationInfo::ApplicationInfo(AddressSource p_addresses, IdentifierSource p_identifier, QObject* p_parent)
+    : QObject(p_parent), m_addresses(std::move(p_addresses)), m_identifier(std::move(p_identifier))
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const double physical = screen->physicalDotsPerInch();
@@ -81,6 +66,24 @@ QString ApplicationInfo::describeScreen(double p_devicePixelRatio, double p_phys
 QByteArray ApplicationInfo::machineIdentifier(const QVariant& p_uuid)
 {
     return p_uuid.toString().toLatin1().replace("-", "");
+}
+
+QByteArray ApplicationInfo::queryMachineIdentifier(WMIHelper& p_helper)
+{
+    p_helper.setNameSpace(QStringLiteral("root/cimv2"));
+    p_helper.setClassName(QStringLiteral("Win32_ComputerSystemProduct"));
+    p_helper.setProperties({QStringLiteral("UUID")});
+    return machineIdentifier(p_helper.query());
+}
+
+QByteArray ApplicationInfo::processMachineIdentifier()
+{
+    // Asked once per process: the identifier does not change while the program runs.
+    static const QByteArray identifier = [] {
+        WMIHelper helper;
+        return queryMachineIdentifier(helper);
+    }();
+    return identifier;
 }
 
 void ApplicationInfo::copytoClipBoard(const QString& text)
@@ -150,7 +153,7 @@ void ApplicationInfo::reboot() {}
 
 QByteArray ApplicationInfo::deviceUUID() const
 {
-    return machineUUID();
+    return m_identifier();
 }
 
 QString ApplicationInfo::applicationVersion() const

@@ -16,6 +16,8 @@
 // services: the clipboard, a message box for the text a second start sends, and the ready flag
 // raised once the main window exists. Published to QML as AppInfo; everything is a property or a
 // slot. Setters store and signal without comparing with the old value. GUI thread only.
+class WMIHelper;
+
 class ApplicationInfo : public QObject
 {
     Q_OBJECT
@@ -43,13 +45,17 @@ class ApplicationInfo : public QObject
 public:
     // The addresses of the machine's network interfaces, interfaces and their entries in order.
     using AddressSource = std::function<QList<QHostAddress>()>;
+    // The machine identifier.
+    using IdentifierSource = std::function<QByteArray()>;
 
     // Created on the first call, after the application object exists (the screen is read then);
     // destroyed when the process exits.
     static ApplicationInfo* instance();
 
-    // The program uses instance(); tests build their own with the addresses they need.
+    // The program uses instance(); tests build their own with the addresses and the identifier
+    // they need.
     explicit ApplicationInfo(AddressSource p_addresses = &ApplicationInfo::systemAddresses,
+                             IdentifierSource p_identifier = &ApplicationInfo::processMachineIdentifier,
                              QObject* p_parent = nullptr);
 
     static QList<QHostAddress> systemAddresses();
@@ -61,6 +67,11 @@ public:
                                   double p_logicalDotsPerInch);
     // The machine identifier made of a UUID value: its text without the '-', in Latin-1.
     static QByteArray machineIdentifier(const QVariant& p_uuid);
+    // Asks the helper for "UUID" of "Win32_ComputerSystemProduct" in "root/cimv2" and makes the
+    // machine identifier of the answer; empty when the query fails.
+    static QByteArray queryMachineIdentifier(WMIHelper& p_helper);
+    // The identifier of this machine, asked once per process.
+    static QByteArray processMachineIdentifier();
 
 signals:
     void readyChanged();
@@ -113,4 +124,5 @@ private:
     QLocale m_locale;
     bool m_touch = false;
     AddressSource m_addresses;
+    IdentifierSource m_identifier;
 };

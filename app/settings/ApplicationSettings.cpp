@@ -1,6 +1,8 @@
 #include "settings/ApplicationSettings.h"
 
 #include "autostart/Autostart.h"
+#include "inifile/IniFileCheck.h"
+#include "logging/MainAppCategory.h"
 #include "settings/RoomModel.h"
 
 #include <QFileInfo>
@@ -198,24 +200,36 @@ ApplicationSettings::ApplicationSettings() : QObject(nullptr)
     qputenv("QML_DISABLE_DISTANCEFIELD", "1");
     folder += QLatin1String("/VELMIRA");
     QDir().mkpath(folder);
-    m_settings = std::make_unique<QSettings>(folder + QLatin1String("/VELMIRA.ini"), QSettings::IniFormat);
+    const QString file = folder + QLatin1String("/VELMIRA.ini");
+    // A damaged value would end the process inside QSettings: the check drops it first.
+    if (IniFileCheck::repairFile(file)) {
+        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    } else {
+        // Still damaged: this run keeps its settings in memory and leaves the file alone.
+        qCCritical(mainapp, "Settings file %s is damaged and cannot be repaired: settings are not kept",
+                   qUtf8Printable(file));
+        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    }
     m_autostart = Autostart::create(applicationName());
 
     m_rooms = std::make_unique<RoomModel>(read(Key::rooms).toStringList());
-    m_roomsProxy = new FilterProxyModel(this);
-    m_roomsProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_roomsProxy->setSourceModel(m_rooms.get());
-    m_roomsProxy->setDynamicSortFilter(false);
-    m_roomsProxy->sort(0, Qt::AscendingOrder);
+    m_ownRoomsProxy = new FilterProxyModel(this);
+    m_ownRoomsProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_ownRoomsProxy->setSourceModel(m_rooms.get());
+    m_ownRoomsProxy->setDynamicSortFilter(false);
+    m_ownRoomsProxy->sort(0, Qt::AscendingOrder);
 
     writeDefaultSettings();
 }
 
 ApplicationSettings::~ApplicationSettings()
 {
-    // The proxy (a child, deleted after this body) must not outlive its source model.
-    if (m_roomsProxy && m_roomsProxy->sourceModel() == m_rooms.get())
-        m_roomsProxy->setSourceModel(nullptr);
+    // The proxies (the own one is a child, deleted after this body) must not outlive their source.
+    disconnect(m_roomsProxyGone);
+    for (FilterProxyModel* proxy : {m_ownRoomsProxy, m_roomsProxy.data()}) {
+        if (proxy && proxy->sourceModel() == m_rooms.get())
+            proxy->setSourceModel(nullptr);
+    }
 }
 
 void ApplicationSettings::writeDefaultSettings()
@@ -684,9 +698,14 @@ void ApplicationSettings::setRecordTimerEndTime(const QString& p_value)
 // ---------------------------------------------------------------------------------------------
 // Rooms
 
+FilterProxyModel* ApplicationSettings::roomsProxy() const
+{
+    return m_roomsProxy ? m_roomsProxy.data() : m_ownRoomsProxy;
+}
+
 FilterProxyModel* ApplicationSettings::roomsModel() const
 {
-    return m_roomsProxy;
+    return roomsProxy();
 }
 
 void ApplicationSettings::setRoomsModel(FilterProxyModel* p_model)
@@ -694,7 +713,10 @@ void ApplicationSettings::setRoomsModel(FilterProxyModel* p_model)
     // Every room operation goes through the proxy: without one there is nothing to work with.
     if (!p_model)
         return;
+    disconnect(m_roomsProxyGone);
     m_roomsProxy = p_model;
+    // Whoever reads the property must see the store's own proxy once this one is gone.
+    m_roomsProxyGone = connect(p_model, &QObject::destroyed, this, &ApplicationSettings::roomsModelChanged);
     emit roomsModelChanged();
 }
 
@@ -714,8 +736,8 @@ QString ApplicationSettings::removeAccents(const QString& p_text)
 
 void ApplicationSettings::filterRooms(const QString& p_pattern)
 {
-    m_roomsProxy->setFilterFixedString(p_pattern);
-    m_roomsProxy->sort(0, Qt::AscendingOrder);
+    roomsProxy()->setFilterFixedString(p_pattern);
+    roomsProxy()->sort(0, Qt::AscendingOrder);
 }
 
 void ApplicationSettings::addRoom(const QString& p_name)
@@ -734,8 +756,8 @@ void ApplicationSettings::addRoom(const QString& p_name)
     write(Key::rooms, rooms);
 
     // The row was filtered while still empty: filter it again by its name, then sort.
-    m_roomsProxy->refilter();
-    m_roomsProxy->sort(0, Qt::AscendingOrder);
+    roomsProxy()->refilter();
+    roomsProxy()->sort(0, Qt::AscendingOrder);
 
     const int selected = roomIndex();
     if (selected >= 0)
@@ -745,8 +767,8 @@ void ApplicationSettings::addRoom(const QString& p_name)
 
 void ApplicationSettings::removeRoom(int p_row)
 {
-    const int sourceRow = m_roomsProxy->mapToSource(m_roomsProxy->index(p_row, 0)).row();
-    if (!m_roomsProxy->removeRows(p_row, 1))
+    const int sourceRow = roomsProxy()->mapToSource(roomsProxy()->index(p_row, 0)).row();
+    if (!roomsProxy()->removeRows(p_row, 1))
         return;
 
     QStringList rooms = read(Key::rooms).toStringList();
@@ -763,7 +785,7 @@ int ApplicationSettings::roomIndex() const
     const int sourceRow = read(Key::roomIndex).toInt();
     if (sourceRow < 0 || sourceRow >= m_rooms->rowCount())
         return -1;
-    const QModelIndex shown = m_roomsProxy->mapFromSource(m_rooms->index(sourceRow));
+    const QModelIndex shown = roomsProxy()->mapFromSource(m_rooms->index(sourceRow));
     return shown.isValid() ? shown.row() : -1;
 }
 
@@ -773,7 +795,7 @@ void ApplicationSettings::setRoomIndex(int p_row)
         write(Key::roomIndex, p_row);
         return;
     }
-    const QModelIndex source = m_roomsProxy->mapToSource(m_roomsProxy->index(p_row, 0));
+    const QModelIndex source = roomsProxy()->mapToSource(roomsProxy()->index(p_row, 0));
     write(Key::roomIndex, source.isValid() ? source.row() : -1);
     emit roomIndexChanged(source.isValid() ? p_row : -1);
 }
@@ -809,7 +831,7 @@ void ApplicationSettings::refreshLogos()
 
     // Read the key itself: logoIndex() would scan again when the folder is empty.
     if (read(Key::logoIndex).toInt() >= m_logos.size())
-        setLogoIndex(0);
+        resetLogoIndex();
     emit logosChanged(logos());
 }
 
@@ -824,14 +846,23 @@ QStringList ApplicationSettings::logos() const
 
 int ApplicationSettings::logoIndex()
 {
-    const int index = read(Key::logoIndex).toInt();
     if (m_logos.isEmpty())
         refreshLogos();
+    // Read after the scan, which may have reset it.
+    const int index = read(Key::logoIndex).toInt();
     if (index >= m_logos.size()) {
-        setLogoIndex(0);
+        resetLogoIndex();
         return 0;
     }
     return index;
+}
+
+void ApplicationSettings::resetLogoIndex()
+{
+    // Views read the index again when it is signalled: a signal that changes nothing would make
+    // every read signal again (an empty folder is scanned at each read), and a view loop on it.
+    if (read(Key::logoIndex).toInt() != 0)
+        setLogoIndex(0);
 }
 
 void ApplicationSettings::setLogoIndex(int p_value)

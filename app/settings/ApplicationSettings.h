@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,6 +21,9 @@ class RoomModel;
 // every call, and a setter writes it and signals without comparing with the old value.
 // The store also holds the rooms list, the venue logos and the start-at-log-on option.
 // A process-wide singleton, used on the GUI thread only.
+// The file is checked once, before the handle is made: damaged values that would end the process
+// inside QSettings are dropped and the original kept as "VELMIRA.ini.bad" (inifile/IniFileCheck.h).
+// A damaged file that cannot be rewritten is not used: the run keeps its settings in memory.
 class ApplicationSettings : public QObject
 {
     Q_OBJECT
@@ -198,6 +202,8 @@ public slots:
     void setRecordTimerEndTime(const QString& p_value);
 
     FilterProxyModel* roomsModel() const;
+    // A null proxy is ignored. When the proxy set is destroyed, the store's own is used again and
+    // roomsModelChanged is emitted.
     void setRoomsModel(FilterProxyModel* p_model);
     QString currentRoom() const;
     QStringList logos() const;
@@ -259,9 +265,17 @@ private:
     void write(const char* p_key, const QVariant& p_value);
     bool contains(const char* p_key) const;
     QString logosFolder() const;
+    // Sets the logo index to 0 when it is not 0 already, signalling only then.
+    void resetLogoIndex();
+
+    // The proxy that the room operations go through: the one set through the property while it
+    // exists (QML may set one, and delete it later), else the store's own.
+    FilterProxyModel* roomsProxy() const;
 
     std::unique_ptr<QSettings> m_settings;
-    FilterProxyModel* m_roomsProxy = nullptr;
+    FilterProxyModel* m_ownRoomsProxy = nullptr; // child of the store
+    QPointer<FilterProxyModel> m_roomsProxy;
+    QMetaObject::Connection m_roomsProxyGone;
     std::unique_ptr<RoomModel> m_rooms;
     QList<QUrl> m_logos;
     std::unique_ptr<Autostart> m_autostart;

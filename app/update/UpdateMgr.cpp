@@ -158,9 +158,9 @@ UpdateMgr::UpdateMgr() : QObject(nullptr), m_checkTimer(this)
            qPrintable(m_checkProcess->arguments().join(QLatin1Char(' '))));
 
     // Owned by the manager, so that QML never takes it over.
-    m_repoModel = new ServerSettingsRepoModel(this);
-    m_repoModel->addServer(QString::fromUtf8(BuildSettings::updateHostA));
-    m_repoModel->addServer(QString::fromUtf8(BuildSettings::updateHostB));
+    m_ownRepoModel = new ServerSettingsRepoModel(this);
+    m_ownRepoModel->addServer(QString::fromUtf8(BuildSettings::updateHostA));
+    m_ownRepoModel->addServer(QString::fromUtf8(BuildSettings::updateHostB));
 
     connect(&m_checkTimer, &QTimer::timeout, this, &UpdateMgr::onCheckTimeout);
 }
@@ -180,12 +180,17 @@ UpdateMgr::~UpdateMgr()
 
 ServerSettingsRepoModel* UpdateMgr::updateRepoModel() const
 {
-    return m_repoModel;
+    return m_repoModel ? m_repoModel.data() : m_ownRepoModel;
 }
 
 void UpdateMgr::setUpdateRepositories(ServerSettingsRepoModel* p_model)
 {
+    if (!p_model)
+        return;
+    disconnect(m_repoModelGone);
     m_repoModel = p_model;
+    // Whoever reads the property must see the fall-back model once this one is gone.
+    m_repoModelGone = connect(p_model, &QObject::destroyed, this, &UpdateMgr::updateRepositoriesChanged);
     emit updateRepositoriesChanged();
 }
 
@@ -238,7 +243,7 @@ void UpdateMgr::setUpdateMessage(const QString& p_message)
 
 void UpdateMgr::updateRepositories()
 {
-    const QStringList repositories = m_repoModel->repositories();
+    const QStringList repositories = updateRepoModel()->repositories();
     QFile file(networkFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
@@ -333,7 +338,7 @@ bool UpdateMgr::launchUpdater()
     updater->setProgram(updaterPath());
     updater->setArguments({QStringLiteral("--copy"), QStringLiteral("--silentUpdate"),
                            QStringLiteral("--verbose"), QStringLiteral("--addRepository"),
-                           m_repoModel->repositories().join(QLatin1Char(','))});
+                           updateRepoModel()->repositories().join(QLatin1Char(','))});
     qCInfo(mainapp, "Starting updater from %s with arguments %s", qPrintable(updater->program()),
            qPrintable(updater->arguments().join(QLatin1Char(' '))));
     if (!updater->startDetached())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
@@ -54,7 +55,10 @@ signals:
     void downloadProgressChanged(int value);
 
 public slots:
+    // The model set last while it exists, else the model of the build-setting hosts.
     ServerSettingsRepoModel* updateRepoModel() const;
+    // A null model is ignored. When the model set is destroyed, the build-setting hosts are used
+    // again and updateRepositoriesChanged is emitted.
     void setUpdateRepositories(ServerSettingsRepoModel* p_model);
     bool updateEnabled() const;
     void setUpdateEnabled(bool p_enabled);
@@ -78,7 +82,12 @@ private:
     bool launchUpdater();
 
     std::unique_ptr<QProcess> m_checkProcess;
-    ServerSettingsRepoModel* m_repoModel = nullptr;
+    // The model with the build-setting hosts, a child of the manager; in use while no other model
+    // is set, or when the one set is gone.
+    ServerSettingsRepoModel* m_ownRepoModel = nullptr;
+    // A model set through the property (QML may set one, and delete it later).
+    QPointer<ServerSettingsRepoModel> m_repoModel;
+    QMetaObject::Connection m_repoModelGone;
     bool m_updateEnabled = true;
     bool m_updateAvailable = false;
     QString m_updateVersion;

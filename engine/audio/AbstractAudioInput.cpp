@@ -103,6 +103,9 @@ void AbstractAudioInput::convertSamples(const QByteArray& p_bytes)
     double peak = 0.0;
     for (double sample : block)
         peak = std::max(peak, std::abs(sample));
+    // Float samples may lie beyond full scale (or be infinite): they count as full scale, so that
+    // the index stays within 0..100 and comes down again as it does for the integer formats.
+    peak = std::min(peak, 1.0);
     m_smoothedPeak = (peak + m_smoothedPeak) * 0.5;
     emit saturationIndex(int(std::ceil(100.0 * m_smoothedPeak)));
     // The block goes to the processing modules' threads.

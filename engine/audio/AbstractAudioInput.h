@@ -21,12 +21,13 @@ public:
     explicit AbstractAudioInput(QObject* p_parent = nullptr);
     ~AbstractAudioInput() override;
 
-    // The mean of each new block peak and the previous value; 0 at construction.
+    // The mean of each new block peak (at most full scale, 1.0) and the previous value; 0 at
+    // construction.
     double smoothedPeak() const { return m_smoothedPeak; }
 
 signals:
     void dataReady(QVector<double> p_data);
-    // ceil(100 * smoothedPeak): 0 to 100 for integer formats.
+    // ceil(100 * smoothedPeak): 0 to 100.
     void saturationIndex(int p_saturation);
 
 public slots:
@@ -36,7 +37,8 @@ public slots:
     // The decibels to add to 10*log10 of a mean square of samples to obtain dB SPL.
     virtual double dBOffset() const = 0;
     virtual bool hasFrequencyResponse() const;
-    // The microphone's response: (frequency in Hz, deviation in dB), ascending in frequency.
+    // The microphone's response: (frequency in Hz, deviation in dB), in the order of its
+    // calibration text.
     virtual QVector<QPair<double, double>> frequencyResponse() const;
 
 protected:

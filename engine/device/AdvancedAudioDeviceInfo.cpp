@@ -5,6 +5,7 @@
 #include "dsp/SignalProcessingToolbox.h"
 #include "time/Clock.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <algorithm>
@@ -76,6 +77,14 @@ const QVector<double>& mm6GainTable()
 {
     static const QVector<double> table = buildMm6GainTable();
     return table;
+}
+
+// A stored number that is not finite (a damaged or hand-edited store) reads as 0, as one that does
+// not convert: it would make every level infinite or NaN.
+double finiteOrZero(const QVariant& p_stored)
+{
+    const double value = p_stored.toDouble();
+    return std::isfinite(value) ? value : 0.0;
 }
 
 // Candidates kept in their order when the device lists them.
@@ -219,7 +228,7 @@ double AdvancedAudioDeviceInfo::sensitivity() const
 {
     const QVariant stored = storedValue(sensitivityKey);
     if (stored.isValid())
-        m_sensitivity = stored.toDouble();
+        m_sensitivity = finiteOrZero(stored);
     return m_sensitivity;
 }
 
@@ -250,7 +259,7 @@ double AdvancedAudioDeviceInfo::analogGain() const
     if (type() == MicrophoneType::Umik) {
         const QVariant stored = storedValue(analogGainKey);
         if (stored.isValid())
-            m_analogGain = stored.toDouble();
+            m_analogGain = finiteOrZero(stored);
     }
     return m_analogGain;
 }
@@ -314,6 +323,14 @@ QVector<double> AdvancedAudioDeviceInfo::getRange(int p_sampleSize, double p_sen
 
 void AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
 {
+    // A 94 dB calibration taken on digital silence gives -inf: such a value would turn every
+    // level into an infinity or NaN. The calibration in force stays.
+    if (!std::isfinite(p_value)) {
+        qDebug().noquote() << QStringLiteral("Sensitivity not set, not a finite number : %1 (device %2)")
+                                  .arg(p_value)
+                                  .arg(name());
+        return;
+    }
     m_sensitivity = p_value;
     m_calibrated = true;
     m_customSensitivity = p_custom;

@@ -72,6 +72,7 @@ public:
     // [lowest, highest] measurable level in dB SPL for a sample size and a sensitivity.
     QVector<double> getRange(int p_sampleSize, double p_sensitivity) const;
 
+    // A value that is not finite changes nothing (it is logged).
     void setSensitivity(double p_value, bool p_custom);
     void setCustomSensitivity(bool p_custom);
     // An empty serial number removes the stored one.

@@ -15,6 +15,8 @@ namespace CalibrationService {
 // domain, so that a download fails cleanly until the settings give the real address.
 QUrl defaultServiceUrl();
 constexpr int defaultTimeoutMs = 30000;
+// A calibration text is a few kilobytes; a body beyond this is refused.
+constexpr int maxBodyBytes = 1024 * 1024;
 
 // The address of a serial number's calibration text below p_serviceUrl. Hyphens are removed and
 // every other character outside letters, digits, '.', '_' and '~' is percent-encoded, so that a
@@ -22,7 +24,9 @@ constexpr int defaultTimeoutMs = 30000;
 QUrl requestUrl(const QUrl& p_serviceUrl, const QString& p_serialNumber);
 
 // GETs p_url and waits in a local event loop for at most p_timeoutMs. The body, whatever the HTTP
-// status; empty on failure or when the time ran out.
+// status; empty on failure, when the time ran out, when the body exceeds maxBodyBytes or when it
+// comes compressed (the request asks for an uncompressed body, so that no small compressed body
+// can inflate beyond any limit).
 QByteArray download(const QUrl& p_url, int p_timeoutMs);
 
 } // namespace CalibrationService

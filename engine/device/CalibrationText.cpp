@@ -2,18 +2,22 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace CalibrationText {
 
 namespace {
 
-// Both fields are numbers (white space around them allowed, a trailing CR included).
+// Both fields are finite numbers (white space around them allowed, a trailing CR included).
+// QString::toDouble also reads "nan" and "inf", which would make every corrected level NaN.
 std::optional<Point> toPoint(const QString& p_first, const QString& p_second)
 {
     bool firstOk = false;
     bool secondOk = false;
     const double first = p_first.toDouble(&firstOk);
     const double second = p_second.toDouble(&secondOk);
-    if (!firstOk || !secondOk)
+    if (!firstOk || !secondOk || !std::isfinite(first) || !std::isfinite(second))
         return std::nullopt;
     return Point(first, second);
 }
@@ -34,7 +38,7 @@ std::optional<double> sensitivity(const QString& p_text)
         return std::nullopt;
     bool ok = false;
     const double value = match.captured(1).toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -53,6 +57,18 @@ QVector<Point> response(const QString& p_text)
             points.append(*point);
     }
     return points;
+}
+
+QVector<Point> byFrequency(const QVector<Point>& p_points)
+{
+    QVector<Point> sorted = p_points;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Point& p_a, const Point& p_b) { return p_a.first < p_b.first; });
+    // Of points with one frequency, the stable sort keeps the first parsed in front.
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const Point& p_a, const Point& p_b) { return p_a.first == p_b.first; }),
+                 sorted.end());
+    return sorted;
 }
 
 QStringList toStoredItems(const QVector<Point>& p_points)

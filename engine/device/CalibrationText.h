@@ -22,12 +22,16 @@ QString decode(const QByteArray& p_bytes);
 // not a number.
 std::optional<double> sensitivity(const QString& p_text);
 
-// The response lines in text order: every line but the first that holds two numbers as its first
-// two fields (tab-separated, or space-separated when tabs give fewer than two fields).
+// The response lines in text order: every line but the first that holds two finite numbers as its
+// first two fields (tab-separated, or space-separated when tabs give fewer than two fields).
 QVector<Point> response(const QString& p_text);
 
+// The points ascending in frequency, as an interpolation needs them; of points with the same
+// frequency only the first one is kept.
+QVector<Point> byFrequency(const QVector<Point>& p_points);
+
 // The stored form of a response: one "frequency|dB" item per point, six significant digits each;
-// and back, skipping any item that is not two numbers.
+// and back, skipping any item that is not two finite numbers.
 QStringList toStoredItems(const QVector<Point>& p_points);
 QVector<Point> fromStoredItems(const QStringList& p_items);
 

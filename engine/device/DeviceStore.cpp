@@ -1,8 +1,12 @@
 #include "DeviceStore.h"
 
 #include "files/DataLocations.h"
+#include "inifile/IniFileCheck.h"
+#include "time/MonotonicClock.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <mutex>
@@ -11,15 +15,63 @@ namespace DeviceStore {
 
 namespace {
 
+// What identifies one version of the file on disk.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QDateTime changed;
+
+    static FileStamp of(const QString& p_path)
+    {
+        const QFileInfo info(p_path);
+        return {info.exists(), info.size(), info.lastModified(), info.metadataChangeTime()};
+    }
+    bool operator==(const FileStamp& p_other) const
+    {
+        return exists == p_other.exists && size == p_other.size && modified == p_other.modified &&
+               changed == p_other.changed;
+    }
+};
+
+// A file that could not be repaired (a full disk) is tried again after this long.
+constexpr qint64 retryRepairMs = 60000;
+
 // A standard mutex, so that thread checkers see the critical sections.
 std::mutex s_mutex;
-QString s_fileName; // guarded by s_mutex
+// Guarded by s_mutex:
+QString s_fileName;
+FileStamp s_checkedStamp; // the version of s_fileName last checked
+bool s_checked = false;
+bool s_usable = false;
+ElapsedClock s_sinceFailedRepair;
 
-// Runs p_access on the group of the store in use, under the mutex; nothing without a store.
+// Whether the file may be handed to QSettings. The store is shared by every user of the machine
+// and read once per second by the workers, so a damaged value must not reach QSettings' reader
+// (it can end the process). The file is checked again only when it changed on disk since the
+// last check, which includes this process's own writes; a check costs one read of the file.
+bool checkedFile()
+{
+    const FileStamp stamp = FileStamp::of(s_fileName);
+    const bool retry = !s_usable && s_sinceFailedRepair.elapsed() >= retryRepairMs;
+    if (s_checked && stamp == s_checkedStamp && !retry)
+        return s_usable;
+    s_usable = IniFileCheck::repairFile(s_fileName);
+    if (!s_usable)
+        s_sinceFailedRepair.start();
+    // A repair replaced the file: its new version is the one checked.
+    s_checkedStamp = FileStamp::of(s_fileName);
+    s_checked = true;
+    return s_usable;
+}
+
+// Runs p_access on the group of the store in use, under the mutex; nothing without a store, or
+// while its file holds damaged values that could not be removed.
 template <typename Access> void withGroup(const QString& p_group, Access p_access)
 {
     const std::lock_guard<std::mutex> lock(s_mutex);
-    if (s_fileName.isEmpty())
+    if (s_fileName.isEmpty() || !checkedFile())
         return;
     QSettings settings(s_fileName, QSettings::IniFormat);
     settings.beginGroup(p_group);
@@ -37,6 +89,7 @@ QString open()
     qDebug().noquote() << "Settings file : " + path;
     const std::lock_guard<std::mutex> lock(s_mutex);
     s_fileName = path;
+    s_checked = false;
     return path;
 }
 

@@ -10,6 +10,11 @@
 // every access (entering the group, reading or writing, leaving it) is one critical section under
 // one process-wide mutex, made on a settings object of the calling thread that is written out
 // before the section ends.
+//
+// Before QSettings reads the file, its values are checked (inifile/IniFileCheck.h): damaged ones
+// are dropped and the original kept as "lib.ini.bad". A file that still holds damaged values
+// (it could not be rewritten) is not used: every value reads as absent and writes are lost
+// until the file changes, or a minute has passed and the repair succeeds.
 namespace DeviceStore {
 
 // Builds the store's path in the machine-wide program-data folder (the folder is created when

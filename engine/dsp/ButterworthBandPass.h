@@ -115,8 +115,10 @@ private:
     poleZeroLayout m_digitalLayout{2 * maxOrder};
     poleZeroLayout m_prototypeLayout{maxOrder};
     int m_prototypeOrder = -1;
-    // Added to the first stage with its sign flipped at every sample, so that the recursion never
-    // decays into subnormal numbers (which are very slow) when the input falls silent.
+    // Added to the first stage with its sign flipped at every sample, so that its recursion never
+    // decays into subnormal numbers (which are very slow) when the input falls silent. The first
+    // stage's zeros at the Nyquist frequency take the term out of its output, so the later stages
+    // can still decay into them (SubnormalFlush.h).
     double m_denormalGuard = 1e-8;
     std::array<StageState, stageCapacity> m_states{};
 };

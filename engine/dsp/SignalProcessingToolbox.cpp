@@ -1,19 +1,21 @@
 #include "SignalProcessingToolbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace SignalProcessingToolbox {
 
 const QMap<int, double> octaveNominalFrequencies = {
-    {-5, 31.5}, {-4, 63}, {-3, 125}, {-2, 250}, {-1, 500}, {0, 1000}, {1, 2000}, {2, 4000}, {3, 8000}, {4, 16000},
+    {-5, 31.5}, {-4, 63},  {-3, 125}, {-2, 250}, {-1, 500},
+    {0, 1000},  {1, 2000}, {2, 4000}, {3, 8000}, {4, 16000},
 };
 
 const QMap<int, double> thirdOctaveNominalFrequencies = {
-    {-16, 25},   {-15, 31.5},  {-14, 40},    {-13, 50},    {-12, 63},    {-11, 80},   {-10, 100},  {-9, 125},
-    {-8, 160},   {-7, 200},    {-6, 250},    {-5, 315},    {-4, 400},    {-3, 500},   {-2, 630},   {-1, 800},
-    {0, 1000},   {1, 1250},    {2, 1600},    {3, 2000},    {4, 2500},    {5, 3150},   {6, 4000},   {7, 5000},
-    {8, 6300},   {9, 8000},    {10, 10000},  {11, 12500},  {12, 16000},  {13, 20000},
+    {-16, 25}, {-15, 31.5}, {-14, 40},   {-13, 50},   {-12, 63},   {-11, 80},   {-10, 100}, {-9, 125},
+    {-8, 160}, {-7, 200},   {-6, 250},   {-5, 315},   {-4, 400},   {-3, 500},   {-2, 630},  {-1, 800},
+    {0, 1000}, {1, 1250},   {2, 1600},   {3, 2000},   {4, 2500},   {5, 3150},   {6, 4000},  {7, 5000},
+    {8, 6300}, {9, 8000},   {10, 10000}, {11, 12500}, {12, 16000}, {13, 20000},
 };
 
 const double referencePressureDb = 20.0 * std::log10(1e-5 + 1e-5);
@@ -97,14 +99,20 @@ QVector<double> energeticMeanSpectrum(QVector<QVector<double>> p_spectra, int p_
     if (p_spectra.isEmpty())
         return {};
     const Range range = resolve(p_spectra.size(), p_from, p_to);
-    QVector<double> result(p_spectra.first().size(), 0.0);
+    const int bandCount = p_spectra.first().size();
+    QVector<double> result(bandCount, 0.0);
+    // Spectra in the range that hold each band: all of them when every spectrum is complete.
+    QVector<int> counts(bandCount, 0);
     for (int s = range.from; s <= range.to; ++s) {
         const QVector<double>& spectrum = p_spectra[s];
-        for (int j = 0; j < result.size(); ++j)
+        const int bands = std::min(bandCount, spectrum.size());
+        for (int j = 0; j < bands; ++j) {
             result[j] += std::pow(10.0, spectrum[j] / 10.0);
+            ++counts[j];
+        }
     }
-    for (double& value : result)
-        value = 10.0 * std::log10(value / double(range.count()));
+    for (int j = 0; j < bandCount; ++j)
+        result[j] = 10.0 * std::log10(result[j] / double(counts[j]));
     return result;
 }
 

@@ -31,7 +31,8 @@ double meanSquare(QVector<double> p_values, int p_from = -1, int p_to = -1);
 double energeticSum(QVector<double> p_levels, int p_from = -1, int p_to = -1);
 // 10*log10(mean of 10^(L/10)); NaN for an empty range.
 double energeticMean(QVector<double> p_levels, int p_from = -1, int p_to = -1);
-// Per band, the energetic mean of spectra from..to; every spectrum is as long as the first.
+// Per band of the first spectrum, the energetic mean of spectra from..to over those that hold the
+// band (every one, when all are as long as the first); a band none of them holds is NaN.
 QVector<double> energeticMeanSpectrum(QVector<QVector<double>> p_spectra, int p_from = -1, int p_to = -1);
 
 // y at each x (both ascending), linear between points and clamped to the end values.

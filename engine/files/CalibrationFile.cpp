@@ -3,6 +3,7 @@
 #include "files/DataLocations.h"
 #include "time/Clock.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -137,10 +138,11 @@ void CalibrationFile::makeWritable()
     }
 }
 
-void CalibrationFile::writeText(const QString& p_text)
+bool CalibrationFile::writeText(const QString& p_text)
 {
-    write(p_text.toLocal8Bit());
-    flush();
+    const QByteArray bytes = p_text.toLocal8Bit();
+    const bool written = write(bytes) == bytes.size();
+    return flush() && written;
 }
 
 void CalibrationFile::writeInformations(const QString& p_id, const QString& p_etb, const QString& p_location)
@@ -205,7 +207,7 @@ void CalibrationFile::writeDataLine(const ProcessingResults& p_results, double p
     writeText(fields.join(m_separator) + lineEnd);
 }
 
-void CalibrationFile::writeResults(const QVector<double>& p_dBMaxRoom, const QVector<double>& p_dBAMaxRoom,
+bool CalibrationFile::writeResults(const QVector<double>& p_dBMaxRoom, const QVector<double>& p_dBAMaxRoom,
                                    const QVector<double>& p_dBCMaxRoom, const QVector<double>& p_dBMaxConsole,
                                    const QVector<double>& p_dBAMaxConsole,
                                    const QVector<double>& p_dBCMaxConsole,
@@ -217,11 +219,19 @@ void CalibrationFile::writeResults(const QVector<double>& p_dBMaxRoom, const QVe
                                                &p_dBMaxConsole, &p_dBAMaxConsole, &p_dBCMaxConsole,
                                                &p_dBCorrection, &p_dBACorrection, &p_dBCCorrection};
     makeWritable();
+    const qint64 sizeBefore = size();
     QString text = QLatin1String(resultsTitle) + lineEnd;
     for (int i = 0; i < 9; ++i)
         text += QLatin1String(resultKeys[i]) + joinValues(*vectors[i], resultsSeparator) + lineEnd;
-    writeText(text);
+    const bool written = isWritable() && writeText(text);
+    if (!written)
+        qDebug().noquote() << "Calibration results not written : " + fileName() + " : " + errorString();
     close();
+    // A results section cut short (a full disk) would make the file look complete; without it the
+    // file stays an unfinished calibration, which a later attempt can still complete.
+    if (!written)
+        resize(sizeBefore);
+    return written;
 }
 
 bool CalibrationFile::readDataLine(ProcessingResults& p_results, double& p_dBAverage, double& p_dBAAverage,
@@ -339,6 +349,15 @@ bool CalibrationFile::readInformation(Information& p_information)
     return complete;
 }
 
+bool CalibrationFile::resultsReadBack(const QString& p_path)
+{
+    CalibrationFile file;
+    file.setFileName(p_path);
+    QVector<double> vectors[9];
+    return file.readResults(vectors[0], vectors[1], vectors[2], vectors[3], vectors[4], vectors[5],
+                            vectors[6], vectors[7], vectors[8]);
+}
+
 bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QString& p_location,
                                       QDateTime& p_date)
 {
@@ -360,6 +379,13 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
     }
     for (const QByteArray& key : keys) {
         const QStringList& paths = groups[key];
+        if (paths.size() < 2)
+            continue;
+        // The older calibrations of a room go only once its newest reads back whole: a newest file
+        // whose results were cut short (a disk that filled) or do not fit together must not leave
+        // the room without any calibration.
+        if (!key.isEmpty() && !resultsReadBack(paths.first()))
+            continue;
         for (int i = paths.size() - 1; i >= 1; --i)
             QFile::remove(paths.at(i));
     }

@@ -19,7 +19,8 @@
 // use ';' under a French default locale and ',' otherwise; the results section always uses ','.
 // Numbers are written as QString::arg writes a double (six significant digits, '.' as decimal point).
 //
-// Nothing reports an error: a file that cannot be opened reads as empty, failed writes are silent.
+// A file that cannot be opened reads as empty. Failed writes are silent, except for the results
+// section, whose writer says whether it was written.
 class CalibrationFile : public QFile
 {
 public:
@@ -57,8 +58,10 @@ public:
     // One data line: time, levels, the caller's two-second averages and the three spectra.
     void writeDataLine(const ProcessingResults& p_results, double p_dBAverage, double p_dBAAverage,
                        double p_dBCAverage);
-    // The results section, in the order of its keys; closes the file.
-    void writeResults(const QVector<double>& p_dBMaxRoom, const QVector<double>& p_dBAMaxRoom,
+    // The results section, in the order of its keys; closes the file. False when the section could
+    // not be written whole (file not writable, disk full): the file is then cut back to what it
+    // held before, so that it does not pass for a complete calibration.
+    bool writeResults(const QVector<double>& p_dBMaxRoom, const QVector<double>& p_dBAMaxRoom,
                       const QVector<double>& p_dBCMaxRoom, const QVector<double>& p_dBMaxConsole,
                       const QVector<double>& p_dBAMaxConsole, const QVector<double>& p_dBCMaxConsole,
                       const QVector<double>& p_dBCorrection, const QVector<double>& p_dBACorrection,
@@ -84,6 +87,8 @@ public:
     // Thins the calibration folder out (only the newest complete file of each device, venue and room
     // is kept, and the newest incomplete file), then makes the newest complete file whose room is
     // exactly p_location the current file and gives its id, venue and date. False when none exists.
+    // The older files of a device, venue and room are deleted only when the newest one's results
+    // section reads back (readResults); otherwise they all stay.
     bool findCalibration(QString& p_id, QString& p_etb, const QString& p_location, QDateTime& p_date);
 
     // Deletes the current file, if it has a name.
@@ -98,10 +103,13 @@ private:
     bool findSection(const QByteArray& p_title, qint64* p_titleStart);
     bool reopenReadOnly();
     void makeWritable();
-    void writeText(const QString& p_text);
+    // Writes and flushes; false when not every byte reached the file.
+    bool writeText(const QString& p_text);
     void writeSectionHeader(const char* p_title);
     QString columnHeader() const;
     bool readInformation(Information& p_information);
+    // Whether readResults accepts the file at p_path.
+    static bool resultsReadBack(const QString& p_path);
 
     QLocale m_locale;
     QChar m_separator;

@@ -17,7 +17,16 @@ QString machineDataDir();
 // user's writable one.
 QString chooseMachineDataDir(const QStringList& p_genericDataLocations, const QString& p_userDataDir);
 
-// machineDataDir() + "/" + p_name, created with its parents when missing.
+// The folder p_name of the machine-wide data folder (the second generic data location) when it is
+// usable: it exists and the user can write to it (an administrator may have made one that every
+// user shares below a machine folder they cannot write), or it does not exist and the machine
+// folder is writable. Otherwise p_name in the user's writable generic data location. Created with
+// its parents when missing.
 QString machineDataFolder(const QString& p_name);
+
+// The choice behind machineDataFolder, given the generic data locations in their order and the
+// user's writable one.
+QString chooseMachineDataFolder(const QStringList& p_genericDataLocations, const QString& p_userDataDir,
+                                const QString& p_name);
 
 } // namespace DataLocations

@@ -1,6 +1,7 @@
 #include "AbstractProcessingModule.h"
 
 #include "audio/AbstractAudioInput.h"
+#include "crashdump/CrashHandler.h"
 #include "processing/ThreadHandOver.h"
 #include "time/Clock.h"
 
@@ -11,7 +12,9 @@ AbstractProcessingModule::AbstractProcessingModule() : m_thread(new QThread)
 {
     registerProcessingMetaTypes();
     moveToThread(m_thread);
-    // Emitted on the worker thread, as the last thing it does.
+    // Emitted on the worker thread, as the first and the last thing it does. A stack overflow of
+    // the worker must still leave a crash dump.
+    connect(m_thread, &QThread::started, m_thread, &CrashHandler::prepareThread, Qt::DirectConnection);
     connect(m_thread, &QThread::finished, m_thread, &ThreadHandOver::handOver, Qt::DirectConnection);
     // The worker runs at the priority of the creating thread.
     m_thread->start(QThread::InheritPriority);
@@ -146,5 +149,13 @@ void AbstractProcessingModule::onInputDataReady(QVector<double> p_data)
         m_totalSamples += p_data.size();
         positionMs = m_totalSamples * 1000 / sampleRate;
     }
+    m_blockSampleRate = sampleRate;
     process(p_data, positionMs, Clock::now());
+    m_blockSampleRate = 0;
+}
+
+int AbstractProcessingModule::blockSampleRate() const
+{
+    const int checked = m_blockSampleRate;
+    return checked > 0 ? checked : format().sampleRate();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <atomic>
 #include <mutex>
 
 class AbstractAudioInput;
@@ -65,6 +66,10 @@ protected:
     bool event(QEvent* p_event) override;
     // Emits processingResultsReady; the subclasses' results leave through here.
     void emitResults(const ProcessingResults& p_results);
+    // The sample rate of the block in hand: for a block delivered by the input, the rate checked
+    // when it arrived (the device may have changed since, and the input may have none now); for a
+    // direct call of process, the input's current rate (0 without input or rate).
+    int blockSampleRate() const;
 
     // Asks the worker thread to quit and waits for it to finish the block in hand. Subclasses call
     // it first in their destructor, since their members are what the worker uses.
@@ -82,4 +87,7 @@ private:
     qint64 m_totalSamples = 0;
     // Stops whose marker has not yet passed through the worker's queue.
     int m_pendingStops = 0;
+    // The checked rate of the block being processed, 0 between blocks. Written by the worker thread
+    // only; atomic because process may also be called directly from another thread.
+    std::atomic<int> m_blockSampleRate{0};
 };

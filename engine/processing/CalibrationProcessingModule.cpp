@@ -37,11 +37,15 @@ void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint
     ProcessingResults results;
     results.timestamp = p_timestamp;
     results.positionMs = p_positionMs;
-    const int sampleRate = format().sampleRate();
+    const int sampleRate = blockSampleRate();
 
     bool reconfigure = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        // Without a sample rate the block is dropped and the reconfiguration waits (a filter for
+        // 0 Hz would give nothing until the next start).
+        if (m_reconfigure && sampleRate <= 0)
+            return;
         std::swap(reconfigure, m_reconfigure);
     }
     if (reconfigure) {

@@ -1,6 +1,7 @@
 #include "FilterBankProcessingModule.h"
 
 #include "audio/AbstractAudioInput.h"
+#include "device/CalibrationText.h"
 #include "dsp/SignalProcessingToolbox.h"
 
 #include <algorithm>
@@ -55,7 +56,10 @@ void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSecon
         QVector<double> centres;
         for (const FrequencyBand& band : bands)
             centres.append(band.centre);
-        m_bandCorrection = interpolate(audioInput->frequencyResponse(), centres);
+        // The points come in the order of the microphone's calibration text, which need not be
+        // ascending.
+        m_bandCorrection =
+            interpolate(CalibrationText::byFrequency(audioInput->frequencyResponse()), centres);
     }
 }
 
@@ -78,12 +82,17 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
     ProcessingResults results;
     results.timestamp = p_timestamp;
     results.positionMs = p_positionMs;
-    const int sampleRate = format().sampleRate();
+    const int sampleRate = blockSampleRate();
 
     bool reconfigure = false;
     double blockSeconds = 0.0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_reconfigure && sampleRate <= 0) {
+            // Filters built for 0 Hz would give nothing until the next reset: the block is dropped
+            // and the reconfiguration waits for one with a sample rate.
+            return;
+        }
         reconfigure = m_reconfigure;
         blockSeconds = m_blockSeconds;
         m_reconfigure = false;
@@ -100,8 +109,8 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
     const int length = m_blockLength;
     while (m_samples.size() >= length) {
         // Weighting, the three banks and the 33 mean squares in one pass over the block.
-        m_analyser.analyse(m_samples.constData(), length, m_aWeighting, m_cWeighting, m_bankZ, m_bankA, m_bankC,
-                           m_meanSquares);
+        m_analyser.analyse(m_samples.constData(), length, m_aWeighting, m_cWeighting, m_bankZ, m_bankA,
+                           m_bankC, m_meanSquares);
 
         results.dBFS = 10.0 * std::log10(m_meanSquares.unweighted);
         results.leq = dBOffset() + results.dBFS;

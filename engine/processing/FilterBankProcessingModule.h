@@ -12,7 +12,8 @@
 // the filters run on from block to block.
 //
 // Nothing is configured until the first block after a reset (or setBlockSeconds): only then are
-// the filters built for the input's sample rate; until then samples are discarded.
+// the filters built, for the sample rate the block came with; until then samples are discarded.
+// A block without a sample rate is discarded too, and the reconfiguration waits for the next one.
 class FilterBankProcessingModule : public AbstractProcessingModule
 {
     Q_OBJECT

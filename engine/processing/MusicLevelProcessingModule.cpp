@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -63,26 +64,27 @@ private:
 // of the first non-empty spectrum, so no spectrum is read past its end and no spectra give none.
 QVector<double> bandwiseEnergeticMean(const QVector<QVector<double>>& p_spectra)
 {
-    int bandCount = 0;
-    for (const QVector<double>& spectrum : p_spectra) {
-        if (!spectrum.isEmpty()) {
-            bandCount = spectrum.size();
-            break;
+    int first = 0;
+    while (first < p_spectra.size() && p_spectra.at(first).isEmpty())
+        ++first;
+    return SignalProcessingToolbox::energeticMeanSpectrum(p_spectra.mid(first));
+}
+
+// The octave bands of every spectrum, 31.5 Hz to 16 kHz.
+constexpr int octaveBandCount = 10;
+
+// Whether each vector holds one finite value per octave band.
+bool holdsEveryBand(std::initializer_list<const QVector<double>*> p_vectors)
+{
+    for (const QVector<double>* vector : p_vectors) {
+        if (vector->size() != octaveBandCount)
+            return false;
+        for (double value : *vector) {
+            if (!std::isfinite(value))
+                return false;
         }
     }
-    QVector<double> sums(bandCount, 0.0);
-    QVector<int> counts(bandCount, 0);
-    for (const QVector<double>& spectrum : p_spectra) {
-        const int bands = std::min(bandCount, spectrum.size());
-        for (int b = 0; b < bands; ++b) {
-            sums[b] += std::pow(10.0, spectrum.at(b) / 10.0);
-            ++counts[b];
-        }
-    }
-    QVector<double> means(bandCount);
-    for (int b = 0; b < bandCount; ++b)
-        means[b] = 10.0 * std::log10(sums.at(b) / double(counts.at(b)));
-    return means;
+    return true;
 }
 
 // Room minus console over the bands that both sides have.
@@ -414,16 +416,23 @@ bool MusicLevelProcessingModule::computeCalibration(bool p_write)
             results.dBCCorrection = difference(results.dBCMaxRoom, results.dBCMaxConsole);
 
             if (p_write) {
-                // A correction made of nothing would be stored as a complete calibration that no
-                // load accepts, and would displace the room's previous calibration.
-                if (results.dBCorrection.isEmpty() || results.dBACorrection.isEmpty() ||
-                    results.dBCCorrection.isEmpty()) {
+                // Only a calibration that loads back and corrects every band is stored. Damaged data
+                // lines give vectors of other lengths (which the reader refuses, or which leave the
+                // measurement uncorrected), digital silence gives infinite or NaN values; nothing is
+                // written then and the corrections in force stay.
+                if (!holdsEveryBand({&results.dBMaxRoom, &results.dBAMaxRoom, &results.dBCMaxRoom,
+                                     &results.dBMaxConsole, &results.dBAMaxConsole, &results.dBCMaxConsole,
+                                     &results.dBCorrection, &results.dBACorrection,
+                                     &results.dBCCorrection})) {
                     file.close();
                     return false;
                 }
-                file.writeResults(results.dBMaxRoom, results.dBAMaxRoom, results.dBCMaxRoom,
-                                  results.dBMaxConsole, results.dBAMaxConsole, results.dBCMaxConsole,
-                                  results.dBCorrection, results.dBACorrection, results.dBCCorrection);
+                // A file that cannot take the results (full disk, no write permission) fails the
+                // validation as well: the calibration in force and the older files stay.
+                if (!file.writeResults(results.dBMaxRoom, results.dBAMaxRoom, results.dBCMaxRoom,
+                                       results.dBMaxConsole, results.dBAMaxConsole, results.dBCMaxConsole,
+                                       results.dBCorrection, results.dBACorrection, results.dBCCorrection))
+                    return false;
                 m_dBCorrection = results.dBCorrection;
                 m_dBACorrection = results.dBACorrection;
                 m_dBCCorrection = results.dBCCorrection;

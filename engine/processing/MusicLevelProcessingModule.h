@@ -77,7 +77,9 @@ public:
     // in the file (from ConsoleCalibration).
     void validateRoomCalibration();
     void startConsoleCalibration();
-    // Writes the results, puts the corrections in force and loads the calibration again.
+    // Writes the results, puts the corrections in force and loads the calibration again. When no
+    // loadable calibration can be written (see computeCalibration): "calibration process failed",
+    // the state and the corrections in force stay.
     void validateConsoleCalibration();
     // Abandons the calibration and deletes its file.
     void cancelCalibration();
@@ -88,8 +90,10 @@ public:
     // Room levels (loudest tenth of the room seconds per weighting), console levels (all console
     // seconds) and corrections from the calibration file; publishes them. With p_write and a console
     // section, also writes the results section and puts the corrections in force. False in a state
-    // other than RoomCalibrationDone and ConsoleCalibrationDone, or when p_write would store
-    // corrections made of nothing (no console or no room data).
+    // other than RoomCalibrationDone and ConsoleCalibrationDone; with p_write and a console section
+    // also false, with nothing published, written or put in force, when one of the nine vectors
+    // does not hold one finite value per octave band (missing or damaged data, digital silence) or
+    // the results could not be written to the file.
     bool computeCalibration(bool p_write);
     // One second of a measurement: corrections, histories, windows; emits musicLevelResultsReady.
     void processMeasurement(const ProcessingResults& p_results);

@@ -4,6 +4,7 @@
 #include "time/Clock.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <vector>
 
@@ -289,33 +290,106 @@ void DataMusicRecordMgr::startRecord()
     if (m_recordFile.isOpen())
         return;
 
-    const RecordFormat::Location location =
-        RecordFormat::location(m_baseDir.path(), Clock::now().date(), m_eventName);
-    if (QDir().mkpath(location.folder)) {
-        m_recordDir = QDir(location.folder);
-        m_recordFile.setFileName(location.filePath);
-        const bool newFile = !m_recordFile.exists();
-        if (m_recordFile.open() && newFile)
-            m_recordFile.append(m_format.header(header()));
-    }
-    // Without a folder the record runs without a file: the counters and the timer still run.
+    m_recordLocation = RecordFormat::location(m_baseDir.path(), Clock::now().date(), m_eventName);
+    m_pendingLines.clear();
+    m_failureReported = false;
+    if (openRecordFile())
+        writeSucceeded();
+    // Without a file the counters and the timer still run; each minute line tries again.
     m_recordTimer.start(s_recordIntervalForTesting > 0 ? s_recordIntervalForTesting : recordIntervalMs);
+}
+
+bool DataMusicRecordMgr::openRecordFile()
+{
+    if (m_recordFile.isOpen())
+        return true;
+    const QString folder = m_recordLocation.folder;
+    if (!QDir().mkpath(folder)) {
+        reportFailure(tr("The record is not being saved: the folder \"%1\" cannot be created. "
+                         "Trying again every minute.")
+                          .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
+        return false;
+    }
+    m_recordDir = QDir(folder);
+    m_recordFile.setFileName(m_recordLocation.filePath);
+    // A file left empty by a failed first write still needs its header.
+    const bool newFile = m_recordFile.isMissingOrEmpty();
+    if (!m_recordFile.open()) {
+        reportFailure(
+            tr("The record is not being saved: the file \"%1\" cannot be opened (%2). "
+               "Trying again every minute.")
+                .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
+        return false;
+    }
+    if (newFile && !m_recordFile.append(m_format.header(header()))) {
+        reportWriteFailure();
+        // Opened again at the next try, which writes the header again.
+        m_recordFile.close();
+        return false;
+    }
+    return true;
+}
+
+void DataMusicRecordMgr::writePendingLines()
+{
+    if (!openRecordFile())
+        return;
+    if (!m_recordFile.append(m_pendingLines.join(QString()))) {
+        reportWriteFailure();
+        return;
+    }
+    m_lineCount += m_pendingLines.size();
+    m_pendingLines.clear();
+    writeSucceeded();
+}
+
+void DataMusicRecordMgr::reportWriteFailure()
+{
+    reportFailure(tr("The record is not being saved: writing to the file \"%1\" failed (%2). "
+                     "The disk may be full. Trying again every minute.")
+                      .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
+}
+
+void DataMusicRecordMgr::reportFailure(const QString& p_message)
+{
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    qDebug().noquote() << p_message;
+    emit error(p_message);
+}
+
+void DataMusicRecordMgr::writeSucceeded()
+{
+    if (m_failureReported)
+        qDebug().noquote() << QStringLiteral("Record file written again : %1").arg(m_recordFile.fileName());
+    m_failureReported = false;
+}
+
+bool DataMusicRecordMgr::hasRecordTarget() const
+{
+    return !m_recordLocation.filePath.isEmpty();
 }
 
 void DataMusicRecordMgr::onRecordTimerTimeout()
 {
     const MusicLevelResults results = m_lastResults;
     m_lastLineTime = results.timestamp;
-    if (!m_recordFile.isOpen())
+    if (!m_recordFile.isOpen() && !hasRecordTarget())
         return;
-    ++m_lineCount;
     const bool overrun = isOverrunTested(results) && (isOverrun(results.slowLAeq, m_lAeqLimit) ||
                                                       isOverrun(results.slowLCeq, m_lCeqLimit));
-    m_recordFile.append(m_format.minuteLine(results, overrun));
+    // Lines that could not be written wait for the next try, the oldest given up beyond a week.
+    m_pendingLines.append(m_format.minuteLine(results, overrun));
+    if (m_pendingLines.size() > maxPendingLines)
+        m_pendingLines.removeFirst();
+    writePendingLines();
 }
 
 void DataMusicRecordMgr::stopRecord()
 {
+    if (!m_pendingLines.isEmpty())
+        writePendingLines();
     if (m_recordFile.isOpen()) {
         RecordFormat::Summary summary;
         summary.recordStart = m_recordStart;
@@ -327,7 +401,17 @@ void DataMusicRecordMgr::stopRecord()
         summary.lCeqOverrunCount = m_lCeqOverrun.count;
         summary.lCeqOverrunTime = lCeqOverrunTime();
         summary.lineCount = m_lineCount;
-        m_recordFile.insertBelowResults(m_format.summary(summary));
+        if (!m_recordFile.insertBelowResults(m_format.summary(summary)))
+            reportFailure(
+                tr("The summary of the record could not be written into the file \"%1\" (%2). "
+                   "The file was left as it was.")
+                    .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
     }
+    if (!m_pendingLines.isEmpty())
+        qDebug().noquote() << QStringLiteral("Minute lines of the record that never reached the file %1 : %2")
+                                  .arg(m_recordLocation.filePath)
+                                  .arg(m_pendingLines.size());
+    m_recordLocation = RecordFormat::Location();
+    m_pendingLines.clear();
     resetCounters();
 }

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ public:
     static constexpr int recordIntervalMs = 60000;
     // An overrun is a slow level more than this above its limit.
     static constexpr double overrunMargin = 0.5;
+    // Minute lines kept while the file cannot be written: one week.
+    static constexpr int maxPendingLines = 7 * 24 * 60;
 
     // The one manager, created on first use and destroyed with the application object.
     static DataMusicRecordMgr* instance();
@@ -97,9 +100,11 @@ public:
     // Starts a new counting period: no record start, no overruns, no lines, minute timer stopped.
     void resetCounters();
     // Opens the record file of today (writing its header when it is new) and starts the minute
-    // lines; the record runs without a file when the file cannot be made.
+    // lines. When the folder or the file cannot be made or written, error() says so and the record
+    // runs on: each minute line tries again, and the lines not yet written are kept until then.
     void startRecord();
-    // Writes the summary of the record into the file and closes it, then resets the counters.
+    // Writes the lines still waiting and the summary of the record into the file and closes it,
+    // then resets the counters.
     void stopRecord();
 
     // The state of the current record, for tests and diagnostics.
@@ -108,6 +113,8 @@ public:
     bool isRecordTimerActive() const { return m_recordTimer.isActive(); }
     int recordTimerInterval() const { return m_recordTimer.interval(); }
     int lineCount() const { return m_lineCount; }
+    // Minute lines waiting for a file that could not be written.
+    int pendingLineCount() const { return m_pendingLines.size(); }
     QDateTime lastLineTime() const { return m_lastLineTime; }
     QChar separator() const { return m_format.separator(); }
 
@@ -120,7 +127,8 @@ signals:
     void lCeqOverrunTimeChanged();
     void lCeqOverrunCountChanged();
     // A record that cannot keep its data (folder or file not writable, disk full): a text for the
-    // user, through the translator.
+    // user, through the translator. Once per failure: again only after a write has succeeded or a
+    // new record has started.
     void error(const QString& p_message);
 
 public slots:
@@ -152,9 +160,20 @@ private:
     CorrectionResult* newRow(int p_key, const QVariantList& p_values);
     QVariantList blankValues() const;
     RecordFormat::Header header() const;
+    // The record file open, its header written when it is new; false (reported) otherwise.
+    bool openRecordFile();
+    // Appends the lines waiting for the file.
+    void writePendingLines();
+    bool hasRecordTarget() const;
+    void reportWriteFailure();
+    void reportFailure(const QString& p_message);
+    void writeSucceeded();
 
     QString m_eventName;
     RecordFile m_recordFile;
+    RecordFormat::Location m_recordLocation; // of the running record; empty between records
+    QStringList m_pendingLines;              // minute lines not yet in the file
+    bool m_failureReported = false;
     QDir m_baseDir;
     QDir m_recordDir;
     ElapsedClock m_recordClock;

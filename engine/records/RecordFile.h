@@ -5,23 +5,28 @@
 
 // The record file on disk. A record opens it in append mode; every piece of text written reaches
 // the operating system and the disk before the call returns, so that a crash, a killed process or
-// a power cut loses nothing already written. The summary is put in by replacing the whole file
-// atomically, so that the file is always either the old one or the new one.
+// a power cut loses nothing already written. A piece that cannot be written whole (a full disk) is
+// taken back out, so that the file never holds half a line. The summary is put in by replacing
+// the whole file (SafeSave), so that a failure leaves the old file whole.
 //
-// Text is written in UTF-8 without byte-order mark. Failures are not reported beyond the results.
+// Text is written in UTF-8 without byte-order mark. After a failure, errorString() gives the
+// system's reason.
 class RecordFile
 {
 public:
     QString fileName() const { return m_file.fileName(); }
     void setFileName(const QString& p_path) { m_file.setFileName(p_path); }
     bool exists() const { return m_file.exists(); }
+    // Missing, or without a single byte (left so by a write that failed at the start).
+    bool isMissingOrEmpty() const;
     bool isOpen() const { return m_file.isOpen(); }
 
     // Opens the file for reading and appending, creating it when missing.
     bool open();
     void close() { m_file.close(); }
 
-    // Appends p_text and pushes it to the disk at once.
+    // Appends p_text and pushes it to the disk at once. On failure the file is cut back to where
+    // it ended before.
     bool append(const QString& p_text);
 
     // Closes the file, then inserts p_block below the first "Resultats" line and replaces the file
@@ -29,6 +34,10 @@ public:
     // read again or the new file cannot be written; the old file then stays as it was.
     bool insertBelowResults(const QString& p_block);
 
+    // The reason of the last failure.
+    QString errorString() const { return m_error; }
+
 private:
     QFile m_file;
+    QString m_error;
 };

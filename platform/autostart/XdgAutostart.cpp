@@ -1,10 +1,13 @@
 #include "autostart/XdgAutostart.h"
 
+#include "storage/SafeSave.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
 namespace {
+constexpr qint64 maxEntrySize = 64 * 1024;
+
 // Escapes a value of the desktop-entry string type. Readers undo this before anything else, so a
 // backslash that must reach a later stage (the Exec quoting) is written doubled.
 QString escapeStringValue(const QString& p_text)
@@ -40,18 +43,48 @@ XdgAutostart::XdgAutostart(const QString& p_applicationName) : m_applicationName
 
 bool XdgAutostart::isEnabled() const
 {
-    return QFileInfo(entryPath()).isFile();
+    QFile file(entryPath());
+    // A desktop entry is a few lines; nothing longer is read.
+    return file.open(QIODevice::ReadOnly) && startsAtLogOn(file.read(maxEntrySize));
 }
 
 bool XdgAutostart::enable(const QString& p_executable)
 {
     if (p_executable.isEmpty() || !QDir().mkpath(autostartFolder()))
         return false;
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(entryText(m_applicationName, p_executable));
-    return file.commit();
+    // A full disk must never leave an empty entry in place of the old one.
+    return SafeSave::replaceFile(entryPath(), entryText(m_applicationName, p_executable));
+}
+
+bool XdgAutostart::startsAtLogOn(const QByteArray& p_entry)
+{
+    bool inEntryGroup = false;
+    bool hasExec = false;
+    bool hidden = false;
+    bool switchedOff = false;
+    const QList<QByteArray> lines = p_entry.split('\n');
+    for (const QByteArray& rawLine : lines) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inEntryGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (!inEntryGroup || equals < 0)
+            continue;
+        // Spaces around '=' do not count; a key given twice takes its last value.
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (key == "Exec")
+            hasExec = !value.isEmpty();
+        else if (key == "Hidden")
+            hidden = value == "true" || value == "1";
+        else if (key == "X-GNOME-Autostart-enabled")
+            switchedOff = value == "false" || value == "0";
+    }
+    return hasExec && !hidden && !switchedOff;
 }
 
 bool XdgAutostart::disable()

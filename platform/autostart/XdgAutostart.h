@@ -11,8 +11,11 @@ class XdgAutostart final : public Autostart
 public:
     explicit XdgAutostart(const QString& p_applicationName);
 
+    // Whether the entry exists and starts the program (startsAtLogOn).
     bool isEnabled() const override;
-    // Leaves the folder created even when the entry cannot be written.
+    // Writes the entry, replacing one the desktop disabled; an entry that cannot be written whole
+    // (a full disk) leaves the old one, or none, as it was. Leaves the folder created even when
+    // the entry cannot be written.
     bool enable(const QString& p_executable) override;
     bool disable() override;
 
@@ -22,6 +25,11 @@ public:
     // The user's autostart folder: $XDG_CONFIG_HOME/autostart when that variable holds an
     // absolute path, else ~/.config/autostart.
     static QString autostartFolder();
+    // Whether an entry's text starts its program at log-on: its "Desktop Entry" group has an Exec
+    // key, and the desktop has not switched it off (Hidden=true, or GNOME's
+    // X-GNOME-Autostart-enabled=false, which the desktops' start-up settings write). An empty or
+    // cut file starts nothing.
+    static bool startsAtLogOn(const QByteArray& p_entry);
     // The whole text of an entry that starts p_executable, in UTF-8.
     static QByteArray entryText(const QString& p_applicationName, const QString& p_executable);
     // p_program as the program word of an Exec value: always quoted, so that spaces and the

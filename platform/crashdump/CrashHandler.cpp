@@ -6,12 +6,14 @@
 #if defined(Q_OS_UNIX)
 #include "crashdump/CrashText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,53 @@ struct Prepared
     CrashText::UtcOffsets offsets;
 };
 Prepared s_prepared;
-// The handler's own stack, so that a stack overflow can still be reported.
-alignas(16) char s_alternateStack[64 * 1024];
+// The handler's own stack, so that a stack overflow can still be reported: this one for the
+// thread that installs the handler, one of the same size for each prepared thread.
+constexpr std::size_t alternateStackSize = 64 * 1024;
+alignas(16) char s_alternateStack[alternateStackSize];
+
+// The alternate stack of a prepared thread, from its preparation to the end of the thread.
+class ThreadStack
+{
+public:
+    ThreadStack()
+    {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+            return;
+        // Pages of its own rather than heap: a stack is no data of the program.
+        const std::size_t size = std::max(alternateStackSize, std::size_t(SIGSTKSZ));
+        void* memory =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t own{};
+        own.ss_sp = memory;
+        own.ss_size = size;
+        if (sigaltstack(&own, nullptr) != 0) {
+            munmap(memory, size);
+            return;
+        }
+        m_memory = memory;
+        m_size = size;
+    }
+    ~ThreadStack()
+    {
+        if (!m_memory)
+            return;
+        // The thread ends: no signal may reach the stack once it is gone.
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(m_memory, m_size);
+    }
+    ThreadStack(const ThreadStack&) = delete;
+    ThreadStack& operator=(const ThreadStack&) = delete;
+
+private:
+    void* m_memory = nullptr;
+    std::size_t m_size = 0;
+};
 
 void writeAll(int p_fd, const char* p_text) noexcept
 {
@@ -194,6 +241,13 @@ bool install(const QString& p_folder, const QString& p_applicationName)
     return true;
 }
 
+void prepareThread()
+{
+    // Made at the first call on each thread, destroyed when the thread ends.
+    thread_local ThreadStack stack;
+    Q_UNUSED(stack)
+}
+
 } // namespace CrashHandler
 
 #else
@@ -204,6 +258,8 @@ bool install(const QString&, const QString&)
 {
     return false;
 }
+
+void prepareThread() {}
 
 } // namespace CrashHandler
 

@@ -19,4 +19,11 @@ namespace CrashHandler {
 // without these signals).
 bool install(const QString& p_folder, const QString& p_applicationName);
 
+// Gives the calling thread a stack of its own for the handler, freed when the thread ends. The
+// handler runs on the stack of the thread that faulted, and a thread whose stack overflowed has no
+// room left for it: install() prepares the thread that calls it, and every thread the program
+// starts calls this first, so that a stack overflow there still leaves a dump. Does nothing when
+// the thread has such a stack already; harmless without install().
+void prepareThread();
+
 } // namespace CrashHandler

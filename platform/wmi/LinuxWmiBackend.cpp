@@ -1,6 +1,8 @@
 #include "wmi/LinuxWmiBackend.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 
 namespace {
@@ -30,17 +32,32 @@ QString productUuid(const QString& p_path)
     return text.toUpper();
 }
 
+// The program's own 128-bit id, hashed with the machine id as the key. Fixed: the identifier must
+// stay the same from one run, and one version, to the next.
+constexpr char applicationId[] = "19582a2636bd4ee99ec6a1ba92903cb5";
+
 QString machineId(const QString& p_path)
 {
     static const QRegularExpression id(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     const QString text = firstLine(p_path);
     if (!id.match(text).hasMatch() || identifiesNothing(text))
         return QString();
-    const QString digits = text.toUpper();
+    return LinuxWmiBackend::applicationSpecificId(QByteArray::fromHex(text.toLatin1()));
+}
+} // namespace
+
+QString LinuxWmiBackend::applicationSpecificId(const QByteArray& p_machineId)
+{
+    QByteArray id = QMessageAuthenticationCode::hash(QByteArray::fromHex(applicationId), p_machineId,
+                                                     QCryptographicHash::Sha256)
+                        .left(16);
+    // A random (version 4) UUID of the variant of RFC 4122.
+    id[6] = char((uchar(id.at(6)) & 0x0f) | 0x40);
+    id[8] = char((uchar(id.at(8)) & 0x3f) | 0x80);
+    const QString digits = QString::fromLatin1(id.toHex().toUpper());
     return digits.mid(0, 8) + QLatin1Char('-') + digits.mid(8, 4) + QLatin1Char('-') + digits.mid(12, 4) +
            QLatin1Char('-') + digits.mid(16, 4) + QLatin1Char('-') + digits.mid(20);
 }
-} // namespace
 
 LinuxWmiBackend::LinuxWmiBackend(const QString& p_productUuidFile, const QString& p_machineIdFile)
     : m_productUuidFile(p_productUuidFile), m_machineIdFile(p_machineIdFile)

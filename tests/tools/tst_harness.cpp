@@ -133,6 +133,12 @@ private slots:
         for (const char* option : {"--device", "--input", "--rate", "--sample-size", "--sample-type",
                                    "--offset", "--count", "--module", "--list-devices"})
             QVERIFY2(run.out.contains(QLatin1String(option)), option);
+        // What a device run does to the source, and where "testmic" comes from.
+        const QString help = run.out.simplified();
+        QVERIFY2(help.contains(QLatin1String("its source's volume is set to 0 dB")), qPrintable(help));
+        QVERIFY(help.contains(QLatin1String("\"testmic\" is the virtual microphone of the private PulseAudio "
+                                            "daemon that scripts/test.sh starts")));
+        QVERIFY(help.contains(QLatin1String("44100, 48000 or 96000")));
     }
 
     void errors_data()
@@ -147,7 +153,6 @@ private slots:
                                      << "the sample type \"double\"";
         QTest::newRow("short floats")
             << QStringList{"-i", "-", "-t", "float", "-s", "16"} << "float samples are 32 bits";
-        QTest::newRow("rate") << QStringList{"-i", "-", "-r", "fast"} << "the rate \"fast\"";
         QTest::newRow("offset") << QStringList{"-i", "-", "-o", "loud"} << "the offset \"loud\"";
         QTest::newRow("count") << QStringList{"-i", "-", "-n", "0"} << "the count \"0\"";
         QTest::newRow("module") << QStringList{"-i", "-", "-m", "other"} << "unknown module \"other\"";
@@ -155,6 +160,29 @@ private slots:
                               << "cannot read \"/nonexistent/velmira.raw\"";
         QTest::newRow("both inputs") << QStringList{"-i", "-", "-d", "x"} << "exclude each other";
         QTest::newRow("unknown option") << QStringList{"--loudness"} << "Unknown option 'loudness'";
+    }
+
+    // Only the rates the measurement weights: others gave NaN or meaningless top bands, and a huge
+    // one overflowed the length of a second in bytes and hung.
+    void refusedRates_data()
+    {
+        QTest::addColumn<QString>("rate");
+        for (const char* rate : {"fast", "0", "-48000", "8000", "11025", "16000", "22050", "24000", "32000",
+                                 "47999", "192000", "134217728", "2147483648", "48000.0"})
+            QTest::newRow(rate) << QString::fromLatin1(rate);
+    }
+
+    void refusedRates()
+    {
+        QFETCH(QString, rate);
+        const HarnessRun run =
+            HarnessRun::run({"-i", "-", "-r", rate, "-s", "16"}, pcmSine(0.5, 48000, 2, 16, "signed"), 10000);
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("velmira-engine: the rate \"%1\" is not supported: the measurement "
+                                         "weights 44100, 48000 or 96000 Hz\n")
+                              .arg(rate));
+        QVERIFY(run.out.isEmpty());
     }
 
     void errors()

@@ -3,6 +3,7 @@
 // its worker thread) and prints one CSV line per result on standard output.
 #include "HarnessInputs.h"
 #include "dsp/SignalProcessingToolbox.h"
+#include "dsp/WeightingFilter.h"
 #include "processing/CalibrationProcessingModule.h"
 #include "processing/FilterBankProcessingModule.h"
 #include "processing/ThreadHandOver.h"
@@ -21,11 +22,25 @@ namespace {
 const QString filterBankModule = QStringLiteral("filterbank");
 const QString calibrationModule = QStringLiteral("calibration");
 
-int fail(const QString& p_message)
+int fail(const QString& p_message, int p_status = 1)
 {
     QTextStream(stderr) << "velmira-engine: " << p_message << '\n';
-    return 1;
+    return p_status;
 }
+
+// The rates the measurement chain weights (it has A- and C-weighting tables for them). At any
+// other rate the weightings pass the signal through, and lower rates leave the top octave bands
+// empty or meaningless.
+bool isWeightedRate(int p_rate)
+{
+    SignalProcessingToolbox::weightingFilter weighting;
+    weighting.setup(p_rate, SignalProcessingToolbox::weightingFilter::AWeighting);
+    return weighting.sectionCount() > 0;
+}
+
+const QString weightedRates = QStringLiteral("44100, 48000 or 96000 Hz");
+// Exit status of a rate that the measurement cannot take.
+constexpr int unsupportedRateStatus = 2;
 
 QString number(double p_value)
 {
@@ -105,8 +120,12 @@ int main(int argc, char** argv)
         "Runs the measurement engine and prints one CSV line per result: time stamp, position in ms, dBFS, "
         "leq, lAeq, lCeq (dB SPL) and the unweighted, A- and C-weighted octave spectra from 31.5 Hz to "
         "16 kHz.\nReads a capture device (the default one unless --device names another; the first two "
-        "seconds are dropped while it settles) or raw little-endian PCM (--input).\nDebug messages of the "
-        "engine go to standard error."));
+        "seconds are dropped while it settles) or raw little-endian PCM (--input).\nA capture device goes "
+        "through the engine's volume hand-over: its source's volume is set to 0 dB (100 %) and the volume "
+        "it had is applied to the samples instead; the source stays at 0 dB afterwards. The device "
+        "\"testmic\" is the virtual microphone of the private PulseAudio daemon that scripts/test.sh "
+        "starts: it exists only while that daemon runs and PulseAudio clients are pointed at it.\n"
+        "Debug messages of the engine go to standard error."));
     parser.addHelpOption();
     const QCommandLineOption deviceOption({"d", "device"}, "Capture device to read (see --list-devices).",
                                           "name");
@@ -116,7 +135,10 @@ int main(int argc, char** argv)
         "Reads raw mono PCM, little-endian, from a file (\"-\": standard input) "
         "instead of a device.",
         "file");
-    const QCommandLineOption rateOption({"r", "rate"}, "Sample rate in Hz (default: 48000).", "hz");
+    const QCommandLineOption rateOption({"r", "rate"},
+                                        "Sample rate in Hz: 44100, 48000 or 96000, the rates the measurement "
+                                        "weights (default: 48000; another rate ends with status 2).",
+                                        "hz");
     const QCommandLineOption sizeOption({"s", "sample-size"},
                                         "Bits per sample: 8, 16, 24 or 32 (default: 16).", "bits");
     const QCommandLineOption typeOption({"t", "sample-type"}, "signed, unsigned or float (default: signed).",
@@ -195,10 +217,19 @@ int main(int argc, char** argv)
         format = device->preferredFormat();
     }
     if (parser.isSet(rateOption)) {
-        format.setSampleRate(parser.value(rateOption).toInt(&ok));
-        if (!ok || format.sampleRate() <= 0)
-            return fail(
-                QStringLiteral("the rate \"%1\" is not a positive number").arg(parser.value(rateOption)));
+        const int rate = parser.value(rateOption).toInt(&ok);
+        if (!ok || !isWeightedRate(rate))
+            return fail(QStringLiteral("the rate \"%1\" is not supported: the measurement weights %2")
+                            .arg(parser.value(rateOption), weightedRates),
+                        unsupportedRateStatus);
+        format.setSampleRate(rate);
+    } else if (device && !isWeightedRate(format.sampleRate())) {
+        return fail(QStringLiteral("the capture device \"%1\" offers %2 Hz; the measurement weights %3 "
+                                   "(choose one with --rate)")
+                        .arg(device->name())
+                        .arg(format.sampleRate())
+                        .arg(weightedRates),
+                    unsupportedRateStatus);
     }
     if (parser.isSet(sizeOption)) {
         format.setSampleSize(parser.value(sizeOption).toInt(&ok));

@@ -1,12 +1,15 @@
+#include "FakeWmiBackend.h"
 #include "TestEnvironment.h"
 #include "info/ApplicationInfo.h"
 #include "info/BuildInfo.h"
+#include "wmi/WMIHelper.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -37,6 +40,9 @@ QHostAddress address(const char* p_text)
 {
     return QHostAddress(QString::fromLatin1(p_text));
 }
+
+// A made-up identifier for the objects the tests build.
+const QByteArray testIdentifier = "1B4E28BA2FA141D2883F0016D3CCA427";
 } // namespace
 
 class TestApplicationInfo : public QObject
@@ -51,7 +57,8 @@ private slots:
     void init()
     {
         m_addresses.clear();
-        m_info = std::make_unique<ApplicationInfo>([this] { return m_addresses; });
+        m_info =
+            std::make_unique<ApplicationInfo>([this] { return m_addresses; }, [] { return testIdentifier; });
     }
 
     void cleanup() { m_info.reset(); }
@@ -172,8 +179,7 @@ private slots:
         QSignalSpy changed(m_info.get(), &ApplicationInfo::hostAddressChanged);
         m_addresses = {address("::1"), address("127.0.0.1"), address("fe80::1"), address("192.168.1.20"),
                        address("10.0.0.1")};
-        const QString line =
-            QStringLiteral("Device %1 logged on ip : %2").arg(QString::fromLatin1(m_info->deviceUUID()));
+        const QString line = QStringLiteral("Device 1B4E28BA2FA141D2883F0016D3CCA427 logged on ip : %1");
 
         QCOMPARE(m_info->hostAddress(), QStringLiteral("192.168.1.20"));
         QCOMPARE(m_info->property("hostAddress").toString(), QStringLiteral("192.168.1.20"));
@@ -208,27 +214,76 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
-    void machineAddressesGiveOneSignal()
+    // The program's own source of addresses, on this machine: the first IPv4 address that is not
+    // a loopback one, found here by walking the interfaces apart from the code.
+    void machineAddresses()
     {
-        ApplicationInfo info;
+        QString expected;
+        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface& networkInterface : interfaces) {
+            const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+            for (const QNetworkAddressEntry& entry : entries) {
+                if (expected.isEmpty() && entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
+                    !entry.ip().isLoopback())
+                    expected = entry.ip().toString();
+            }
+        }
+        if (expected.isEmpty())
+            QSKIP("This machine has no IPv4 address besides loopback ones");
+
+        ApplicationInfo info(&ApplicationInfo::systemAddresses, [] { return testIdentifier; });
         QSignalSpy changed(&info, &ApplicationInfo::hostAddressChanged);
-        const QString first = info.hostAddress();
-        QCOMPARE(info.hostAddress(), first);
-        QCOMPARE(changed.count(), first.isEmpty() ? 0 : 1);
-        if (!first.isEmpty())
-            QCOMPARE(QHostAddress(first).protocol(), QAbstractSocket::IPv4Protocol);
+        QCOMPARE(info.hostAddress(), expected);
+        QCOMPARE(info.hostAddress(), expected);
+        QCOMPARE(changed.count(), 1);
     }
 
     void machineIdentifier()
     {
-        QCOMPARE(ApplicationInfo::machineIdentifier(QStringLiteral("4C4C4544-0042-3510-8052-b4c04f395231")),
-                 QByteArray("4C4C454400423510"
-                            "8052b4c04f395231"));
+        QCOMPARE(ApplicationInfo::machineIdentifier(QStringLiteral("1b4e28ba-2fa1-41d2-883f-0016d3cca427")),
+                 QByteArray("1b4e28ba2fa141d2"
+                            "883f0016d3cca427"));
         QCOMPARE(ApplicationInfo::machineIdentifier(QVariant()), QByteArray());
+        QCOMPARE(m_info->deviceUUID(), testIdentifier);
+        QCOMPARE(m_info->property("deviceUUID").toByteArray(), testIdentifier);
+    }
 
-        const QByteArray identifier = m_info->deviceUUID();
-        QVERIFY(!identifier.contains('-'));
-        QCOMPARE(m_info->property("deviceUUID").toByteArray(), identifier);
+    // The identifier is the UUID of the computer product that the management service reports.
+    void identifierFromTheManagementService()
+    {
+        auto backend = std::make_unique<FakeWmiBackend>();
+        backend->classes.insert(
+            QStringLiteral("Win32_ComputerSystemProduct"),
+            {wmiObject({{QStringLiteral("UUID"),
+                         CimValue{CimString, QStringLiteral("1B4E28BA-2FA1-41D2-883F-0016D3CCA427"), 0}}})});
+        const std::shared_ptr<FakeWmiBackend::Calls> calls = backend->calls;
+        WMIHelper helper(std::move(backend));
+        QCOMPARE(ApplicationInfo::queryMachineIdentifier(helper), testIdentifier);
+        QCOMPARE(calls->queriedClasses, QStringList{QStringLiteral("Win32_ComputerSystemProduct")});
+
+        WMIHelper failing(std::make_unique<FakeWmiBackend>());
+        QCOMPARE(ApplicationInfo::queryMachineIdentifier(failing), QByteArray());
+    }
+
+    // The program's identifier on this machine: the same for every object, 32 hexadecimal digits,
+    // and never the confidential machine id itself.
+    void identifierOfThisMachine()
+    {
+        const QByteArray identifier = ApplicationInfo::processMachineIdentifier();
+        QCOMPARE(ApplicationInfo::instance()->property("deviceUUID").toByteArray(), identifier);
+        QCOMPARE(ApplicationInfo::processMachineIdentifier(), identifier);
+#if defined(Q_OS_LINUX)
+        QFile machineIdFile(QStringLiteral("/etc/machine-id"));
+        const QByteArray machineId = machineIdFile.open(QIODevice::ReadOnly)
+                                         ? machineIdFile.readAll().trimmed().toUpper()
+                                         : QByteArray();
+        if (QRegularExpression(QStringLiteral("^[0-9A-F]{32}$"))
+                .match(QString::fromLatin1(machineId))
+                .hasMatch()) {
+            QVERIFY2(!identifier.isEmpty(), "The machine has an id, the program no identifier");
+            QVERIFY(!identifier.contains(machineId));
+        }
+#endif
         if (identifier.isEmpty())
             QSKIP("This machine has no identifier to read");
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$"))
@@ -239,9 +294,9 @@ private slots:
 
     void copyToClipboard()
     {
-        m_info->copytoClipBoard(QStringLiteral("4C4C4544004235108052B4C04F395231"));
+        m_info->copytoClipBoard(QString::fromLatin1(testIdentifier));
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard),
-                 QStringLiteral("4C4C4544004235108052B4C04F395231"));
+                 QString::fromLatin1(testIdentifier));
     }
 
     void handleMessage_data()

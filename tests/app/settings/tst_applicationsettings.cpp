@@ -1,3 +1,4 @@
+#include "FileSystemFaults.h"
 #include "FreshStore.h"
 #include "TestEnvironment.h"
 #include "settings/ApplicationSettings.h"
@@ -56,6 +57,30 @@ QVariant storedAs(ApplicationSettings* p_store, const char* p_key, int p_type)
     if (!value.isValid() || !value.convert(p_type))
         return QVariant();
     return value;
+}
+
+// Values that QSettings would turn into objects, in its INI escapes: a list of 0x7fffffff items
+// (reading it ended the process with bad_alloc), and the same image behind "@DateTime(" in a group
+// the store never reads (it ended the process at the next write).
+const QByteArray damagedGroups = "[ContinuousMode]\nHistory=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                                 "[Window]\nLastShown=@DateTime(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n";
+
+QByteArray content(const QString& p_path)
+{
+    QFile file(p_path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Adds the damaged groups to the settings file while no store runs; returns the file's text.
+QByteArray damageFileWhileStopped()
+{
+    ApplicationSettings::destroyInstance();
+    QFile file(FreshStore::settingsFile());
+    if (!file.open(QIODevice::Append))
+        return QByteArray();
+    file.write(damagedGroups);
+    file.close();
+    return content(FreshStore::settingsFile());
 }
 
 QStringList lines(const QString& p_path)
@@ -535,6 +560,48 @@ private slots:
         const QMetaObject* meta = m_store->metaObject();
         QVERIFY(meta->property(meta->indexOfProperty(property.constData())).isConstant());
         QCOMPARE(m_store->property(property.constData()).value<QColor>(), colour);
+    }
+
+    // The damaged values are dropped before QSettings sees the file; the user's settings stay.
+    void damagedValuesAreDroppedAtStart()
+    {
+        m_store->setContinuousModeTriggerValue(82);
+        const QByteArray damaged = damageFileWhileStopped();
+        QVERIFY(damaged.contains("History="));
+
+        m_store = ApplicationSettings::instance();
+        QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+        m_store->setAdultMaxdBA(100.5);
+        ApplicationSettings::destroyInstance();
+
+        QCOMPARE(content(FreshStore::settingsFile() + QStringLiteral(".bad")), damaged);
+        QSettings file(FreshStore::settingsFile(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("ContinuousMode/TriggerValue")).toInt(), 82);
+        QCOMPARE(file.value(QStringLiteral("General/Adult/MaxdBA")).toDouble(), 100.5);
+        QVERIFY(!file.contains(QStringLiteral("ContinuousMode/History")));
+        QVERIFY(!file.contains(QStringLiteral("Window/LastShown")));
+    }
+
+    // With a full disk the file cannot be repaired: the run keeps its settings in memory, leaves
+    // the file alone, and the next start repairs it.
+    void damagedFileThatCannotBeRepaired()
+    {
+        m_store->setContinuousModeTriggerValue(82);
+        const QByteArray damaged = damageFileWhileStopped();
+        {
+            FileSizeLimit fullDisk(16);
+            QVERIFY(fullDisk.isActive());
+            m_store = ApplicationSettings::instance();
+            QCOMPARE(m_store->adultMaxdBA(), 102.0);
+            m_store->setAdultMaxdBA(99.0);
+            QCOMPARE(m_store->adultMaxdBA(), 99.0);
+            ApplicationSettings::destroyInstance();
+        }
+        QCOMPARE(content(FreshStore::settingsFile()), damaged);
+
+        m_store = ApplicationSettings::instance();
+        QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+        QVERIFY(!m_store->settings()->contains(QStringLiteral("ContinuousMode/History")));
     }
 };
 

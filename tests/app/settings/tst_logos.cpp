@@ -77,11 +77,42 @@ private slots:
         QCOMPARE(m_store->logoIndex(), 0);
         QCOMPARE(storedIndex().toInt(), 0);
         QCOMPARE(logos.count(), 1); // one scan, no loop
-        QVERIFY(index.count() >= 1);
-        for (const QVariantList& arguments : qAsConst(index))
-            QCOMPARE(arguments.first().toInt(), 0);
-        QVERIFY(current.count() >= 1);
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(index.first().first().toInt(), 0);
+        QCOMPARE(current.count(), 1);
+
+        // Later reads scan the empty folder again, and change nothing: no signal.
         QCOMPARE(m_store->currentLogo(), QUrl());
+        QCOMPARE(m_store->logoIndex(), 0);
+        QCOMPARE(logos.count(), 3);
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(current.count(), 1);
+    }
+
+    // A view reads the property again when it is signalled, as a binding does: the read must not
+    // signal once more, or the view loops (here, the slot would recurse without end).
+    void readingOnTheSignalDoesNotLoop()
+    {
+        QDir().mkpath(FreshStore::logosFolder());
+        setStoredIndex(2);
+        int depth = 0;
+        int deepest = 0;
+        const auto readAgain = [&] {
+            ++depth;
+            deepest = qMax(deepest, depth);
+            if (depth < 5) {
+                m_store->logoIndex();
+                m_store->currentLogo();
+            }
+            --depth;
+        };
+        connect(m_store, &ApplicationSettings::logoIndexChanged, this, readAgain);
+        connect(m_store, &ApplicationSettings::currentLogoChanged, this, readAgain);
+
+        QCOMPARE(m_store->logoIndex(), 0);
+        QCOMPARE(deepest, 1);
+        QCOMPARE(m_store->currentLogo(), QUrl());
+        QCOMPARE(deepest, 1);
     }
 
     void everyFileIsALogoNamedUpToItsFirstDot()
@@ -122,7 +153,7 @@ private slots:
 
         QCOMPARE(m_store->logoIndex(), read);
         QCOMPARE(storedIndex().toInt(), read);
-        QCOMPARE(index.isEmpty(), stored == read);
+        QCOMPARE(index.count(), stored == read ? 0 : 1);
         QCOMPARE(m_store->currentLogo(), logo);
         QCOMPARE(m_store->currentLogo().isLocalFile(), !logo.isEmpty());
     }

@@ -422,6 +422,36 @@ private slots:
         QCOMPARE(m_store->currentRoom(), QStringLiteral("Le \"Club\""));
         QCOMPARE(m_store->roomIndex(), 1);
     }
+
+    // The interface may write the property: a null proxy is ignored, and a proxy it sets and
+    // later deletes leaves the store working on its own one again.
+    void proxySetFromTheInterface()
+    {
+        addRooms({"B", "A"});
+        FilterProxyModel* const own = proxy();
+        QSignalSpy changed(m_store, &ApplicationSettings::roomsModelChanged);
+
+        m_store->setRoomsModel(nullptr);
+        QCOMPARE(proxy(), own);
+        QCOMPARE(changed.count(), 0);
+
+        auto* other = new FilterProxyModel;
+        other->setSourceModel(own->sourceModel());
+        m_store->setRoomsModel(other);
+        QCOMPARE(proxy(), other);
+        QCOMPARE(changed.count(), 1);
+        m_store->filterRooms(QStringLiteral("B"));
+        QCOMPARE(other->rowCount(), 1);
+
+        delete other;
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(m_store->roomsModel(), own);
+        m_store->filterRooms(QString());
+        m_store->addRoom(QStringLiteral("C"));
+        m_store->setRoomIndex(2);
+        QCOMPARE(m_store->currentRoom(), QStringLiteral("C"));
+        QCOMPARE(shown(), (QStringList{"A", "B", "C"}));
+    }
 };
 
 VELMIRA_TEST_MAIN(TestRooms)

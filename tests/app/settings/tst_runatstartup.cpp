@@ -83,6 +83,23 @@ private slots:
         QCOMPARE(spy.first().first(), QVariant(true));
     }
 
+    // The desktop's start-up settings switch the entry off without removing it: that is off, and
+    // switching on again writes an enabled entry.
+    void entryDisabledByTheDesktop()
+    {
+        QFile file(FreshStore::autostartEntry());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("X-GNOME-Autostart-enabled=false\n");
+        file.close();
+        QVERIFY(!m_store->runAtStartup());
+        QCOMPARE(storedFlag(), QVariant(false));
+
+        m_store->setRunAtStartup(true);
+        QVERIFY(!entryContent().contains("X-GNOME-Autostart-enabled"));
+        QVERIFY(m_store->runAtStartup());
+        QCOMPARE(storedFlag(), QVariant(true));
+    }
+
     void theGetterReportsTheEntryAndMirrorsItSilently()
     {
         QSignalSpy spy(m_store, &ApplicationSettings::runAtStartupChanged);

@@ -184,6 +184,28 @@ private slots:
         QCOMPARE(m_install->read(QStringLiteral("network.xml")), expected);
     }
 
+    // The interface may write the property: a null model is ignored, and a model it sets and later
+    // deletes leaves the build-setting hosts in use again.
+    void repositoryModelSetFromTheInterface()
+    {
+        ServerSettingsRepoModel* const own = m_mgr->updateRepoModel();
+        QSignalSpy changed(m_mgr, &UpdateMgr::updateRepositoriesChanged);
+        m_mgr->setUpdateRepositories(nullptr);
+        QCOMPARE(m_mgr->updateRepoModel(), own);
+        QCOMPARE(changed.count(), 0);
+        m_mgr->updateRepositories();
+        QVERIFY(m_install->read(QStringLiteral("network.xml")).contains(BuildSettings::updateHostA));
+
+        useHostsAB();
+        m_hostsAB.reset();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(m_mgr->updateRepoModel(), own);
+        m_mgr->updateRepositories();
+        const QByteArray network = m_install->read(QStringLiteral("network.xml"));
+        QVERIFY(network.contains(BuildSettings::updateHostB));
+        QVERIFY(!network.contains(hostA.toUtf8()));
+    }
+
     void checkWritesTheNetworkFileThenRunsTheTool()
     {
         m_install->setReply("<updates/>");

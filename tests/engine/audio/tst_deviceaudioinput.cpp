@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 using FakeAudioDevices::FakeAudioInput;
 
@@ -186,6 +187,29 @@ private slots:
         for (const QList<QVariant>& arguments : qAsConst(saturation))
             indexes.append(arguments.at(0).toInt());
         QCOMPARE(indexes, (QList<int>{50, 75, 88, 44}));
+    }
+
+    // Float samples beyond full scale (or infinite) count as full scale: the index stays within
+    // 0..100 and comes down as it does for integer samples.
+    void saturationOfFloatsBeyondFullScale()
+    {
+        DeviceAudioInput input;
+        QSignalSpy saturation(&input, &AbstractAudioInput::saturationIndex);
+        FakeAudioInput* stream = startOn(input, pcm(1, 32, QAudioFormat::Float));
+        QVERIFY(stream);
+        stream->feed(floats({0.0f}));
+        stream->feed(floats({0.0f}));
+
+        const float huge = std::numeric_limits<float>::max();
+        const float infinite = std::numeric_limits<float>::infinity();
+        for (const QByteArray& block :
+             {floats({2.0f}), floats({-2.0f, 0.5f}), floats({huge}), floats({-infinite}), floats({0.0f})})
+            stream->feed(block);
+        QList<int> indexes;
+        for (const QList<QVariant>& arguments : qAsConst(saturation))
+            indexes.append(arguments.at(0).toInt());
+        QCOMPARE(indexes, (QList<int>{50, 75, 88, 94, 47}));
+        QCOMPARE(input.smoothedPeak(), 0.46875);
     }
 
     // 8000 Hz, 16 bits: one period is 16000 bytes. Each feed carries a value of its own, so the

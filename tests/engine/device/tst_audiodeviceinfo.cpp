@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 using SignalProcessingToolbox::halfPowerDb;
 using SignalProcessingToolbox::referencePressureDb;
@@ -396,6 +397,59 @@ private slots:
         QVERIFY(!alone.calibrationDateTime().isValid());
         QCOMPARE(otherAlone.sensitivity(), 0.0);
         QVERIFY(!otherAlone.calibrated());
+    }
+
+    // A sensitivity that is not a finite number (a 94 dB calibration on digital silence gives
+    // -inf) changes nothing and is logged: it would make every level infinite or NaN.
+    void sensitivityThatIsNotFinite_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void sensitivityThatIsNotFinite()
+    {
+        QFETCH(double, value);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
+        AdvancedAudioDeviceInfo alone = fixture.make("UMIK-1 spare");
+        const QDateTime calibrated = TestClock::now();
+        for (AdvancedAudioDeviceInfo* each : {&device, &alone}) {
+            each->setSensitivity(-1.5, false);
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^Sensitivity not set, not a finite number : "));
+            clock.advanceMs(1000);
+            each->setSensitivity(value, true);
+            QCOMPARE(each->sensitivity(), -1.5);
+            QVERIFY(!each->isCustomSensitivity());
+            QVERIFY(std::isfinite(each->dBOffset()));
+        }
+        QCOMPARE(DeviceStore::value(id, "sensitivity").toDouble(), -1.5);
+        QCOMPARE(device.calibrationDateTime(), calibrated);
+    }
+
+    // A store whose numbers are not finite (written by hand, or before they were refused) reads
+    // them as 0, as numbers that do not convert.
+    void storedNumbersThatAreNotFinite_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("inf") << "inf";
+        QTest::newRow("-inf") << "-inf";
+    }
+
+    void storedNumbersThatAreNotFinite()
+    {
+        QFETCH(QString, text);
+        const QString id = DeviceFixture::uniqueId();
+        DeviceStore::setValue(id, "sensitivity", text);
+        DeviceStore::setValue(id, "analogGain", text);
+        AdvancedAudioDeviceInfo device = fixture.make("UMIK-1 18dB", id, 6.0, 0.5);
+        QCOMPARE(device.sensitivity(), 0.0);
+        QCOMPARE(device.analogGain(), 0.0);
+        QCOMPARE_NEAR(device.dBOffset(), -referencePressureDb - halfPowerDb + (24.0 - 6.0) + 18.0, 1e-12);
     }
 
     // A worker thread computes offsets on its own copy while this thread writes the store.

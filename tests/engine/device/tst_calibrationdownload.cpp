@@ -11,9 +11,44 @@ namespace {
 
 const QString servicePath = QStringLiteral("/scripts/umikcal/umik.php/");
 
+quint32 crc32(const QByteArray& p_data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : p_data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendLittleEndian(QByteArray& p_bytes, quint32 p_value)
+{
+    for (int i = 0; i < 4; ++i)
+        p_bytes.append(char((p_value >> (8 * i)) & 0xff));
+}
+
+// p_data as a zlib stream (HTTP's "deflate") and as a gzip member.
+QByteArray zlibStream(const QByteArray& p_data)
+{
+    return qCompress(p_data, 9).mid(4); // without Qt's length prefix
+}
+
+QByteArray gzipMember(const QByteArray& p_data)
+{
+    const QByteArray zlib = zlibStream(p_data);
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    gzip += zlib.mid(2, zlib.size() - 6); // the raw deflate data between zlib's header and checksum
+    appendLittleEndian(gzip, crc32(p_data));
+    appendLittleEndian(gzip, quint32(p_data.size()));
+    return gzip;
+}
+
 const QByteArray calibrationText = "\"Sens Factor =-0.82dB, SERNO: 7001234\"\r\n20\t-1.25\r\n1000\t0\r\n";
 
 } // namespace
+
+Q_DECLARE_METATYPE(LocalHttpServer::Reply)
 
 class TestCalibrationDownload : public QObject
 {
@@ -89,6 +124,72 @@ private slots:
         AdvancedAudioDeviceInfo device = umik("7001234");
         QVERIFY(device.loadCalibrationNetwork(server.url(), 5000));
         QVERIFY(!device.calibrated());
+    }
+
+    // A body up to the cap is taken whole. The request asks for it uncompressed.
+    void bodyUpToTheCap()
+    {
+        const QByteArray text =
+            calibrationText + QByteArray(CalibrationService::maxBodyBytes - calibrationText.size(), ' ');
+        LocalHttpServer server;
+        server.replies[servicePath + "7001234.txt"] = {200, text};
+        QCOMPARE(CalibrationService::download(server.url(servicePath + "7001234.txt"), 20000), text);
+        QCOMPARE(server.requestHeaders.size(), 1);
+        QVERIFY2(server.requestHeaders.first().contains("\r\nAccept-Encoding: identity\r\n"),
+                 server.requestHeaders.first().constData());
+    }
+
+    // A calibration text is a few kilobytes: a larger body or a reply without end is given up at
+    // the cap, and nothing is parsed.
+    void bodyBeyondTheCap_data()
+    {
+        QTest::addColumn<LocalHttpServer::Reply>("reply");
+        QTest::newRow("one byte too many") << LocalHttpServer::Reply{
+            200,
+            calibrationText + QByteArray(CalibrationService::maxBodyBytes - calibrationText.size() + 1, ' ')};
+        QTest::newRow("no end") << LocalHttpServer::Reply{200, calibrationText + QByteArray(64 * 1024, ' '),
+                                                          QByteArray(), true};
+    }
+
+    void bodyBeyondTheCap()
+    {
+        QFETCH(LocalHttpServer::Reply, reply);
+        LocalHttpServer server;
+        server.replies[servicePath + "7001234.txt"] = reply;
+        AdvancedAudioDeviceInfo device = umik("7001234");
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^Calibration download refused, larger than 1048576 bytes : "));
+        // The time limit only ends the test if the cap failed.
+        QVERIFY(!device.loadCalibrationNetwork(server.url(), 20000));
+        QVERIFY(!device.calibrated());
+        QVERIFY(!DeviceStore::value(device.id(), "sensitivity").isValid());
+    }
+
+    // A compressed body, which the request did not ask for, is refused unread: a small one may
+    // inflate to gigabytes.
+    void compressedBody_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray inflating = calibrationText + QByteArray(16 * 1024 * 1024, ' ');
+        QTest::newRow("gzip") << QByteArray("gzip") << gzipMember(calibrationText);
+        QTest::newRow("deflate") << QByteArray("deflate") << zlibStream(calibrationText);
+        QTest::newRow("gzip inflating to 16 MiB") << QByteArray("gzip") << gzipMember(inflating);
+    }
+
+    void compressedBody()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        LocalHttpServer server;
+        server.replies[servicePath + "7001234.txt"] = {200, body, encoding};
+        AdvancedAudioDeviceInfo device = umik("7001234");
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^Calibration download refused, compressed reply \\(" +
+                                                QString::fromLatin1(encoding) + "\\) : "));
+        QVERIFY(!device.loadCalibrationNetwork(server.url(), 20000));
+        QVERIFY(!device.calibrated());
+        QVERIFY(!DeviceStore::value(device.id(), "sensitivity").isValid());
     }
 
     void serverThatNeverAnswers()

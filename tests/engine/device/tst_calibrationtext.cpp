@@ -112,6 +112,38 @@ private slots:
         QCOMPARE(device.frequencyResponse(), expected);
     }
 
+    // QString::toDouble reads "nan" and "inf": such a line is no point, in a text or in the store.
+    void numbersThatAreNotFiniteAreNoPoints()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        device.parseCalibration(
+            "Sens Factor =-1dB\n20\tnan\nnan\t1\n1000\tinf\n-inf\t2\n2000 -inf\n4000\t-0.5\n");
+        QCOMPARE(device.frequencyResponse(), (QVector<FrequencyResponsePoint>{{4000.0, -0.5}}));
+        QCOMPARE(DeviceStore::value(id, "frequencyResponse").toStringList(), QStringList{"4000|-0.5"});
+
+        DeviceStore::setValue(id, "frequencyResponse", QStringList{"nan|1", "1000|inf", "50|-1", "-inf|0"});
+        QCOMPARE(devices.make("UMIK-1", id).frequencyResponse(),
+                 (QVector<FrequencyResponsePoint>{{50.0, -1.0}}));
+    }
+
+    // The points keep the order of the text; an interpolation takes them ascending in frequency,
+    // the first of two points at one frequency.
+    void pointsKeepTheirOrder()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        device.parseCalibration("Sens Factor =0dB\n1000\t0.5\n20\t-1\n1000\t3\n500\t2\n");
+        const QVector<FrequencyResponsePoint> parsed{
+            {1000.0, 0.5}, {20.0, -1.0}, {1000.0, 3.0}, {500.0, 2.0}};
+        QCOMPARE(device.frequencyResponse(), parsed);
+        QCOMPARE(DeviceStore::value(id, "frequencyResponse").toStringList(),
+                 (QStringList{"1000|0.5", "20|-1", "1000|3", "500|2"}));
+        QCOMPARE(CalibrationText::byFrequency(parsed),
+                 (QVector<FrequencyResponsePoint>{{20.0, -1.0}, {500.0, 2.0}, {1000.0, 0.5}}));
+        QCOMPARE(CalibrationText::byFrequency({}), QVector<FrequencyResponsePoint>());
+    }
+
     // A text without response lines empties the points in memory but keeps the stored ones,
     // which the next query loads again.
     void sensitivityOnlyKeepsTheStoredResponse()

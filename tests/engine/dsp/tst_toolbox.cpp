@@ -1,5 +1,5 @@
-#include "dsp/SignalProcessingToolbox.h"
 #include "TestEnvironment.h"
+#include "dsp/SignalProcessingToolbox.h"
 
 #include <QtTest>
 #include <cmath>
@@ -23,10 +23,12 @@ private slots:
     {
         const QVector<FrequencyBand> bands = octaveBands(1, -5, 4);
         QCOMPARE(bands.size(), 10);
-        const double centres[] = {31.623, 63.096, 125.89, 251.19, 501.19, 1000, 1995.3, 3981.1, 7943.3, 15849};
+        const double centres[] = {31.623, 63.096, 125.89, 251.19, 501.19,
+                                  1000,   1995.3, 3981.1, 7943.3, 15849};
         const double nominals[] = {31.5, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
         for (int i = 0; i < 10; ++i) {
-            QVERIFY2(std::abs(bands[i].centre - centres[i]) / centres[i] < 5e-5, qPrintable(QString::number(i)));
+            QVERIFY2(std::abs(bands[i].centre - centres[i]) / centres[i] < 5e-5,
+                     qPrintable(QString::number(i)));
             QCOMPARE(bands[i].nominal, nominals[i]);
             QCOMPARE(bands[i].low, std::pow(10.0, -0.15) * bands[i].centre);
             QCOMPARE(bands[i].high, std::pow(10.0, 0.15) * bands[i].centre);
@@ -116,8 +118,10 @@ private slots:
         QFETCH(int, to);
         QFETCH(double, sum);
         QFETCH(double, mean);
-        QVERIFY2(std::abs(energeticSum(levels, from, to) - sum) < 1e-4, qPrintable(QString::number(energeticSum(levels, from, to))));
-        QVERIFY2(std::abs(energeticMean(levels, from, to) - mean) < 1e-4, qPrintable(QString::number(energeticMean(levels, from, to))));
+        QVERIFY2(std::abs(energeticSum(levels, from, to) - sum) < 1e-4,
+                 qPrintable(QString::number(energeticSum(levels, from, to))));
+        QVERIFY2(std::abs(energeticMean(levels, from, to) - mean) < 1e-4,
+                 qPrintable(QString::number(energeticMean(levels, from, to))));
     }
 
     void meanSpectrum()
@@ -134,19 +138,45 @@ private slots:
         QVERIFY(std::abs(energeticMeanSpectrum(spectra, 3, -1)[0] - 100.0) < 1e-12);
     }
 
+    // Spectra of other lengths than the first: the result keeps the first one's length, and each
+    // band is the mean over the spectra that hold it, nothing read past a spectrum's end.
+    void meanSpectrumOfUnequalLengths_data()
+    {
+        QTest::addColumn<QVector<QVector<double>>>("spectra");
+        QTest::addColumn<QVector<double>>("expected");
+        QTest::newRow("later spectra shorter")
+            << QVector<QVector<double>>{{90, 80, 70}, {90}, {90, 80}} << QVector<double>{90, 80, 70};
+        QTest::newRow("an empty spectrum among full ones")
+            << QVector<QVector<double>>{{90, 80}, {}, {90, 80}} << QVector<double>{90, 80};
+        QTest::newRow("later spectrum longer")
+            << QVector<QVector<double>>{{90}, {90, 50}} << QVector<double>{90};
+        QTest::newRow("first spectrum empty") << QVector<QVector<double>>{{}, {90, 80}} << QVector<double>{};
+    }
+
+    void meanSpectrumOfUnequalLengths()
+    {
+        QFETCH(QVector<QVector<double>>, spectra);
+        QFETCH(QVector<double>, expected);
+        const QVector<double> mean = energeticMeanSpectrum(spectra);
+        QCOMPARE(mean.size(), expected.size());
+        for (int b = 0; b < expected.size(); ++b)
+            QVERIFY2(std::abs(mean[b] - expected[b]) < 1e-9, qPrintable(QString::number(mean[b])));
+    }
+
     void interpolation_data()
     {
         QTest::addColumn<Points>("points");
         QTest::addColumn<QVector<double>>("xs");
         QTest::addColumn<QVector<double>>("ys");
         const Points three{{20, 1}, {1000, 0}, {20000, -2}};
-        QTest::newRow("three points") << three << QVector<double>{10, 510, 10500, 25000}
-                                      << QVector<double>{1, 0.5, -1, -2};
-        QTest::newRow("on the points") << three << QVector<double>{20, 1000, 20000} << QVector<double>{1, 0, -2};
-        QTest::newRow("several per segment")
-            << three << QVector<double>{265, 510, 755, 1000, 1950} << QVector<double>{0.75, 0.5, 0.25, 0, -0.1};
-        QTest::newRow("single point") << Points{{100, 3}} << QVector<double>{1, 100, 1e5}
-                                      << QVector<double>{3, 3, 3};
+        QTest::newRow("three points")
+            << three << QVector<double>{10, 510, 10500, 25000} << QVector<double>{1, 0.5, -1, -2};
+        QTest::newRow("on the points")
+            << three << QVector<double>{20, 1000, 20000} << QVector<double>{1, 0, -2};
+        QTest::newRow("several per segment") << three << QVector<double>{265, 510, 755, 1000, 1950}
+                                             << QVector<double>{0.75, 0.5, 0.25, 0, -0.1};
+        QTest::newRow("single point")
+            << Points{{100, 3}} << QVector<double>{1, 100, 1e5} << QVector<double>{3, 3, 3};
         QTest::newRow("no x") << three << QVector<double>{} << QVector<double>{};
     }
 
@@ -158,7 +188,8 @@ private slots:
         const QVector<double> result = interpolate(points, xs);
         QCOMPARE(result.size(), ys.size());
         for (int i = 0; i < ys.size(); ++i)
-            QVERIFY2(std::abs(result[i] - ys[i]) < 1e-12, qPrintable(QString("x=%1: %2").arg(xs[i]).arg(result[i])));
+            QVERIFY2(std::abs(result[i] - ys[i]) < 1e-12,
+                     qPrintable(QString("x=%1: %2").arg(xs[i]).arg(result[i])));
     }
 };
 

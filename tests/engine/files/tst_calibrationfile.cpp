@@ -535,6 +535,62 @@ private slots:
             QVERIFY2(QFile::exists(calibrationFolder() + "/" + entry.name) == entry.kept, entry.name);
     }
 
+    // The older calibration of a room is deleted only once the newer one has been read back whole:
+    // a newer file cut inside its results section (a disk that filled while they were written) or
+    // one whose vectors the reader refuses leaves the older file in place, loadable.
+    void retentionWaitsForTheNewerFileToRead_data()
+    {
+        QTest::addColumn<QByteArray>("newer");
+        QTest::addColumn<bool>("newerReads");
+        const QByteArray head = "CALIBRATION FILE INFORMATIONS\r\nEtb:Club\r\nLoc:Room1\r\nId:DEV-1\r\n"
+                                "Date:02/01/2024 00:00:00\r\nROOM CALIBRATION DATA\r\nTime;dB\r\n"
+                                "CALIBRATION RESULTS\r\n";
+        const char* const keys[9] = {
+            "dBMaxRoom:",     "dBAMaxRoom:",   "dBCMaxRoom:",    "dBMaxConsole:", "dBAMaxConsole:",
+            "dBCMaxConsole:", "dBCorrection:", "dBACorrection:", "dBCCorrection:"};
+        QByteArray whole = head;
+        for (const char* key : keys)
+            whole += keyLine(key, 10);
+        QTest::newRow("newer file whole") << whole << true;
+        QTest::newRow("newer file cut after its third results line")
+            << head + keyLine(keys[0], 10) + keyLine(keys[1], 10) + keyLine(keys[2], 10) << false;
+        QTest::newRow("newer file cut inside its last results line")
+            << whole.left(whole.size() - 12) << false;
+        QByteArray nineValues = head;
+        for (int k = 0; k < 9; ++k)
+            nineValues += keyLine(keys[k], k == 8 ? 9 : 10);
+        QTest::newRow("newer file with 9 values beside 10") << nineValues << false;
+    }
+
+    void retentionWaitsForTheNewerFileToRead()
+    {
+        QFETCH(QByteArray, newer);
+        QFETCH(bool, newerReads);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString older = calibrationFolder() + "/musiccalibration_2024_01_01_00_00_00.txt";
+        const QString newerPath = calibrationFolder() + "/musiccalibration_2024_01_02_00_00_00.txt";
+        writeFile(older, complete("Club", "Room1", "DEV-1", "01/01/2024 00:00:00"), now.addSecs(-7200));
+        writeFile(newerPath, newer, now.addSecs(-3600));
+
+        CalibrationFile file;
+        QString id, etb;
+        QDateTime date;
+        QVERIFY(file.findCalibration(id, etb, "Room1", date));
+        QCOMPARE(file.fileName(), newerPath);
+        QVector<double> v[9];
+        QCOMPARE(file.readResults(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]), newerReads);
+        QCOMPARE(QFile::exists(older), !newerReads);
+        QVERIFY(QFile::exists(newerPath));
+
+        // Without the newer file, the older one is found and reads.
+        if (!newerReads) {
+            QVERIFY(QFile::remove(newerPath));
+            QVERIFY(file.findCalibration(id, etb, "Room1", date));
+            QCOMPARE(file.fileName(), older);
+            QVERIFY(file.readResults(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+        }
+    }
+
     // Room names are compared after trimming and with case: trailing spaces and another case are
     // never found.
     void findCalibrationComparesRoomNamesExactly_data()

@@ -85,6 +85,30 @@ private:
     QVector<QPair<double, double>> m_response;
 };
 
+// An input whose sample rate goes away after a given number of further reads of its format, as
+// when the device changes between a module's check of the rate and its use.
+class VanishingRateInput : public TestInput
+{
+    Q_OBJECT
+
+public:
+    using TestInput::TestInput;
+
+    // p_reads more reads give the rate, the later ones none; -1 keeps it for good.
+    void vanishAfterReads(int p_reads) { m_readsLeft = p_reads; }
+
+    QAudioFormat format() const override
+    {
+        int left = m_readsLeft.load();
+        while (left > 0 && !m_readsLeft.compare_exchange_weak(left, left - 1)) {
+        }
+        return left == 0 ? QAudioFormat() : TestInput::format();
+    }
+
+private:
+    mutable std::atomic<int> m_readsLeft{-1};
+};
+
 // Collects a module's results on the test thread: queued from the worker thread, direct when the
 // test calls process itself.
 class ResultCollector : public QObject

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <limits>
 #include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace LevelTest;
 using M = MusicLevelProcessingModule;
@@ -29,16 +35,66 @@ QVector<double> highest(QVector<double> p_levels, int p_count)
     return p_levels.mid(p_levels.size() - p_count);
 }
 
-bool allNear(const QVector<double>& p_values, double p_expected)
+bool allNear(const QVector<double>& p_values, double p_expected, double p_tolerance = 1e-9)
 {
     if (p_values.size() != 10)
         return false;
     for (double value : p_values) {
-        if (!near(value, p_expected))
+        if (!near(value, p_expected, p_tolerance))
             return false;
     }
     return true;
 }
+
+// Rewrites the data lines of the room or console section of a calibration file ("ROOM" or
+// "CONSOLE"): p_edit gets the fields of each line and its index in the section.
+void rewriteDataLines(const QString& p_path, const QByteArray& p_section,
+                      const std::function<QList<QByteArray>(QList<QByteArray>, int)>& p_edit)
+{
+    QList<QByteArray> lines = readFile(p_path).split('\n');
+    int at = 0;
+    while (at < lines.size() && !lines.at(at).startsWith(p_section + " CALIBRATION DATA"))
+        ++at;
+    QVERIFY(at < lines.size());
+    at += 2; // the title and the column header
+    for (int index = 0;
+         at < lines.size() &&
+         QTime::fromString(QString::fromLatin1(lines.at(at).left(8)), QStringLiteral("hh:mm:ss")).isValid();
+         ++at, ++index)
+        lines[at] = p_edit(lines.at(at).trimmed().split(';'), index).join(';') + "\r";
+    QFile file(p_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(lines.join('\n'));
+}
+
+// While it lives, files of this process cannot grow beyond p_bytes, as on a full disk: writes past
+// the limit fail (EFBIG) instead of raising SIGXFSZ. Root is bound by it as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 p_bytes)
+    {
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+            return;
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(p_bytes);
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    Q_DISABLE_COPY(FileSizeLimit)
+    rlimit m_saved{};
+    bool m_set = false;
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -53,6 +109,21 @@ class TestCalibrationComputation : public QObject
     {
         for (const ProcessingResults& s : p_seconds)
             m_module->onProcessingResultsReady(s);
+    }
+
+    // A calibration of Room1 loaded from an older file, so that corrections are in force: 1 to 10
+    // dB in every weighting.
+    QVector<double> loadEarlierCalibration()
+    {
+        QVector<double> corrections;
+        for (int b = 1; b <= 10; ++b)
+            corrections.append(b);
+        writeFile(
+            calibrationFolder() + "/musiccalibration_2024_03_15_21_00_00.txt",
+            completeCalibration("Club", "Room1", "DEV-1", {80, 81}, corrections, corrections, corrections),
+            QDateTime::currentDateTime().addDays(-1));
+        m_module->loadCalibration("Room1");
+        return corrections;
     }
 
     // A room run of the given seconds, stopped: the published room values.
@@ -205,29 +276,32 @@ private slots:
     void consoleMeansEverySecond_data()
     {
         QTest::addColumn<QVector<double>>("consoleLevels");
-        QTest::newRow("equal seconds") << QVector<double>{70, 70, 70};
-        QTest::newRow("one loud and one quiet second") << QVector<double>{90, 70};
-        QTest::newRow("a single second") << QVector<double>{75.5};
+        QTest::addColumn<double>("mean"); // worked out by hand
+        QTest::newRow("equal seconds") << QVector<double>{70, 70, 70} << 70.0;
+        // 10 log10((10^9 + 10^7) / 2): dominated by the loud second, far from the arithmetic mean.
+        QTest::newRow("one loud and one quiet second") << QVector<double>{90, 70} << 87.03291;
+        QTest::newRow("a single second") << QVector<double>{75.5} << 75.5;
+        // 10 log10((10^8 + 10^8 + 10^6) / 3).
+        QTest::newRow("two loud and one quiet second") << QVector<double>{80, 60, 80} << 78.26075;
     }
 
     void consoleMeansEverySecond()
     {
         QFETCH(QVector<double>, consoleLevels);
+        QFETCH(double, mean);
         QVector<ProcessingResults> console;
         for (int i = 0; i < consoleLevels.size(); ++i) {
             const double level = consoleLevels.at(i);
             console.append(markedSecond(100 + i, level, level, level, level, level - 5, level + 1));
         }
         const MusicCorrectionResults results = consoleRun({markedSecond(0, 90, 85, 88, 80, 75, 81)}, console);
-        const double mean = energyMean(consoleLevels);
-        QVERIFY(allNear(results.dBMaxConsole, mean));
-        QVERIFY(allNear(results.dBAMaxConsole, mean - 5));
-        QVERIFY(allNear(results.dBCMaxConsole, mean + 1));
-        QVERIFY(allNear(results.dBCorrection, 80 - mean));
-        QVERIFY(allNear(results.dBACorrection, 75 - (mean - 5)));
-        QVERIFY(allNear(results.dBCCorrection, 81 - (mean + 1)));
-        if (consoleLevels.size() == 2) // dominated by the loud second
-            QVERIFY(mean > 87.0 && mean < 87.1);
+        const double tolerance = 1e-5; // the expected means have five decimals
+        QVERIFY(allNear(results.dBMaxConsole, mean, tolerance));
+        QVERIFY(allNear(results.dBAMaxConsole, mean - 5, tolerance));
+        QVERIFY(allNear(results.dBCMaxConsole, mean + 1, tolerance));
+        QVERIFY(allNear(results.dBCorrection, 80 - mean, tolerance));
+        QVERIFY(allNear(results.dBACorrection, 75 - (mean - 5), tolerance));
+        QVERIFY(allNear(results.dBCCorrection, 81 - (mean + 1), tolerance));
         QVERIFY(near(results.dBACorrectionTotal, results.dBAMaxRoomTotal - results.dBAMaxConsoleTotal));
     }
 
@@ -336,6 +410,125 @@ private slots:
         QVERIFY(near(results.dBAMaxConsole.at(0), energyMean({70, 80})));
         QVERIFY(near(results.dBAMaxConsole.at(9), 70));
         QVERIFY(allNear(results.dBCMaxConsole, 70));
+    }
+
+    // A validation that cannot give a file the reader loads with one finite value per octave band
+    // in every vector fails: "calibration process failed", nothing written, the state unchanged,
+    // the corrections in force and the room's earlier calibration kept.
+    void validationNeedsTenFiniteValuesPerVector_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("first console line cut after its 20th field") << "short first console line";
+        QTest::newRow("room lines of 36 fields") << "room lines of 36 fields";
+        // The loudest A-weighted room second is the third: its spectrum alone makes the A room values.
+        QTest::newRow("loudest A-weighted room line cut after its 24th field") << "short loudest room line";
+        QTest::newRow("room run in digital silence") << "silent room";
+        QTest::newRow("console run in digital silence") << "silent console";
+        QTest::newRow("both runs in digital silence") << "silent room and console";
+        QTest::newRow("16 kHz band silent through the console run") << "silent console band";
+    }
+
+    void validationNeedsTenFiniteValuesPerVector()
+    {
+        QFETCH(QString, fault);
+        const QVector<double> earlier = loadEarlierCalibration();
+        QCOMPARE(m_module->state(), M::ReadyForMeasurement);
+
+        const double silence = -std::numeric_limits<double>::infinity();
+        QVector<ProcessingResults> room = recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0)));
+        QVector<ProcessingResults> console =
+            recordedConsoleSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 5)));
+        for (QVector<ProcessingResults>* run : {&room, &console}) {
+            const bool silent = fault == "silent room and console" ||
+                                (run == &room ? fault == "silent room" : fault == "silent console");
+            for (ProcessingResults& s : *run) {
+                if (silent) {
+                    s.leq = s.lAeq = s.lCeq = silence;
+                    s.spectrum = s.spectrumA = s.spectrumC = flat(silence);
+                } else if (run == &console && fault == "silent console band") {
+                    s.spectrum[9] = s.spectrumA[9] = s.spectrumC[9] = silence;
+                }
+            }
+        }
+        consoleRun(room, console);
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+
+        const QString path = m_module->calibrationFileName();
+        if (fault == "short first console line")
+            rewriteDataLines(path, "CONSOLE", [](QList<QByteArray> p_fields, int p_line) {
+                return p_line == 0 ? p_fields.mid(0, 20) : p_fields;
+            });
+        else if (fault == "room lines of 36 fields")
+            rewriteDataLines(path, "ROOM",
+                             [](QList<QByteArray> p_fields, int) { return p_fields.mid(0, 36); });
+        else if (fault == "short loudest room line")
+            rewriteDataLines(path, "ROOM", [](QList<QByteArray> p_fields, int p_line) {
+                return p_line == 2 ? p_fields.mid(0, 24) : p_fields;
+            });
+
+        const QMap<QString, QByteArray> before = calibrationFolderSnapshot();
+        m_recorder->clear();
+        m_module->validateConsoleCalibration();
+        QCOMPARE(m_recorder->events, QStringList{"error"});
+        QCOMPARE(m_recorder->errors, QStringList{"calibration process failed"});
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+        QCOMPARE(calibrationFolderSnapshot(), before);
+        QCOMPARE(m_module->dBCorrection(), earlier);
+        QCOMPARE(m_module->dBACorrection(), earlier);
+        QCOMPARE(m_module->dBCCorrection(), earlier);
+    }
+
+    // A result file that cannot be written (a full disk, stood for by a file size limit, or a file
+    // the user may not write) is a failed validation: the error is reported, the state stays, the
+    // file is left as it was and the earlier calibration is neither loaded in its place nor
+    // deleted. Once the file can be written the same validation succeeds.
+    void validationFailsWhenTheResultsCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<int>("room"); // with a size limit: the bytes the file may still grow by
+        QTest::newRow("disk already full") << "size limit" << 0;
+        QTest::newRow("disk full inside the results section") << "size limit" << 200;
+        QTest::newRow("file read-only") << "read-only" << 0;
+    }
+
+    void validationFailsWhenTheResultsCannotBeWritten()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(int, room);
+        if (obstacle == "read-only" && geteuid() == 0)
+            QSKIP("root may write to a read-only file (the size limit rows stand for it)");
+        const QVector<double> earlier = loadEarlierCalibration();
+        consoleRun(recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))),
+                   recordedConsoleSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 5))));
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+        const QString path = m_module->calibrationFileName();
+        const QMap<QString, QByteArray> before = calibrationFolderSnapshot();
+
+        m_recorder->clear();
+        if (obstacle == "read-only") {
+            const QFile::Permissions permissions = QFile::permissions(path);
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            m_module->validateConsoleCalibration();
+            QVERIFY(QFile::setPermissions(path, permissions));
+        } else {
+            const FileSizeLimit limit(QFileInfo(path).size() + room);
+            QVERIFY(limit.isSet());
+            m_module->validateConsoleCalibration();
+        }
+        QCOMPARE(m_recorder->events, QStringList{"error"});
+        QCOMPARE(m_recorder->errors, QStringList{"calibration process failed"});
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+        QCOMPARE(calibrationFolderSnapshot(), before);
+        QCOMPARE(m_module->dBACorrection(), earlier);
+
+        m_recorder->clear();
+        m_module->validateConsoleCalibration();
+        QCOMPARE(m_module->state(), M::ReadyForMeasurement);
+        QVERIFY(m_recorder->errors.isEmpty());
+        QCOMPARE(readFile(path).count("CALIBRATION RESULTS"), 1);
+        QCOMPARE(m_module->dBACorrection().size(), 10);
+        QVERIFY(m_module->dBACorrection() != earlier);
+        QCOMPARE(calibrationFolderSnapshot().keys(), QStringList{QFileInfo(path).fileName()});
     }
 
     // Outside the two "done" states nothing is computed or published.

@@ -110,6 +110,33 @@ private slots:
         QCOMPARE(started.module.elapsedTime(), elapsed);
     }
 
+    // A start met while the input has no sample rate stays pending until a block has one; a block
+    // whose rate goes away after its check is processed at the rate it was checked with.
+    void reconfigurationWaitsForASampleRate()
+    {
+        Started started(48000, 100.0);
+        started.input.setSampleRate(0);
+        started.module.process(noise(48000, 1), 1000, QDateTime());
+        started.input.setSampleRate(48000);
+        started.module.process(noise(48000, 2), 2000, QDateTime());
+        QCOMPARE(started.collector.results.size(), 1);
+
+        VanishingRateInput input(48000);
+        CalibrationProcessingModule module;
+        module.setInput(&input);
+        ResultCollector collector(&module);
+        module.start();
+        input.vanishAfterReads(1);
+        input.deliver(noise(48000, 3));
+        QVERIFY(drain(&module));
+        input.vanishAfterReads(-1);
+        input.deliver(noise(48000, 4));
+        QVERIFY(collector.waitFor(2, 5000));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 2);
+        module.stop();
+    }
+
     void unsupportedRateLeavesLAeqUnweighted()
     {
         Started started(22050, 90.0);

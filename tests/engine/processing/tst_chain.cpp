@@ -8,6 +8,7 @@
 #include "dsp/SignalProcessingToolbox.h"
 #include "processing/FilterBankProcessingModule.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 namespace {
@@ -59,23 +60,33 @@ private slots:
         module.setBlockSeconds(1.0);
         ResultCollector collector(&module);
         QVERIFY(input.setDevice(device, mono16(rate)));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         module.start();
         input.start();
         FakeAudioDevices::FakeAudioInput* stream = FakeAudioDevices::openedInput("Chain mic");
         QVERIFY(stream);
 
         int fed = 0;
+        qint64 lastElapsed = 0;
         auto feed = [&](int p_seconds) {
             for (int i = 0; i < 10 * p_seconds; ++i) {
                 stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk, fed)));
                 fed += chunk;
-                // The interface reads the running time every half second.
-                QVERIFY(module.elapsedTime() >= 0);
+                // The interface reads the running time every half second while blocks are being
+                // processed: it never goes back, and it never exceeds the time since the start,
+                // since it counts from the first block.
+                const qint64 elapsed = module.elapsedTime();
+                QVERIFY2(elapsed >= lastElapsed, qPrintable(QString::number(elapsed)));
+                QVERIFY2(elapsed <= sinceStart.elapsed(), qPrintable(QString::number(elapsed)));
+                lastElapsed = elapsed;
             }
         };
 
         // Two periods dropped, and the third one short of its last chunk: nothing yet.
         feed(2);
+        if (QTest::currentTestFailed())
+            return;
         stream->feed(toPcm16(sine(1000.0, 0.5, rate, 3 * rate - fed - chunk, fed)));
         fed = 3 * rate - chunk;
         QVERIFY(drain(&module));
@@ -85,6 +96,8 @@ private slots:
         stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk, fed)));
         fed += chunk;
         feed(3);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(collector.waitFor(4));
         QVERIFY(drain(&module));
         QCOMPARE(collector.results.size(), 4);
@@ -102,6 +115,8 @@ private slots:
         // position of their input block.
         module.setBlockSeconds(0.5);
         feed(2);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(collector.waitFor(8));
         QVERIFY(drain(&module));
         QCOMPARE(collector.results.size(), 8);
@@ -112,6 +127,13 @@ private slots:
         module.stop();
         input.stop();
         QCOMPARE(module.running(), 0);
+        // Stopped, the running time stands still; a reset sets it back to 0.
+        const qint64 stoppedAt = module.elapsedTime();
+        QVERIFY(stoppedAt >= lastElapsed && stoppedAt <= sinceStart.elapsed());
+        QTest::qWait(20);
+        QCOMPARE(module.elapsedTime(), stoppedAt);
+        module.reset();
+        QCOMPARE(module.elapsedTime(), qint64(0));
         QVERIFY(!stream || !stream->feed(toPcm16(sine(1000.0, 0.5, rate, chunk))));
     }
 };

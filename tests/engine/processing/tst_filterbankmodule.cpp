@@ -11,6 +11,9 @@ namespace {
 
 const double minusInfinity = -std::numeric_limits<double>::infinity();
 
+// A microphone's response: (frequency in Hz, deviation in dB).
+using Response = QVector<QPair<double, double>>;
+
 // Index of the 1 kHz band in the spectra (bands -5..4).
 constexpr int kiloHertzBand = 5;
 
@@ -247,14 +250,28 @@ private slots:
     }
 
     // Between measured points the response is interpolated at each band's centre; outside them
-    // it takes the nearest end value.
+    // it takes the nearest end value. The points may come in any order (that of the microphone's
+    // calibration text); of two points at one frequency the first counts.
+    void frequencyResponseAtBandCentres_data()
+    {
+        QTest::addColumn<Response>("response");
+        const QVector<FrequencyBand> bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
+        const double c500 = bands[4].centre;
+        const double c2000 = bands[6].centre;
+        // From 0 dB at the 500 Hz centre to +3 dB at the 2 kHz centre.
+        QTest::newRow("ascending") << Response{{c500, 0.0}, {c2000, 3.0}};
+        QTest::newRow("descending") << Response{{c2000, 3.0}, {c500, 0.0}};
+        QTest::newRow("repeated frequency")
+            << Response{{c2000, 3.0}, {c500, 0.0}, {c2000, -7.0}, {c500, 9.0}};
+    }
+
     void frequencyResponseAtBandCentres()
     {
+        QFETCH(Response, response);
         const QVector<FrequencyBand> bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
         Configured plain(48000);
         Configured corrected(48000);
-        // From 0 dB at the 500 Hz centre to +3 dB at the 2 kHz centre.
-        corrected.input.setResponse({{bands[4].centre, 0.0}, {bands[6].centre, 3.0}});
+        corrected.input.setResponse(response);
         corrected.module.reset();
         const QVector<double> second = noise(48000);
         plain.process(second);
@@ -280,6 +297,48 @@ private slots:
         QCOMPARE(r.lCeq, r.leq);
         QCOMPARE(r.spectrumA, r.spectrum);
         QCOMPARE(r.spectrumC, r.spectrum);
+    }
+
+    // A reset met while the input has no sample rate stays pending: the filters are built with the
+    // first block that has one, instead of for 0 Hz, which would leave the module without results
+    // until the next reset.
+    void resetWaitsForASampleRate()
+    {
+        Configured configured(48000);
+        configured.input.setSampleRate(0);
+        configured.process(noise(48000, 1), 1000);
+        QCOMPARE(configured.collector.results.size(), 0);
+        configured.input.setSampleRate(48000);
+        configured.process(noise(48000, 2), 2000);
+        configured.process(noise(48000, 3), 3000);
+        QCOMPARE(configured.collector.results.size(), 2);
+        QCOMPARE(configured.collector.results[0].spectrum.size(), 10);
+    }
+
+    // The device changes between the check of a block's sample rate and its use: the block is
+    // processed at the rate it was checked with, and the following blocks give results too.
+    void blockUsesTheRateItWasCheckedWith()
+    {
+        VanishingRateInput input(48000);
+        FilterBankProcessingModule module;
+        module.setInput(&input);
+        ResultCollector collector(&module);
+        module.setBlockSeconds(1.0);
+        module.start();
+        input.vanishAfterReads(1);
+        input.deliver(sine(1000.0, 0.5, 48000, 48000));
+        QVERIFY(drain(&module));
+        input.vanishAfterReads(-1);
+        input.deliver(sine(1000.0, 0.5, 48000, 48000, 48000));
+        input.deliver(sine(1000.0, 0.5, 48000, 48000, 96000));
+        QVERIFY(collector.waitFor(3, 5000));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), 3);
+        // Filters built for 48000 Hz: the 1 kHz band holds the tone.
+        const ProcessingResults& settled = collector.results.last();
+        QVERIFY2(qAbs(settled.spectrum[kiloHertzBand] - settled.leq) < 0.05,
+                 qPrintable(QString::number(settled.spectrum[kiloHertzBand])));
+        module.stop();
     }
 
     void digitalSilenceIsMinusInfinity()

@@ -1,8 +1,10 @@
+#include "FileSystemFaults.h"
 #include "RecordTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -15,6 +17,11 @@ namespace {
 constexpr qint64 day = 24 * 3600 * 1000;
 
 const QString continuousFile = QStringLiteral("VELMIRA/continuous/2025/3/7/20250307.txt");
+const QString continuousFolder = QStringLiteral("VELMIRA/continuous/2025/3/7");
+
+const QFile::Permissions readOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions writableFolder = readOnlyFolder | QFile::WriteOwner;
 
 // p_text without the p_count lines that start at line p_first (1-based).
 QByteArray withoutLines(const QByteArray& p_text, int p_first, int p_count)
@@ -63,6 +70,25 @@ class TestRecordFiles : public QObject
     }
 
     QString path(const QString& p_relative) const { return m_base + QLatin1Char('/') + p_relative; }
+
+    // The record's minute lines, each by its time stamp and overrun flag.
+    QList<QByteArray> minuteLinesOf(const QString& p_file) const
+    {
+        QList<QByteArray> stamps;
+        for (const QByteArray& line : linesOf(readFile(p_file))) {
+            if (QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3};"))
+                    .match(QString::fromLatin1(line))
+                    .hasMatch())
+                stamps.append(line.left(14));
+        }
+        return stamps;
+    }
+
+    void lineAt(const QDateTime& p_time)
+    {
+        m_manager->onMusicLevelResultsReady(levels(p_time, 80, 90));
+        m_manager->onRecordTimerTimeout();
+    }
 
     // A record whose first results come at p_start, on the wall clock as well.
     void startWithResults(const QDateTime& p_start)
@@ -310,11 +336,19 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         m_manager->setBaseDir(QDir(blocker.fileName()));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         startWithResults(at(10, 0, 0));
         QVERIFY(!m_manager->isRecordFileOpen());
         QVERIFY(m_manager->isRecordTimerActive());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(
+            errors.at(0).at(0).toString(),
+            QStringLiteral("The record is not being saved: the folder \"%1\" cannot be created. "
+                           "Trying again every minute.")
+                .arg(QDir::toNativeSeparators(blocker.fileName() + QStringLiteral("/") + continuousFolder)));
         m_manager->onMusicLevelResultsReady(levels(at(10, 20, 0), 120, 130));
         m_manager->onRecordTimerTimeout();
+        QCOMPARE(errors.count(), 1); // once for the whole failure
         QCOMPARE(m_manager->lastLineTime(), at(10, 20, 0));
         QCOMPARE(m_manager->lineCount(), 0);
         QCOMPARE(m_manager->lAeqOverrunCount(), 1); // the counters still run
@@ -323,6 +357,7 @@ private slots:
 
         QCOMPARE(m_manager->lAeqOverrunCount(), 0);
         QVERIFY(!m_manager->isRecordTimerActive());
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(readFile(earlierFile), earlierText);
         QCOMPARE(filesBelow(m_base), QStringList({QStringLiteral("VELMIRA/continuous/2025/3/7/20250307.txt"),
                                                   QStringLiteral("blocker")}));
@@ -332,10 +367,16 @@ private slots:
     {
         prepare(french(), QStringLiteral("no-file"));
         QVERIFY(QDir().mkpath(path(continuousFile))); // a folder where the file should be
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         startWithResults(at(10, 0, 0));
         QVERIFY(!m_manager->isRecordFileOpen());
         QVERIFY(m_manager->isRecordTimerActive());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith(
+            QStringLiteral("The record is not being saved: the file \"%1\" cannot be opened (")
+                .arg(QDir::toNativeSeparators(path(continuousFile)))));
         m_manager->onRecordTimerTimeout();
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(m_manager->lastLineTime(), at(10, 0, 0));
         QCOMPARE(m_manager->lineCount(), 0);
         m_manager->stopRecord();
@@ -356,7 +397,12 @@ private slots:
         m_manager->onMusicLevelResultsReady(levels(at(10, 1, 0), 80, 90));
         m_manager->onRecordTimerTimeout();
 
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         m_manager->stopRecord();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith(
+            QStringLiteral("The summary of the record could not be written into the file \"%1\" (")
+                .arg(QDir::toNativeSeparators(file))));
         QVERIFY(!m_manager->isRecordFileOpen());
         QCOMPARE(m_manager->lineCount(), 0);
         QVERIFY(!m_manager->recordStart().isValid());
@@ -367,6 +413,252 @@ private slots:
         QCOMPARE(lines.at(7), QByteArray("Correction"));
         QVERIFY(lines.at(20).startsWith("10:00:00.000;0;"));
         QVERIFY(lines.at(21).startsWith("10:01:00.000;0;"));
+    }
+
+    // The lines of a record whose folder cannot be made wait; once it can, the header and every
+    // waiting line are written, in order.
+    void linesWaitForTheFolder()
+    {
+        prepare(french(), QStringLiteral("late-folder"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        const QString blocker = path(QStringLiteral("VELMIRA")); // a file where a folder should be
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+        startWithResults(at(10, 0, 0));
+        lineAt(at(10, 1, 0));
+        lineAt(at(10, 2, 0));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(m_manager->lineCount(), 0);
+        QCOMPARE(m_manager->pendingLineCount(), 2);
+
+        QVERIFY(QFile::remove(blocker));
+        lineAt(at(10, 3, 0));
+        QCOMPARE(m_manager->lineCount(), 3);
+        QCOMPARE(m_manager->pendingLineCount(), 0);
+        QCOMPARE(m_manager->recordDir().absolutePath(), path(continuousFolder));
+        const QString file = path(continuousFile);
+        QVERIFY(readFile(file).startsWith("Reglages\r\n"));
+        QCOMPARE(minuteLinesOf(file),
+                 (QList<QByteArray>{"10:01:00.000;0", "10:02:00.000;0", "10:03:00.000;0"}));
+        m_manager->stopRecord();
+        QVERIFY(linesOf(readFile(file)).contains("NbLignes;3"));
+        QCOMPARE(errors.count(), 1);
+    }
+
+    // A folder that refuses new files: said once; the lines follow as soon as it accepts them.
+    void recordsFolderNotWritable()
+    {
+#if defined(Q_OS_LINUX)
+        prepare(french(), QStringLiteral("closed-folder"));
+        const QString folder = path(continuousFolder);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, readOnlyFolder));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        {
+            PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            startWithResults(at(10, 0, 0));
+            lineAt(at(10, 1, 0));
+        }
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith(
+            QStringLiteral("The record is not being saved: the file \"%1\" cannot be opened (")
+                .arg(QDir::toNativeSeparators(path(continuousFile)))));
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QCOMPARE(filesBelow(m_base), QStringList());
+
+        QVERIFY(QFile::setPermissions(folder, writableFolder));
+        lineAt(at(10, 2, 0));
+        QVERIFY(m_manager->isRecordFileOpen());
+        QCOMPARE(m_manager->lineCount(), 2);
+        QVERIFY(readFile(path(continuousFile)).startsWith("Reglages\r\n"));
+        QCOMPARE(minuteLinesOf(path(continuousFile)),
+                 (QList<QByteArray>{"10:01:00.000;0", "10:02:00.000;0"}));
+        m_manager->stopRecord();
+        QCOMPARE(errors.count(), 1);
+#else
+        QSKIP("needs Linux capabilities to enforce permissions for root");
+#endif
+    }
+
+    // A full disk when the header is written: the file is left empty and the failure said once;
+    // with room again the header comes first, then the waiting lines.
+    void diskFullAtTheStart()
+    {
+#if defined(Q_OS_UNIX)
+        prepare(french(), QStringLiteral("full-at-start"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        const QString file = path(continuousFile);
+        {
+            FileSizeLimit full(0);
+            QVERIFY(full.isActive());
+            startWithResults(at(10, 0, 0));
+            lineAt(at(10, 1, 0));
+        }
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith(
+            QStringLiteral("The record is not being saved: writing to the file \"%1\" failed (")
+                .arg(QDir::toNativeSeparators(file))));
+        QVERIFY(errors.at(0).at(0).toString().endsWith(
+            QStringLiteral("). The disk may be full. Trying again every minute.")));
+        QCOMPARE(readFile(file), QByteArray());
+        QCOMPARE(m_manager->lineCount(), 0);
+
+        lineAt(at(10, 2, 0));
+        QCOMPARE(m_manager->lineCount(), 2);
+        const QList<QByteArray> lines = linesOf(readFile(file));
+        QCOMPARE(lines.first(), QByteArray("Reglages"));
+        QCOMPARE(lines.size(), 20 + 2 + 1);
+        QCOMPARE(minuteLinesOf(file), (QList<QByteArray>{"10:01:00.000;0", "10:02:00.000;0"}));
+        QCOMPARE(errors.count(), 1);
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    // A full disk at a minute line: no half line stays in the file, the failure is said once, and
+    // the line is written with the next one when there is room again. A later failure is said
+    // again.
+    void diskFullAtAMinuteLine()
+    {
+#if defined(Q_OS_UNIX)
+        prepare(french(), QStringLiteral("full-at-line"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        startWithResults(at(10, 0, 0));
+        lineAt(at(10, 1, 0));
+        const QString file = path(continuousFile);
+        const QByteArray before = readFile(file);
+        {
+            FileSizeLimit full(before.size() + 10); // the next line would stop after 10 bytes
+            QVERIFY(full.isActive());
+            lineAt(at(10, 2, 0));
+            lineAt(at(10, 3, 0));
+        }
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(m_manager->lineCount(), 1);
+        QCOMPARE(m_manager->pendingLineCount(), 2);
+
+        lineAt(at(10, 4, 0));
+        QCOMPARE(m_manager->lineCount(), 4);
+        QCOMPARE(m_manager->pendingLineCount(), 0);
+        QCOMPARE(minuteLinesOf(file),
+                 (QList<QByteArray>{"10:01:00.000;0", "10:02:00.000;0", "10:03:00.000;0", "10:04:00.000;0"}));
+
+        {
+            FileSizeLimit full(readFile(file).size());
+            QVERIFY(full.isActive());
+            lineAt(at(10, 5, 0));
+        }
+        QCOMPARE(errors.count(), 2);
+        // The stop writes the waiting line before the summary.
+        m_manager->stopRecord();
+        QCOMPARE(minuteLinesOf(file).size(), 5);
+        QVERIFY(linesOf(readFile(file)).contains("NbLignes;5"));
+        QCOMPARE(errors.count(), 2);
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    // A full disk at the stop leaves the record file exactly as it was (no empty or cut file),
+    // removes the new file and says that the summary is missing.
+    void summaryOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("room"); // bytes a file may hold; -1: as many as the record file has
+        QTest::newRow("no room") << 1 << 0;
+        QTest::newRow("room for one block") << 100 << 4096;
+        QTest::newRow("room for the old file") << 1 << -1;
+    }
+
+    void summaryOnAFullDisk()
+    {
+#if defined(Q_OS_UNIX)
+        QFETCH(int, lines);
+        QFETCH(int, room);
+        prepare(french(), QStringLiteral("full-at-stop"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        startWithResults(at(10, 0, 0));
+        for (int i = 0; i < lines; ++i)
+            m_manager->onRecordTimerTimeout();
+        const QString file = path(continuousFile);
+        const QByteArray before = readFile(file);
+        QVERIFY(before.size() > room);
+        {
+            FileSizeLimit full(room < 0 ? before.size() : room);
+            QVERIFY(full.isActive());
+            m_manager->stopRecord();
+        }
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+        QVERIFY(!m_manager->isRecordFileOpen());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith(
+            QStringLiteral("The summary of the record could not be written into the file \"%1\" (")
+                .arg(QDir::toNativeSeparators(file))));
+        QVERIFY(errors.at(0).at(0).toString().endsWith(QStringLiteral("). The file was left as it was.")));
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    // A folder that refuses new files (no temporary file can be made beside the record file)
+    // while the record file itself can be written: the summary goes in all the same.
+    void summaryWhenTheFolderRefusesNewFiles()
+    {
+#if defined(Q_OS_LINUX)
+        prepare(french(), QStringLiteral("closed-at-stop"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QString file = path(continuousFile);
+        const QByteArray before = readFile(file);
+        QVERIFY(QFile::setPermissions(path(continuousFolder), readOnlyFolder));
+        {
+            PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            m_manager->stopRecord();
+        }
+        QVERIFY(QFile::setPermissions(path(continuousFolder), writableFolder));
+        QCOMPARE(errors.count(), 0);
+        const QByteArray after = readFile(file);
+        const int below = before.indexOf("Resultats\r\n") + 11;
+        QCOMPARE(after.left(below), before.left(below));
+        QVERIFY(after.mid(below).startsWith("Date;07/03/2025\r\n"));
+        QVERIFY(after.contains("NbLignes;1\r\n\r\nCorrection\r\n"));
+        QVERIFY(after.endsWith(before.mid(below)));
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+#else
+        QSKIP("needs Linux capabilities to enforce permissions for root");
+#endif
+    }
+
+    // Both at once: the room for the summary is made before any byte of the file is rewritten, so
+    // the full disk is found while the file is still whole.
+    void summaryWhenTheFolderRefusesNewFilesOnAFullDisk()
+    {
+#if defined(Q_OS_LINUX)
+        prepare(french(), QStringLiteral("closed-and-full"));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        startWithResults(at(10, 0, 0));
+        m_manager->onRecordTimerTimeout();
+        const QString file = path(continuousFile);
+        const QByteArray before = readFile(file);
+        QVERIFY(QFile::setPermissions(path(continuousFolder), readOnlyFolder));
+        {
+            PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            FileSizeLimit full(before.size() + 10);
+            QVERIFY(full.isActive());
+            m_manager->stopRecord();
+        }
+        QVERIFY(QFile::setPermissions(path(continuousFolder), writableFolder));
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+#else
+        QSKIP("needs Linux capabilities to enforce permissions for root");
+#endif
     }
 
     // A process killed during a record keeps every minute line that it had written.

@@ -1,3 +1,4 @@
+#include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "autostart/XdgAutostart.h"
 
@@ -141,6 +142,89 @@ private slots:
         QVERIFY(autostart.disable());
         QVERIFY(!autostart.isEnabled());
         QVERIFY(!file.exists());
+    }
+
+    void entryStates_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("enabled");
+        const QByteArray head = "[Desktop Entry]\nType=Application\nName=VELMIRA\nExec=/opt/velmira\n";
+        QTest::newRow("the program's own")
+            << XdgAutostart::entryText(QStringLiteral("VELMIRA"), "/opt/v") << true;
+        QTest::newRow("hidden") << head + "Hidden=true\n" << false;
+        QTest::newRow("hidden, 1") << head + "Hidden=1\n" << false;
+        QTest::newRow("not hidden") << head + "Hidden=false\n" << true;
+        QTest::newRow("switched off by GNOME") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+        QTest::newRow("switched on by GNOME") << head + "X-GNOME-Autostart-enabled=true\n" << true;
+        QTest::newRow("blanks around '='") << head + "Hidden = true \n" << false;
+        QTest::newRow("CR LF") << QByteArray(head + "Hidden=true\n").replace("\n", "\r\n") << false;
+        QTest::newRow("last value counts") << head + "Hidden=true\nHidden=false\n" << true;
+        QTest::newRow("in another group") << head + "[Desktop Action quit]\nHidden=true\n" << true;
+        QTest::newRow("localised key") << head + "Hidden[fr]=true\n" << true;
+        QTest::newRow("comment") << head + "# Hidden=true\n" << true;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("cut before Exec") << QByteArray("[Desktop Entry]\nType=Applic") << false;
+        QTest::newRow("empty Exec") << QByteArray("[Desktop Entry]\nExec=\n") << false;
+        QTest::newRow("Exec outside the group") << QByteArray("[Other]\nExec=/opt/velmira\n") << false;
+    }
+
+    // The desktop's start-up settings switch an entry off without removing it.
+    void entryStates()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, enabled);
+        XdgAutostart autostart(QStringLiteral("VELMIRA"));
+        QVERIFY(QDir().mkpath(XdgAutostart::autostartFolder()));
+        QFile file(autostart.entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+        file.close();
+        QCOMPARE(autostart.isEnabled(), enabled);
+    }
+
+    // Switching on writes an enabled entry in place of a disabled one.
+    void enableReplacesADisabledEntry()
+    {
+        XdgAutostart autostart(QStringLiteral("VELMIRA"));
+        QVERIFY(QDir().mkpath(XdgAutostart::autostartFolder()));
+        QFile file(autostart.entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nExec=/opt/velmira\nHidden=true\n");
+        file.close();
+        QVERIFY(!autostart.isEnabled());
+        QVERIFY(autostart.enable(QStringLiteral("/opt/velmira")));
+        QVERIFY(autostart.isEnabled());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 XdgAutostart::entryText(QStringLiteral("VELMIRA"), QStringLiteral("/opt/velmira")));
+    }
+
+    // A full disk: no entry at all, or the old one as it was, never an empty one.
+    void enableOnAFullDisk()
+    {
+        XdgAutostart autostart(QStringLiteral("VELMIRA"));
+        QVERIFY(QDir().mkpath(XdgAutostart::autostartFolder()));
+        {
+            FileSizeLimit fullDisk(8);
+            QVERIFY(fullDisk.isActive());
+            QVERIFY(!autostart.enable(QStringLiteral("/opt/velmira")));
+        }
+        QVERIFY(!QFileInfo::exists(autostart.entryPath()));
+        QVERIFY(!autostart.isEnabled());
+
+        const QByteArray disabled = "[Desktop Entry]\nExec=/opt/velmira\nHidden=true\n";
+        QFile file(autostart.entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(disabled);
+        file.close();
+        {
+            FileSizeLimit fullDisk(8);
+            QVERIFY(!autostart.enable(QStringLiteral("/opt/velmira")));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), disabled);
+        QCOMPARE(QDir(XdgAutostart::autostartFolder()).entryList(QDir::Files),
+                 QStringList{"VELMIRA.desktop"});
     }
 
     void enableFailsWithoutAFolder()

@@ -47,10 +47,12 @@ private slots:
         QTest::addColumn<QByteArray>("productUuid"); // null: no such file
         QTest::addColumn<QByteArray>("machineId");
         QTest::addColumn<QString>("expected");
-        const QByteArray id = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
-        const QString idAsUuid = QStringLiteral("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4");
-        QTest::newRow("firmware UUID first") << QByteArray("4c4c4544-0042-3510-8052-b4c04f395231\n") << id
-                                             << QStringLiteral("4C4C4544-0042-3510-8052-B4C04F395231");
+        // A made-up machine id, and the program's identifier made of it (computed apart, with
+        // Python's hmac over the program's id).
+        const QByteArray id = "5f1c2a3b4d6e7f8091a2b3c4d5e6f708\n";
+        const QString idAsUuid = QStringLiteral("F3B30BF5-8397-429C-8E91-4986F75B1CC0");
+        QTest::newRow("firmware UUID first") << QByteArray("1b4e28ba-2fa1-41d2-883f-0016d3cca427\n") << id
+                                             << QStringLiteral("1B4E28BA-2FA1-41D2-883F-0016D3CCA427");
         QTest::newRow("no firmware UUID") << QByteArray() << id << idAsUuid;
         QTest::newRow("firmware UUID of zeros")
             << QByteArray("00000000-0000-0000-0000-000000000000\n") << id << idAsUuid;
@@ -60,6 +62,8 @@ private slots:
         QTest::newRow("neither") << QByteArray() << QByteArray() << QString();
         QTest::newRow("machine id that is no id")
             << QByteArray() << QByteArray("uninitialized\n") << QString();
+        QTest::newRow("another machine id") << QByteArray() << QByteArray("0123456789ABCDEF0123456789abcdef")
+                                            << QStringLiteral("4D646236-E012-4DB8-BA33-B8B735F44480");
     }
 
     void identifierSources()
@@ -91,6 +95,13 @@ private slots:
         const QString first = productUuid(backend);
         if (first.isNull())
             QSKIP("Neither a readable firmware UUID nor /etc/machine-id on this machine");
+        // The machine id itself never shows.
+        QFile machineId(QStringLiteral("/etc/machine-id"));
+        if (machineId.open(QIODevice::ReadOnly)) {
+            const QString raw = QString::fromLatin1(machineId.readAll().trimmed());
+            QVERIFY(!raw.isEmpty());
+            QVERIFY(!QString(first).remove(QLatin1Char('-')).contains(raw, Qt::CaseInsensitive));
+        }
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                      .match(first)

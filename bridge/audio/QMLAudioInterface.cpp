@@ -1,0 +1,631 @@
+#include "audio/QMLAudioInterface.h"
+
+#include "audio/ConcertWindow.h"
+#include "audio/DeviceAudioInput.h"
+#include "audio/TimerSource.h"
+#include "device/AdvancedAudioDeviceInfo.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
+#include "files/CalibrationFile.h"
+#include "models/QMLCorrectionModel.h"
+#include "models/QMLRealTimeModel.h"
+#include "processing/FilterBankProcessingModule.h"
+#include "processing/ThreadHandOver.h"
+#include "records/DataMusicRecordMgr.h"
+#include "settings/ApplicationSettings.h"
+#include "time/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+using M = MusicLevelProcessingModule;
+
+QMLAudioInterface* s_instance = nullptr;
+
+void destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+bool isMeasuringState(M::State p_state)
+{
+    return p_state == M::RoomCalibration || p_state == M::ConsoleCalibration || p_state == M::Measurement;
+}
+
+// An absolute folder that exists (created with its parents when missing) and can be written.
+bool isUsableFolder(const QString& p_path)
+{
+    if (p_path.isEmpty() || !QFileInfo(p_path).isAbsolute() || !QDir().mkpath(p_path))
+        return false;
+    const QFileInfo folder(p_path);
+    return folder.isDir() && folder.isWritable();
+}
+
+int correctionCount(QQmlListProperty<CorrectionResult>*)
+{
+    return DataMusicRecordMgr::instance()->correctionCount();
+}
+
+CorrectionResult* correctionAt(QQmlListProperty<CorrectionResult>*, int p_index)
+{
+    return DataMusicRecordMgr::instance()->correction(p_index);
+}
+
+} // namespace
+
+QMLAudioInterface* QMLAudioInterface::instance()
+{
+    if (!s_instance) {
+        s_instance = new QMLAudioInterface;
+        // The device facade is asked only when measuring starts, so it is still created after
+        // this facade; its current device is read afresh each time, as a refresh replaces it.
+        s_instance->setCurrentDeviceSource([]() -> const AdvancedAudioDeviceInfo* {
+            return QMLDeviceInfoInterface::instance()->currentDevice();
+        });
+        // Gone with the application object, before the record manager, which was created first.
+        qAddPostRoutine(&destroyInstance);
+    }
+    return s_instance;
+}
+
+QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
+{
+    registerProcessingMetaTypes();
+
+    m_elapsedTimeTimer.setInterval(500);
+    connect(&m_elapsedTimeTimer, &QTimer::timeout, this, &QMLAudioInterface::elapsedTimeChanged);
+    m_concertStartTimer = TimerSource::create(this);
+    m_concertEndTimer = TimerSource::create(this);
+    connect(m_concertStartTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertStart);
+    connect(m_concertEndTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertEnd);
+
+    m_audioInput = new DeviceAudioInput(this);
+    m_filterBank = new FilterBankProcessingModule;
+    m_filterBank->setInput(m_audioInput);
+    // Made before the level module's own connection, so each second reaches this facade first.
+    connect(m_filterBank, &AbstractProcessingModule::processingResultsReady, this,
+            &QMLAudioInterface::onProcessingResultsReady);
+    m_levelModule = new MusicLevelProcessingModule;
+    m_levelModule->setFilterBank(m_filterBank);
+
+    // Each level result reaches this facade before the record manager.
+    DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+    connect(m_levelModule, &M::musicLevelResultsReady, this, &QMLAudioInterface::onMusicLevelResultsReady);
+    connect(m_levelModule, &M::stateChanged, this, &QMLAudioInterface::onLevelStateChanged,
+            Qt::DirectConnection);
+    connect(ApplicationSettings::instance(), &ApplicationSettings::roomIndexChanged, this,
+            &QMLAudioInterface::onRoomChanged, Qt::DirectConnection);
+    connect(m_levelModule, &M::correctionMeasureAdded, this, &QMLAudioInterface::onCorrectionMeasureAdded);
+    connect(m_levelModule, &M::musicLevelResultsReady, records,
+            &DataMusicRecordMgr::onMusicLevelResultsReady);
+    connect(m_levelModule, &M::musicCorrectionResultsReady, records,
+            &DataMusicRecordMgr::onMusicCorrectionResultsReady);
+    // A record that cannot keep its data is the user's concern.
+    connect(records, &DataMusicRecordMgr::error, this, &QMLAudioInterface::error);
+
+    m_realTimeModel = new QMLRealTimeModel;
+    m_correctionModel = new QMLCorrectionModel;
+
+    records->resetCorrections(m_recordState);
+    // Loads the newest calibration of the current room; without one the state becomes Idle.
+    setRecordState(M::ReadyForMeasurement);
+}
+
+QMLAudioInterface::~QMLAudioInterface()
+{
+    if (m_audioMeasuring)
+        stopMeasuring();
+    // The filter bank stops and joins its worker thread before its input goes.
+    delete m_filterBank;
+    m_filterBank = nullptr;
+    delete m_audioInput;
+    m_audioInput = nullptr;
+    delete m_levelModule;
+    m_levelModule = nullptr;
+    delete m_realTimeModel;
+    delete m_correctionModel;
+}
+
+void QMLAudioInterface::setCurrentDeviceSource(DeviceSource p_source)
+{
+    m_deviceSource = std::move(p_source);
+}
+
+const AdvancedAudioDeviceInfo* QMLAudioInterface::currentDevice() const
+{
+    return m_deviceSource ? m_deviceSource() : nullptr;
+}
+
+int QMLAudioInterface::colourLevel(double p_value, double p_limit)
+{
+    // Silence gives minus infinity and a missing result no number: nothing to colour.
+    if (std::isnan(p_value) || p_value == -INFINITY)
+        return 0;
+    const double limit = std::trunc(p_limit);
+    if (p_value < limit - 3.0)
+        return 1;
+    // The middle band holds both its edges: reaching the limit is not yet exceeding it.
+    if (p_value <= limit)
+        return 2;
+    return 3;
+}
+
+bool QMLAudioInterface::isConcertStartArmed() const
+{
+    return m_concertStartTimer->isActive();
+}
+
+bool QMLAudioInterface::isConcertEndArmed() const
+{
+    return m_concertEndTimer->isActive();
+}
+
+// ---- measuring and recording ---------------------------------------------------------------------
+
+void QMLAudioInterface::setAudioMeasuring(bool p_measuring)
+{
+    if (p_measuring == m_audioMeasuring)
+        return;
+    resetShownValues();
+    if (!p_measuring) {
+        m_audioMeasuring = false;
+        stopMeasuring();
+        emit audioMeasuringChanged();
+        return;
+    }
+    if (!startMeasuring()) {
+        // Nothing runs, so measuring stays off, whatever the record mode was.
+        setRecordMode(Undefined);
+        return;
+    }
+    m_audioMeasuring = true;
+    emit audioMeasuringChanged();
+}
+
+bool QMLAudioInterface::startMeasuring()
+{
+    const AdvancedAudioDeviceInfo* device = currentDevice();
+    if (!device || device->type() == MicrophoneType::Invalid) {
+        emit error(tr("Device not valid : Ensure that the device is properly connected."));
+        return false;
+    }
+    if (!device->calibrated()) {
+        emit error(tr("Device not calibrated : Ensure that the device is calibrated."));
+        return false;
+    }
+
+    const bool otherDevice = m_deviceId != device->id();
+    m_deviceId = device->id();
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    QAudioFormat format = device->preferredFormat();
+    // Until a device has been chosen in the settings, the device's own rate and size.
+    if (settings->inputDeviceSampleRate() > 0)
+        format.setSampleRate(settings->inputDeviceSampleRate());
+    if (settings->inputDeviceSampleSize() > 0)
+        format.setSampleSize(settings->inputDeviceSampleSize());
+    format.setChannelCount(1);
+    if (!m_audioInput->setDevice(*device, format)) {
+        if (otherDevice)
+            emit deviceChanged();
+        emit error(tr("Couldn't start measurement : Check if input audio settings are correct."));
+        return false;
+    }
+    m_elapsedTimeTimer.start();
+    m_filterBank->start();
+    m_audioInput->start();
+    emit deviceChanged();
+    return true;
+}
+
+void QMLAudioInterface::stopMeasuring()
+{
+    m_elapsedTimeTimer.stop();
+    m_filterBank->stop();
+    m_audioInput->stop();
+}
+
+void QMLAudioInterface::setAudioRecording(bool p_recording)
+{
+    if (p_recording == m_audioRecording)
+        return;
+    m_audioRecording = p_recording;
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+    records->setLAeqLimit(settings->currentMaxdBA());
+    records->setLCeqLimit(settings->currentMaxdBC());
+    records->setIntegrationTimes(settings->recordIntegrationTime(), settings->slowIntegrationTime());
+    if (p_recording)
+        records->startRecord();
+    else
+        records->stopRecord();
+    emit audioRecordingChanged();
+}
+
+void QMLAudioInterface::setEventName(const QString& p_eventName)
+{
+    DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+    records->setBaseDir(ApplicationSettings::desktopDir());
+    m_eventName = m_recordMode == Automatic ? QString() : ApplicationSettings::removeAccents(p_eventName);
+    m_eventDate = records->recordStart().date();
+    records->setEventName(m_eventName);
+    emit eventNameChanged();
+}
+
+// ---- results ------------------------------------------------------------------------------------------
+
+void QMLAudioInterface::onProcessingResultsReady(const ProcessingResults& p_results)
+{
+    ThreadHandOver::takeOver();
+    m_origLAeq = p_results.lAeq;
+    emit origLAeqChanged();
+    m_origLCeq = p_results.lCeq;
+    emit origLCeqChanged();
+    emit elapsedTimeChanged();
+}
+
+void QMLAudioInterface::onCorrectionMeasureAdded(const QVector<double>& p_LAeqs,
+                                                 const QVector<double>& p_LCeqs)
+{
+    if (m_replaceCorrectionChart) {
+        // The room measures of a loaded calibration replace whatever the chart showed.
+        m_replaceCorrectionChart = false;
+        m_correctionModel->clear();
+    }
+    m_correctionModel->addMeasures(p_LAeqs, p_LCeqs);
+    emit correctionModelChanged();
+    emit elapsedTimeChanged();
+}
+
+void QMLAudioInterface::onMusicLevelResultsReady(const MusicLevelResults& p_results)
+{
+    if (m_recordMode == Automatic)
+        updateTrigger(p_results.fastLAeq);
+
+    m_origLAeq = p_results.origLAeq;
+    emit origLAeqChanged();
+    m_origLCeq = p_results.origLCeq;
+    emit origLCeqChanged();
+
+    const ShownLevel fastA{&QMLAudioInterface::m_fastLAeq, &QMLAudioInterface::m_fastLAeqThemeIndex,
+                           &QMLAudioInterface::fastLAeqChanged,
+                           &QMLAudioInterface::fastLAeqThemeIndexChanged};
+    const ShownLevel slowA{&QMLAudioInterface::m_slowLAeq, &QMLAudioInterface::m_slowLAeqThemeIndex,
+                           &QMLAudioInterface::slowLAeqChanged,
+                           &QMLAudioInterface::slowLAeqThemeIndexChanged};
+    const ShownLevel fastC{&QMLAudioInterface::m_fastLCeq, &QMLAudioInterface::m_fastLCeqThemeIndex,
+                           &QMLAudioInterface::fastLCeqChanged,
+                           &QMLAudioInterface::fastLCeqThemeIndexChanged};
+    const ShownLevel slowC{&QMLAudioInterface::m_slowLCeq, &QMLAudioInterface::m_slowLCeqThemeIndex,
+                           &QMLAudioInterface::slowLCeqChanged,
+                           &QMLAudioInterface::slowLCeqThemeIndexChanged};
+    if (m_audioRecording || m_recordMode == Rehearsals) {
+        addChartPoint(p_results);
+        const ApplicationSettings* settings = ApplicationSettings::instance();
+        setShownLevel(fastA, p_results.fastLAeq, settings->currentMaxdBA());
+        setShownLevel(slowA, p_results.slowLAeq, settings->currentMaxdBA());
+        setShownLevel(fastC, p_results.fastLCeq, settings->currentMaxdBC());
+        setShownLevel(slowC, p_results.slowLCeq, settings->currentMaxdBC());
+    } else {
+        for (const ShownLevel& level : {fastA, slowA, fastC, slowC})
+            clearShownLevel(level);
+    }
+}
+
+void QMLAudioInterface::updateTrigger(double p_fastLAeq)
+{
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    const int triggerLevel = settings->continuousModeTriggerValue();
+    const qint64 triggerMs = qint64(settings->continuousModeTriggerTime()) * 1000;
+    if (p_fastLAeq > triggerLevel) {
+        m_belowTriggerClock.invalidate();
+        if (!m_aboveTriggerClock.isValid())
+            m_aboveTriggerClock.start();
+        else if (m_aboveTriggerClock.elapsed() > triggerMs && !m_audioRecording)
+            setAudioRecording(true);
+    } else {
+        m_aboveTriggerClock.invalidate();
+        if (!m_belowTriggerClock.isValid())
+            m_belowTriggerClock.start();
+        else if (m_belowTriggerClock.elapsed() > triggerMs && m_audioRecording)
+            setAudioRecording(false);
+    }
+}
+
+void QMLAudioInterface::addChartPoint(const MusicLevelResults& p_results)
+{
+    if (m_lastChartPoint.isNull())
+        m_lastChartPoint = p_results.timestamp;
+    if (m_lastChartPoint.secsTo(p_results.timestamp) < 60)
+        return;
+    m_realTimeModel->addPoint(p_results.timestamp.toMSecsSinceEpoch(), p_results.slowLAeq, p_results.slowLCeq,
+                              p_results.minuteLAeq, p_results.minuteLCeq);
+    emit realTimeModelChanged();
+    m_lastChartPoint = p_results.timestamp;
+}
+
+void QMLAudioInterface::setShownLevel(const ShownLevel& p_level, double p_value, double p_limit)
+{
+    // Not a number differs from everything, itself included.
+    if (this->*p_level.value == p_value)
+        return;
+    this->*p_level.value = p_value;
+    this->*p_level.themeIndex = colourLevel(p_value, p_limit);
+    emit(this->*p_level.themeIndexChanged)();
+    emit(this->*p_level.valueChanged)();
+}
+
+void QMLAudioInterface::clearShownLevel(const ShownLevel& p_level)
+{
+    this->*p_level.themeIndex = 0;
+    emit(this->*p_level.themeIndexChanged)();
+    this->*p_level.value = 0.0;
+    emit(this->*p_level.valueChanged)();
+}
+
+void QMLAudioInterface::resetShownValues()
+{
+    const auto reset = [this](auto p_member, void (QMLAudioInterface::*p_changed)()) {
+        this->*p_member = 0;
+        emit(this->*p_changed)();
+    };
+    reset(&QMLAudioInterface::m_slowLAeqThemeIndex, &QMLAudioInterface::slowLAeqThemeIndexChanged);
+    reset(&QMLAudioInterface::m_slowLCeqThemeIndex, &QMLAudioInterface::slowLCeqThemeIndexChanged);
+    reset(&QMLAudioInterface::m_fastLAeqThemeIndex, &QMLAudioInterface::fastLAeqThemeIndexChanged);
+    reset(&QMLAudioInterface::m_fastLCeqThemeIndex, &QMLAudioInterface::fastLCeqThemeIndexChanged);
+    reset(&QMLAudioInterface::m_origLCeq, &QMLAudioInterface::origLCeqChanged);
+    reset(&QMLAudioInterface::m_origLAeq, &QMLAudioInterface::origLAeqChanged);
+    reset(&QMLAudioInterface::m_fastLCeq, &QMLAudioInterface::fastLCeqChanged);
+    reset(&QMLAudioInterface::m_fastLAeq, &QMLAudioInterface::fastLAeqChanged);
+    reset(&QMLAudioInterface::m_slowLCeq, &QMLAudioInterface::slowLCeqChanged);
+    reset(&QMLAudioInterface::m_slowLAeq, &QMLAudioInterface::slowLAeqChanged);
+}
+
+// ---- computed properties ------------------------------------------------------------------------------
+
+qlonglong QMLAudioInterface::elapsedTime() const
+{
+    if (m_recordMode == Automatic)
+        return Clock::now().time().msecsSinceStartOfDay() / 1000;
+    if (m_recordState < M::Measurement)
+        return m_filterBank->elapsedTime();
+    return DataMusicRecordMgr::instance()->recordElapsedMs();
+}
+
+QAbstractItemModel* QMLAudioInterface::correctionModel() const
+{
+    return m_correctionModel;
+}
+
+QAbstractItemModel* QMLAudioInterface::realTimeModel() const
+{
+    return m_realTimeModel;
+}
+
+QQmlListProperty<CorrectionResult> QMLAudioInterface::corrections()
+{
+    return QQmlListProperty<CorrectionResult>(this, nullptr, &correctionCount, &correctionAt);
+}
+
+QString QMLAudioInterface::screenshotDir() const
+{
+    // Beside the record file in the modes that record; never the working directory.
+    if (m_recordMode == Concert || m_recordMode == Automatic) {
+        const QString recordFolder = DataMusicRecordMgr::instance()->recordDir().path();
+        if (isUsableFolder(recordFolder))
+            return QDir(recordFolder).absolutePath();
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QDate today = Clock::now().date();
+    const QString dated = QStringLiteral("/%1/screenshots/%2/%3/%4")
+                              .arg(ApplicationSettings::applicationName())
+                              .arg(today.year())
+                              .arg(today.month())
+                              .arg(today.day());
+    if (!pictures.isEmpty() && isUsableFolder(pictures + dated))
+        return pictures + dated;
+    // No pictures folder to write to: the temporary folder still keeps the picture.
+    const QString temporary = QDir::tempPath() + dated;
+    return isUsableFolder(temporary) ? temporary : QDir::tempPath();
+}
+
+QString QMLAudioInterface::calDir() const
+{
+    return CalibrationFile::calibrationDir().absolutePath();
+}
+
+// ---- record states and modes ------------------------------------------------------------------------
+
+void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recordState)
+{
+    if (p_recordState == m_recordState)
+        return;
+    const State before = m_recordState;
+    const bool measuring = isMeasuringState(p_recordState);
+    setAudioMeasuring(measuring);
+    if (measuring && !m_audioMeasuring) {
+        // Measuring could not start (the error is out): no step begins that would never hear a sound.
+        readStateBack();
+        return;
+    }
+
+    ApplicationSettings* settings = ApplicationSettings::instance();
+    DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+    switch (p_recordState) {
+    case M::Undefined:
+        m_filterBank->reset();
+        m_levelModule->cancelCalibration();
+        records->resetCorrections(M::Undefined);
+        loadCalibration(settings->currentRoom());
+        emit correctionsChanged();
+        break;
+    case M::Idle:
+        m_filterBank->reset();
+        m_levelModule->stop();
+        m_realTimeModel->clear();
+        emit realTimeModelChanged();
+        break;
+    case M::RoomCalibration:
+        if (before == M::RoomCalibrationPaused) {
+            m_levelModule->resumeRoomCalibration();
+            break;
+        }
+        m_correctionModel->clear();
+        m_filterBank->reset();
+        m_levelModule->cancelCalibration();
+        records->resetCorrections(M::RoomCalibration);
+        emit correctionsChanged();
+        {
+            const AdvancedAudioDeviceInfo* device = currentDevice();
+            m_levelModule->startRoomCalibration(device ? device->id() : QString(), settings->establishment(),
+                                                settings->currentRoom());
+        }
+        break;
+    case M::RoomCalibrationPaused:
+        m_levelModule->pauseRoomCalibration();
+        break;
+    case M::RoomCalibrationDone:
+    case M::ConsoleCalibrationDone:
+        m_filterBank->reset();
+        m_levelModule->stop();
+        emit correctionsChanged();
+        break;
+    case M::RoomCalibrationValidated:
+        m_levelModule->validateRoomCalibration();
+        break;
+    case M::ConsoleCalibration:
+        records->resetCorrections(M::ConsoleCalibration);
+        emit correctionsChanged();
+        m_filterBank->reset();
+        m_levelModule->startConsoleCalibration();
+        break;
+    case M::ReadyForMeasurement:
+        if (before == M::ConsoleCalibrationDone) {
+            m_correctionModel->clear();
+            m_levelModule->validateConsoleCalibration();
+        } else if (!loadCalibration(settings->currentRoom())) {
+            setRecordState(M::Idle);
+        }
+        break;
+    case M::Measurement:
+        if (records->correctionDateTime().isValid()) {
+            m_levelModule->setFastIntegrationTime(settings->fastIntegrationTime());
+            m_levelModule->startMeasurement(settings->establishment(), settings->currentRoom());
+        } else {
+            emit error(
+                tr("Wrong device : Ensure that the calibrated device is the same as the current one."));
+        }
+        break;
+    }
+    readStateBack();
+}
+
+bool QMLAudioInterface::loadCalibration(const QString& p_room)
+{
+    m_replaceCorrectionChart = true;
+    const bool loaded = m_levelModule->loadCalibration(p_room);
+    m_replaceCorrectionChart = false;
+    return loaded;
+}
+
+void QMLAudioInterface::readStateBack()
+{
+    m_recordState = m_levelModule->state();
+    emit recordStateChanged();
+}
+
+void QMLAudioInterface::onLevelStateChanged()
+{
+    // recordState itself follows at the end of the request during which the module moved.
+    emit recordStateChanged();
+}
+
+void QMLAudioInterface::onRoomChanged()
+{
+    m_correctionModel->clear();
+    DataMusicRecordMgr::instance()->resetCorrections(m_recordState);
+    if (loadCalibration(ApplicationSettings::instance()->currentRoom()))
+        setRecordState(M::ReadyForMeasurement);
+    else
+        setRecordState(M::Idle);
+    emit correctionsChanged();
+}
+
+void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
+{
+    if (p_mode == m_recordMode)
+        return;
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    std::optional<ConcertWindow> window;
+    if (p_mode == Concert && settings->recordTimerEnabled()) {
+        window =
+            ConcertWindow::at(Clock::now(), settings->recordTimerStartTime(), settings->recordTimerEndTime());
+        if (!window) {
+            emit error(
+                tr("Concert timer not valid : Ensure that the start and end times are valid and different."));
+            setRecordMode(Undefined);
+            return;
+        }
+    }
+
+    m_recordMode = p_mode;
+    // A window armed for the concert mode never starts or stops a later measurement.
+    disarmConcertWindow();
+    switch (p_mode) {
+    case Undefined:
+        setRecordState(M::Idle);
+        setAudioRecording(m_audioMeasuring);
+        emit realTimeModelChanged();
+        break;
+    case Concert:
+        if (window)
+            armConcertWindow(*window);
+        else
+            onConcertStart();
+        break;
+    case Rehearsals:
+        setRecordState(M::Measurement);
+        break;
+    case Automatic:
+        setEventName(QString());
+        setRecordState(M::Measurement);
+        break;
+    }
+    emit recordModeChanged();
+}
+
+void QMLAudioInterface::armConcertWindow(const ConcertWindow& p_window)
+{
+    const QDateTime now = Clock::now();
+    // The end first: a start that fails leaves the concert mode, which disarms it again.
+    m_concertEndTimer->start(now.msecsTo(p_window.end));
+    if (p_window.contains(now))
+        onConcertStart();
+    else
+        m_concertStartTimer->start(now.msecsTo(p_window.start));
+}
+
+void QMLAudioInterface::disarmConcertWindow()
+{
+    m_concertStartTimer->stop();
+    m_concertEndTimer->stop();
+}
+
+void QMLAudioInterface::onConcertStart()
+{
+    setRecordState(M::Measurement);
+    setAudioRecording(m_audioMeasuring);
+    emit realTimeModelChanged();
+}
+
+void QMLAudioInterface::onConcertEnd()
+{
+    setRecordState(M::Idle);
+    setRecordMode(Undefined);
+}

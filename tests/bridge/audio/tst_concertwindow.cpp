@@ -1,0 +1,294 @@
+// The concert window: which window a choice of the concert mode concerns, and the facade starting
+// and ending the concert on time, driven through the time seam (hours pass in no time).
+#include "FacadeFixture.h"
+#include "ManualTime.h"
+#include "TestEnvironment.h"
+#include "audio/ConcertWindow.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using M = MusicLevelProcessingModule;
+using Mode = QMLAudioInterface::RecordMode;
+
+namespace {
+
+const QDate day(2025, 3, 5);
+constexpr qint64 hourMs = 3600 * 1000;
+const QString windowError =
+    QStringLiteral("Concert timer not valid : Ensure that the start and end times are valid and different.");
+
+QDateTime at(int p_dayOffset, int p_hour, int p_minute = 0)
+{
+    return QDateTime(day.addDays(p_dayOffset), QTime(p_hour, p_minute));
+}
+
+void enableWindow(const QString& p_start, const QString& p_end)
+{
+    ApplicationSettings* settings = ApplicationSettings::instance();
+    settings->setRecordTimerEnabled(true);
+    settings->setRecordTimerStartTime(p_start);
+    settings->setRecordTimerEndTime(p_end);
+}
+
+QString eventFile(const QDate& p_date)
+{
+    return FreshStore::desktop() + QStringLiteral("/VELMIRA/events/%1/%2/%3/Gala/Measurements_%4_Gala.txt")
+                                       .arg(p_date.year())
+                                       .arg(p_date.month())
+                                       .arg(p_date.day())
+                                       .arg(p_date.toString(QStringLiteral("yyyyMMdd")));
+}
+
+} // namespace
+
+class TestConcertWindow : public QObject
+{
+    Q_OBJECT
+
+    FacadeFixture fixture;
+
+    std::unique_ptr<QMLAudioInterface> concertFacade()
+    {
+        auto facade = fixture.makeFacade();
+        facade->setEventName(QStringLiteral("Gala"));
+        return facade;
+    }
+
+private slots:
+    void initTestCase() { FakeAudioDevices::useOnlyFakeDevices(); }
+    void init()
+    {
+        fixture.prepare();
+        FacadeFixture::storeCalibration();
+    }
+
+    void window_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("startTime");
+        QTest::addColumn<QString>("endTime");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+
+        QTest::newRow("20-23 at 19:00") << at(0, 19) << "20:00"
+                                        << "23:00" << at(0, 20) << at(0, 23);
+        QTest::newRow("20-23 at 21:00: inside") << at(0, 21) << "20:00"
+                                                << "23:00" << at(0, 20) << at(0, 23);
+        QTest::newRow("20-23 at 23:00: ended") << at(0, 23) << "20:00"
+                                               << "23:00" << at(1, 20) << at(1, 23);
+        QTest::newRow("20-23 at 23:30: tomorrow's") << at(0, 23, 30) << "20:00"
+                                                    << "23:00" << at(1, 20) << at(1, 23);
+        QTest::newRow("22-01 at 19:00") << at(0, 19) << "22:00"
+                                        << "01:00" << at(0, 22) << at(1, 1);
+        QTest::newRow("22-01 at 21:00") << at(0, 21) << "22:00"
+                                        << "01:00" << at(0, 22) << at(1, 1);
+        QTest::newRow("22-01 at 23:00: inside") << at(0, 23) << "22:00"
+                                                << "01:00" << at(0, 22) << at(1, 1);
+        QTest::newRow("22-01 at 00:30: inside yesterday's") << at(0, 0, 30) << "22:00"
+                                                            << "01:00" << at(-1, 22) << at(0, 1);
+        QTest::newRow("22-01 at 01:30") << at(0, 1, 30) << "22:00"
+                                        << "01:00" << at(0, 22) << at(1, 1);
+        QTest::newRow("with seconds") << at(0, 19) << "20:00:30"
+                                      << "23:00:00" << at(0, 20).addSecs(30) << at(0, 23);
+        QTest::newRow("equal times") << at(0, 19) << "00:00"
+                                     << "00:00" << QDateTime() << QDateTime();
+        QTest::newRow("start not a time") << at(0, 19) << "25:99"
+                                          << "23:00" << QDateTime() << QDateTime();
+        QTest::newRow("end empty") << at(0, 19) << "20:00"
+                                   << "" << QDateTime() << QDateTime();
+    }
+
+    void window()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, startTime);
+        QFETCH(QString, endTime);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        const std::optional<ConcertWindow> window = ConcertWindow::at(now, startTime, endTime);
+        QCOMPARE(window.has_value(), start.isValid());
+        if (!window)
+            return;
+        QCOMPARE(window->start, start);
+        QCOMPARE(window->end, end);
+    }
+
+    void concert_data()
+    {
+        QTest::addColumn<QString>("startTime");
+        QTest::addColumn<QString>("endTime");
+        QTest::addColumn<QDateTime>("chosen");
+        QTest::addColumn<qint64>("startAfterMs"); // 0: at once
+        QTest::addColumn<qint64>("endAfterMs");
+
+        QTest::newRow("20-23 chosen at 19:00") << "20:00"
+                                               << "23:00" << at(0, 19) << hourMs << 4 * hourMs;
+        QTest::newRow("20-23 chosen at 21:00") << "20:00"
+                                               << "23:00" << at(0, 21) << qint64(0) << 2 * hourMs;
+        QTest::newRow("20-23 chosen at 23:30")
+            << "20:00"
+            << "23:00" << at(0, 23, 30) << 41 * hourMs / 2 << 47 * hourMs / 2;
+        QTest::newRow("22-01 chosen at 19:00") << "22:00"
+                                               << "01:00" << at(0, 19) << 3 * hourMs << 6 * hourMs;
+        QTest::newRow("22-01 chosen at 21:00") << "22:00"
+                                               << "01:00" << at(0, 21) << hourMs << 4 * hourMs;
+        QTest::newRow("22-01 chosen at 00:30") << "22:00"
+                                               << "01:00" << at(0, 0, 30) << qint64(0) << hourMs / 2;
+    }
+
+    // Measurement and recording start once, at the window's start (or at once inside it), and end
+    // once, at its end: state back to ReadyForMeasurement, mode Undefined, nothing armed.
+    void concert()
+    {
+        QFETCH(QString, startTime);
+        QFETCH(QString, endTime);
+        QFETCH(QDateTime, chosen);
+        QFETCH(qint64, startAfterMs);
+        QFETCH(qint64, endAfterMs);
+        enableWindow(startTime, endTime);
+        ManualTime time(chosen);
+        auto facade = concertFacade();
+        QSignalSpy recording(facade.get(), &QMLAudioInterface::audioRecordingChanged);
+
+        facade->setRecordMode(Mode::Concert);
+        QCOMPARE(facade->recordMode(), Mode::Concert);
+        QVERIFY(facade->isConcertEndArmed());
+        if (startAfterMs > 0) {
+            QVERIFY(facade->isConcertStartArmed());
+            QVERIFY(!facade->audioMeasuring());
+            QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+            time.advanceMs(startAfterMs - 1);
+            QVERIFY(!facade->audioRecording());
+            time.advanceMs(1);
+        }
+        QVERIFY(facade->audioRecording());
+        QVERIFY(facade->audioMeasuring());
+        QCOMPARE(facade->recordState(), M::Measurement);
+        QVERIFY(QFile::exists(eventFile(chosen.addMSecs(startAfterMs).date())));
+
+        time.advanceMs(endAfterMs - startAfterMs - 1);
+        QVERIFY(facade->audioRecording());
+        QCOMPARE(facade->recordMode(), Mode::Concert);
+        time.advanceMs(1);
+        QVERIFY(!facade->audioRecording());
+        QVERIFY(!facade->audioMeasuring());
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+
+        // Two days later nothing else has happened.
+        time.advanceMs(48 * hourMs);
+        QCOMPARE(recording.count(), 2);
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+    }
+
+    void unusableWindow_data()
+    {
+        QTest::addColumn<QString>("startTime");
+        QTest::addColumn<QString>("endTime");
+        QTest::newRow("the defaults 00:00 and 00:00") << "00:00"
+                                                      << "00:00";
+        QTest::newRow("the same time written two ways") << "21:00"
+                                                        << "21:00:00";
+        QTest::newRow("a start that is no time") << "8 pm"
+                                                 << "23:00";
+    }
+
+    // Refused with a clear error instead of a concert that never records.
+    void unusableWindow()
+    {
+        QFETCH(QString, startTime);
+        QFETCH(QString, endTime);
+        enableWindow(startTime, endTime);
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+        QSignalSpy modes(facade.get(), &QMLAudioInterface::recordModeChanged);
+
+        facade->setRecordMode(Mode::Concert);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), windowError);
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QCOMPARE(modes.count(), 0);
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+        time.advanceMs(48 * hourMs);
+        QVERIFY(!facade->audioMeasuring());
+    }
+
+    void leavingTheMode_data()
+    {
+        QTest::addColumn<QDateTime>("chosen");
+        QTest::addColumn<Mode>("next");
+        QTest::newRow("before the start") << at(0, 19) << Mode::Undefined;
+        QTest::newRow("inside the window") << at(0, 21) << Mode::Undefined;
+        QTest::newRow("for rehearsals before the start") << at(0, 19) << Mode::Rehearsals;
+    }
+
+    // Leaving the concert mode disarms both ends: an abandoned window never starts or stops a later
+    // measurement.
+    void leavingTheMode()
+    {
+        QFETCH(QDateTime, chosen);
+        QFETCH(Mode, next);
+        enableWindow(QStringLiteral("20:00"), QStringLiteral("23:00"));
+        ManualTime time(chosen);
+        auto facade = concertFacade();
+        facade->setRecordMode(Mode::Concert);
+        time.advanceMs(hourMs / 2);
+        const bool inside = facade->audioRecording();
+        QSignalSpy recording(facade.get(), &QMLAudioInterface::audioRecordingChanged);
+        QSignalSpy measuring(facade.get(), &QMLAudioInterface::audioMeasuringChanged);
+
+        if (inside)
+            facade->setRecordMode(Mode::Undefined);
+        facade->setRecordMode(next);
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+        const bool measuringAfter = facade->audioMeasuring();
+        recording.clear();
+        measuring.clear();
+        time.advanceMs(48 * hourMs);
+        QCOMPARE(recording.count(), 0);
+        QCOMPARE(measuring.count(), 0);
+        QCOMPARE(facade->audioMeasuring(), measuringAfter);
+        QCOMPARE(facade->recordMode(), next);
+    }
+
+    // A concert whose start finds no device ends there: the error, the mode Undefined, nothing
+    // armed any more.
+    void startWithoutDevice()
+    {
+        enableWindow(QStringLiteral("20:00"), QStringLiteral("23:00"));
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        facade->setRecordMode(Mode::Concert);
+        facade->setCurrentDeviceSource(nullptr);
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+        time.advanceMs(hourMs);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QVERIFY(!facade->audioMeasuring());
+        QVERIFY(!facade->audioRecording());
+        QVERIFY(!facade->isConcertEndArmed());
+    }
+
+    // Without the window the concert starts at once and nothing is armed.
+    void withoutWindow()
+    {
+        ApplicationSettings::instance()->setRecordTimerEnabled(false);
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->audioRecording());
+        QCOMPARE(facade->recordState(), M::Measurement);
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+        QVERIFY(QFile::exists(eventFile(day)));
+    }
+};
+
+VELMIRA_TEST_MAIN(TestConcertWindow)
+#include "tst_concertwindow.moc"
