@@ -50,8 +50,17 @@ ApplicationWindow {
     }
 
     function takeScreenshot() {
-        AcqMgr.takeScreenshot(Rules.screenshotFilePath(QMLAudio.screenshotDir,
-                                                       mainSwipeView.currentItem.name, new Date()))
+        var folder = QMLAudio.screenshotDir
+        // The facade could not make the folder: a path from the root of the disk is not written.
+        if (folder === "") {
+            if (screenshotTimer.running)
+                tourFailed = true
+            else
+                showMessage(qsTr("No folder could be made for the screenshots"))
+            return
+        }
+        AcqMgr.takeScreenshot(Rules.screenshotFilePath(folder, mainSwipeView.currentItem.name,
+                                                       new Date()))
     }
 
     function startScreenshotTour() {
@@ -65,7 +74,9 @@ ApplicationWindow {
     function finishScreenshotTour() {
         screenshotTimer.stop()
         currentIndex = measurementPageIndex
-        if (tourFailed)
+        if (tourFailed && tourFolder === "")
+            showMessage(qsTr("No folder could be made for the screenshots"))
+        else if (tourFailed)
             showMessage(qsTr("The screenshots could not be saved to") + " : " + tourFolder)
         else
             showMessage(qsTr("Screenshots done"))
@@ -294,30 +305,36 @@ ApplicationWindow {
     }
 
     // The large level display for the audience: full screen on a second screen when there is one.
-    MeasurementWidgetItem {
-        id: measurementWidget
-        objectName: "measurementWidget"
+    // Loaded beside the pages rather than declared as a child window of this one: the platform
+    // plug-in of the remote mode (VNC) crashes when a window is destroyed with a child window.
+    Loader {
+        id: measurementWidgetLoader
 
-        readonly property bool severalScreens: Qt.application.screens.length > 1
+        sourceComponent: MeasurementWidgetItem {
+            id: measurementWidget
+            objectName: "measurementWidget"
 
-        screen: severalScreens ? Qt.application.screens[1] : Qt.application.screens[0]
-        width: mainApplication.minWidth / 1.25
-        height: mainApplication.minHheight / 1.25
-        x: screen.virtualX + (screen.width - width) / 2
-        y: screen.virtualY + (screen.height - height) / 2
-        visible: AppSettings.displayMeasurementWidget
+            readonly property bool severalScreens: Qt.application.screens.length > 1
 
-        onVisibleChanged: {
-            if (visible)
-                visibility = severalScreens ? Window.FullScreen : Window.Windowed
-        }
+            screen: severalScreens ? Qt.application.screens[1] : Qt.application.screens[0]
+            width: mainApplication.minWidth / 1.25
+            height: mainApplication.minHheight / 1.25
+            x: screen.virtualX + (screen.width - width) / 2
+            y: screen.virtualY + (screen.height - height) / 2
+            visible: AppSettings.displayMeasurementWidget
 
-        // Closing the audience display by mistake only minimises it; closing it again once
-        // minimised closes it.
-        onClosing: {
-            if (visibility !== Window.Minimized) {
-                close.accepted = false
-                showMinimized()
+            onVisibleChanged: {
+                if (visible)
+                    visibility = severalScreens ? Window.FullScreen : Window.Windowed
+            }
+
+            // Closing the audience display by mistake only minimises it; closing it again once
+            // minimised closes it.
+            onClosing: {
+                if (visibility !== Window.Minimized) {
+                    close.accepted = false
+                    showMinimized()
+                }
             }
         }
     }

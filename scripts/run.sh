@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and starts the program.
-# The QML interface and its entry point do not exist yet: until they do, this starts the engine
-# harness, which measures the default capture device and prints one CSV line per second.
-# Arguments go to the harness (./scripts/run.sh --help lists them).
+# Sets up, builds everything and starts the program (velmira) on the current display.
+# Without a display (no DISPLAY or WAYLAND_DISPLAY), it starts under a virtual one (xvfb-run), so
+# that the program still runs; the engine harness for measuring without interface is
+# build/tools/harness/velmira-engine. Arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -11,9 +11,9 @@ build=${BUILD_DIR:-$top/build}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_ARGS:-}
 cmake --build "$build"
 
-harness="$build/tools/harness/velmira-engine"
-if [[ ! -x $harness ]]; then
-    echo "run.sh: the engine harness is not built yet; nothing to start." >&2
-    exit 1
+program="$build/bridge/velmira"
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
+    echo "run.sh: no display; starting velmira under Xvfb" >&2
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" "$program" "$@"
 fi
-exec "$harness" "$@"
+exec "$program" "$@"

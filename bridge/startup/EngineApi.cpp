@@ -1,10 +1,13 @@
 #include "startup/EngineApi.h"
 
 #include "BuildSettings.h"
+#include "audio/QMLAudioInterface.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "processing/MusicLevelProcessingModule.h"
 #include "records/CorrectionResult.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "settings/FilterProxyModel.h"
 #include "update/ServerSettingsRepoModel.h"
@@ -24,6 +27,7 @@ void registerTypes()
     qRegisterMetaType<QVector<double>>("QVector<double>");
 
     // Each registration also registers "<class>*" and "QQmlListProperty<class>".
+    qmlRegisterType<QMLAudioInterface>(moduleName, 1, 0, "RecordMode");
     qmlRegisterType<MusicLevelProcessingModule>(moduleName, 1, 0, "RecordState");
     qmlRegisterType<FilterProxyModel>(moduleName, 1, 0, "FilterProxyModel");
     qmlRegisterType<ServerSettingsRepoModel>(moduleName, 1, 0, "ServerSettingsRepoModel");
@@ -37,13 +41,19 @@ void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)
     context->setContextProperty(QStringLiteral("AppSettings"), ApplicationSettings::instance());
     // No import path on disk: everything the interface needs is in the resources, and a folder
     // outside the installation could hold documents that anyone put there.
+    context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setLocale(p_locale);
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
     ApplicationInfo::instance()->setOrganizationWebsite(
         QString::fromUtf8(BuildSettings::organisationWebsite));
     context->setContextProperty(QStringLiteral("DataMusicRecordMgr"), DataMusicRecordMgr::instance());
+    // Creating the measurement facade builds the measurement chain and loads the selected room's
+    // calibration.
+    context->setContextProperty(QStringLiteral("QMLAudio"), QMLAudioInterface::instance());
     context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
+    // After the measurement facade: the device facade's second audio input comes last.
+    context->setContextProperty(QStringLiteral("QMLAudioDevicesInfo"), QMLDeviceInfoInterface::instance());
 }
 
 } // namespace EngineApi

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QLibraryInfo>
 #include <QSettings>
 
@@ -41,10 +40,11 @@ bool platformPluginIn(const QString& p_name, const QStringList& p_folders)
     // "libqwebgl.so" here, "qwebgl.dll" (or the debug "qwebgld.dll") on Windows.
     const QStringList names{QLatin1String("libq") + p_name, QLatin1String("q") + p_name,
                             QLatin1String("q") + p_name + QLatin1Char('d')};
+    const QStringList suffixes{QStringLiteral("so"), QStringLiteral("dll"), QStringLiteral("dylib")};
     for (const QString& folder : p_folders) {
         const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
         for (const QFileInfo& file : files) {
-            if (names.contains(file.completeBaseName()) && QLibrary::isLibrary(file.fileName()))
+            if (names.contains(file.completeBaseName()) && suffixes.contains(file.suffix()))
                 return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "logging/LogMgr.h"
 #include "logging/MainAppCategory.h"
 #include "priority/ProcessPriority.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
 #include "startup/QtSingleApplication.h"
@@ -109,6 +110,8 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     EngineApi::publishContextObjects(*engine, QLocale(translations.localeName));
 
     // 14. Ready notifications once the main window exists.
+    QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, AcquisitionMgr::instance(),
+                     &AcquisitionMgr::onReady);
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, ApplicationInfo::instance(),
                      &ApplicationInfo::onReady);
     StartupProbe::attachIfRequested(*application, *engine, loadedCatalogues(translations));

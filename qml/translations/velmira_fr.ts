@@ -221,6 +221,10 @@
         <translation>Les captures d&apos;écran n&apos;ont pu être sauvegardées dans</translation>
     </message>
     <message>
+        <source>No folder could be made for the screenshots</source>
+        <translation>Aucun dossier n&apos;a pu être créé pour les captures d&apos;écran</translation>
+    </message>
+    <message>
         <source>Update ?</source>
         <translation>Mettre à jour ?</translation>
     </message>
@@ -340,10 +344,25 @@
     </message>
 </context>
 <context>
+    <name>QMLDeviceInfoInterface</name>
+    <message>
+        <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
+        <translation>Aucune mesure de calibration : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
+    </message>
+    <message>
+        <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
+        <translation>Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.</translation>
+    </message>
+</context>
+<context>
     <name>QMLAudioInterface</name>
     <message>
         <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>
         <translation>Impossible de démarrer la mesure : Vérifiez que les paramètres de l&apos;entrée audio sont corrects.</translation>
+    </message>
+    <message>
+        <source>Concert timer not valid : Ensure that the start and end times are valid and different.</source>
+        <translation>Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et différentes.</translation>
     </message>
     <message>
         <source>Device not calibrated : Ensure that the device is calibrated.</source>

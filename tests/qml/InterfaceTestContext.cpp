@@ -5,8 +5,10 @@
 #include "TestSupport.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
+#include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
+#include "startup/Translations.h"
 #include "update/UpdateMgr.h"
 
 #if !__has_include("audio/QMLAudioInterface.h")
@@ -19,7 +21,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml>
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -30,41 +31,44 @@ QString standInUrl(const QString& p_name)
     return QStringLiteral(STANDINS_DIR "/") + p_name + QStringLiteral(".qml");
 }
 
-void installCatalogue(const QString& p_name)
-{
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(p_name, QStringLiteral(":/translations")))
-        QCoreApplication::installTranslator(translator);
-    else
-        qWarning("catalogue %s not loaded", qPrintable(p_name));
-}
 } // namespace
 
 QStringList InterfaceTestContext::standInNames()
 {
-    // The measurement and device facades open capture devices and run the engine; the screenshot
-    // manager captures the screen. The pages' tests drive the stand-ins instead.
-    return {QStringLiteral("QMLAudio"), QStringLiteral("QMLAudioDevicesInfo"), QStringLiteral("AcqMgr")};
+    // The measurement and device facades open capture devices and run the engine: the pages'
+    // tests drive stand-ins instead.
+    return {QStringLiteral("QMLAudio"), QStringLiteral("QMLAudioDevicesInfo")};
 }
 
-void InterfaceTestContext::prepareApplication()
+void InterfaceTestContext::nameApplication()
 {
     QCoreApplication::setApplicationName(ApplicationSettings::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.99.1741"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    installCatalogue(QStringLiteral("velmira_fr.qm"));
-    installCatalogue(QStringLiteral("qt_fr.qm"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EngineApi::registerTypes();
+}
+
+void InterfaceTestContext::registerStandInTypes()
+{
 #if !__has_include("audio/QMLAudioInterface.h")
     qmlRegisterType<RecordModeStandIn>(EngineApi::moduleName, 1, 0, "RecordMode");
 #endif
+}
+
+void InterfaceTestContext::prepareApplication()
+{
+    nameApplication();
+    static Translations::Installed translations = Translations::install(*QCoreApplication::instance());
+    EngineApi::registerTypes();
+    registerStandInTypes();
 }
 
 bool InterfaceTestContext::publish(QQmlEngine* p_engine)
 {
     QQmlContext* context = p_engine->rootContext();
     context->setContextProperty(QStringLiteral("AppSettings"), ApplicationSettings::instance());
+    // Without the program's engine behind it, the screenshot manager saves the primary screen,
+    // which shows the window under test.
+    context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
     ApplicationInfo::instance()->setOrganizationWebsite(QString::fromUtf8(BuildSettings::organisationWebsite));

@@ -6,18 +6,23 @@
 class QQmlEngine;
 
 // The context objects of the program, as the interface's tests give them to a QML engine: the
-// real settings store, application information, update manager and record manager (cheap, and
-// isolated by the test environment), and a QML stand-in from tests/qml/standins/<name>.qml for
-// each object that is expensive here (the measurement and device facades, which open capture
-// devices) or not built yet. Also "TestSupport" (TestSupport.h).
+// real settings store, application information, update, record and screenshot managers (cheap,
+// and isolated by the test environment), and a QML stand-in from tests/qml/standins/<name>.qml
+// for each object that is expensive here (the measurement and device facades, which open capture
+// devices). Also "TestSupport" (TestSupport.h).
 namespace InterfaceTestContext {
 
 // The context properties that stand-ins take; the others are the real objects.
 QStringList standInNames();
 
-// What the program's start-up does before the first document is loaded, as far as the
-// interface sees it: application name and version, the French catalogues and locale, the
-// program's QML types. Call once, after the application object exists.
+// The application's name, version and organisation, as the program's start-up gives them.
+void nameApplication();
+// Registers in EngineAPI what the stand-ins need and the program does not register yet (the record
+// modes, until the measurement facade is built).
+void registerStandInTypes();
+// For test programs with a main of their own: what the program's start-up does before the first
+// document is loaded, as far as the interface sees it (the above, the French catalogues and
+// locale, the program's QML types). Call once, after the application object exists.
 void prepareApplication();
 
 // Sets the context properties on the engine's root context. The stand-ins are created by the

@@ -31,7 +31,8 @@ void recordMessage(QtMsgType p_type, const QMessageLogContext& p_context, const 
 }
 } // namespace
 
-TestSupport::TestSupport() : m_installation(std::make_unique<FakeInstallation>())
+TestSupport::TestSupport(QObject* p_parent)
+    : QObject(p_parent), m_installation(std::make_unique<FakeInstallation>())
 {
     s_instance = this;
     UpdateMgr::setToolFolderForTesting(m_installation->folder());

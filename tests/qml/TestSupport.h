@@ -11,7 +11,7 @@
 class FakeInstallation;
 
 // What the interface's QML tests need beyond QML ("TestSupport" in the tests): files and folders
-// under the test's temporary root, a window grab for the screenshot manager's stand-in, the
+// under the test's temporary root, a grab of the window under test, the
 // clipboard, the update tool's reply, the warnings the engine printed and the URLs the pages
 // asked the desktop to open. One object per test process, on the GUI thread.
 class TestSupport : public QObject
@@ -19,9 +19,9 @@ class TestSupport : public QObject
     Q_OBJECT
 
 public:
-    // Sets the update manager's tool folder to a stand-in installation; call before the first
-    // UpdateMgr::instance().
-    TestSupport();
+    // Sets the update manager's tool folder to a stand-in installation; make it before the first
+    // UpdateMgr::instance(). The last one made is instance().
+    explicit TestSupport(QObject* p_parent = nullptr);
     ~TestSupport() override;
 
     static TestSupport* instance();

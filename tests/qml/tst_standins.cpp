@@ -9,14 +9,9 @@
 #include "audio/QMLAudioInterface.h"
 #define VELMIRA_HAS_AUDIO_FACADE
 #endif
-#if __has_include("device/QMLDeviceInfoInterface.h")
+#include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
-#define VELMIRA_HAS_DEVICE_FACADE
-#endif
-#if __has_include("screenshots/AcquisitionMgr.h")
 #include "screenshots/AcquisitionMgr.h"
-#define VELMIRA_HAS_ACQUISITION
-#endif
 
 #include <QDir>
 #include <QMetaMethod>
@@ -41,12 +36,8 @@ QHash<QString, const QMetaObject*> realClasses()
 #ifdef VELMIRA_HAS_AUDIO_FACADE
     classes.insert(QStringLiteral("QMLAudio"), &QMLAudioInterface::staticMetaObject);
 #endif
-#ifdef VELMIRA_HAS_DEVICE_FACADE
     classes.insert(QStringLiteral("QMLAudioDevicesInfo"), &QMLDeviceInfoInterface::staticMetaObject);
-#endif
-#ifdef VELMIRA_HAS_ACQUISITION
     classes.insert(QStringLiteral("AcqMgr"), &AcquisitionMgr::staticMetaObject);
-#endif
     return classes;
 }
 
@@ -100,7 +91,7 @@ QStringList differences(const QObject* p_standIn, const QMetaObject* p_class, co
         if (!value)
             continue;
         const QMetaProperty realProperty = p_class->property(index);
-        const QMetaObject* valueClass = QMetaType::metaObjectForType(realProperty.userType());
+        const QMetaObject* valueClass = QMetaType::metaObjectForType(QMetaType::type(realProperty.typeName()));
         if (!valueClass)
             found << where + QStringLiteral(": holds an object, the class's property does not");
         else
@@ -126,7 +117,12 @@ class TestStandIns : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InterfaceTestContext::prepareApplication(); }
+    void initTestCase()
+    {
+        InterfaceTestContext::prepareApplication();
+        // The classes of the objects that context objects hold, as the stand-ins show them.
+        qRegisterMetaType<QMLDeviceInfo*>();
+    }
 
     void matchesTheClass_data()
     {

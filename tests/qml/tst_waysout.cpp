@@ -139,6 +139,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TestEnvironment environment;
+    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     QApplication application(argc, argv);
     TestSupport support;

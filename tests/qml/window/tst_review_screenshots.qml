@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
+import ".."
 import EngineAPI 1.0
 
 // Screenshots of the main window and its pages with a venue set up, left in the build folder

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtTest 1.15
+import ".."
 import "qrc:/qml/qml/InterfaceRules.js" as Rules
 
 MainWindowTestCase {

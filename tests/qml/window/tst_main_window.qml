@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
+import ".."
 import EngineAPI 1.0
 import "qrc:/qml/qml/InterfaceRules.js" as Rules
 
@@ -387,6 +388,26 @@ MainWindowTestCase {
         verify(find("contentArea").enabled)
     }
 
+    // The facade gives no folder when it could not make one: nothing is written (the path would
+    // start at the root of the disk) and the user is told, alone or in the tour.
+    function test_screenshotWithoutFolder() {
+        QMLAudio.screenshotDir = ""
+        openWindow()
+        showPage(5)
+        mouseClick(find("screenshotButton"))
+        compare(takeMessage(), "Aucun dossier n'a pu être créé pour les captures d'écran")
+        compare(TestSupport.fileNames("/").filter(function(p_name) {
+            return /^About_[0-9]{14}\.png$/.test(p_name) }), [])
+
+        window.screenshotInterval = 100
+        QMLAudio.recordMode = RecordMode.Concert
+        window.header.requestScreenshot()
+        compare(takeMessage(), "Aucun dossier n'a pu être créé pour les captures d'écran")
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        compare(TestSupport.fileNames("/").filter(function(p_name) {
+            return /_[0-9]{14}\.png$/.test(p_name) }), [])
+    }
+
     function test_singleScreenshot() {
         openWindow()
         showPage(5)
@@ -482,6 +503,22 @@ MainWindowTestCase {
         mouseClick(box)
         clickDialogButton(dialog, Dialog.No)
         verify(!AppSettings.silenceUpdate)
+        UpdateMgr.updateAvailable = false
+    }
+
+    // Once the main window exists the application information reports ready, and the window asks
+    // for the delayed check (five seconds); the update found is offered.
+    function test_updateCheckAfterStart() {
+        TestSupport.setUpdateReply("<updates><update name=\"VELMIRA\" version=\"1.6.0\" size=\"1024\"/></updates>")
+        openWindow()
+        var dialog = find("updateDialog")
+        AppInfo.ready = true
+        wait(3000)
+        verify(!dialog.visible, "the check waits")
+        tryCompare(dialog, "opened", true, 10000)
+        verify(dialogText(dialog).indexOf("VELMIRA : 1.6.0") > 0, dialogText(dialog))
+        clickDialogButton(dialog, Dialog.No)
+        TestSupport.setUpdateReply("")
         UpdateMgr.updateAvailable = false
     }
 

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtTest 1.15
+import ".."
 import EngineAPI 1.0
 
 MainWindowTestCase {

@@ -1,0 +1,166 @@
+#include "TestEnvironment.h"
+#include "startup/Translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void catalogueLocaleName_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("language catalogue only") << QStringList{"velmira_fr.qm"} << "fr_FR"
+                                                 << "fr";
+        QTest::newRow("country catalogue") << QStringList{"velmira_fr_FR.qm", "velmira_fr.qm"} << "fr_FR"
+                                           << "fr_FR";
+        QTest::newRow("none") << QStringList{} << "fr_FR"
+                              << "fr";
+        QTest::newRow("language name") << QStringList{} << "fr"
+                                       << "fr";
+    }
+
+    void catalogueLocaleName()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, localeName);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        for (const QString& name : files) {
+            QFile file(folder.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(Translations::catalogueLocaleName(localeName, folder.path()), expected);
+    }
+
+    void bothCataloguesFromTheResources()
+    {
+        const Translations::Installed installed = Translations::install(*QCoreApplication::instance());
+        QCOMPARE(installed.localeName, QStringLiteral("fr"));
+        QVERIFY(installed.program);
+        QVERIFY(installed.qt);
+        QCOMPARE(installed.program->filePath(), QStringLiteral(":/translations/velmira_fr.qm"));
+        QCOMPARE(installed.qt->filePath(), QStringLiteral(":/translations/qt_fr.qm"));
+        QCOMPARE(QLocale().name(), QStringLiteral("fr_FR"));
+        // Qt's own texts, merged from its module catalogues: dialog buttons and file dialogs.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Ouvrir"));
+    }
+
+    void programMessages_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("french");
+        QTest::newRow("start failed")
+            << "QMLAudioInterface"
+            << "Couldn't start measurement : Check if input audio settings are correct."
+            << "Impossible de démarrer la mesure : Vérifiez que les paramètres de l'entrée audio sont "
+               "corrects.";
+        QTest::newRow("not calibrated")
+            << "QMLAudioInterface"
+            << "Device not calibrated : Ensure that the device is calibrated."
+            << "Périphérique non calibré : Vérifiez que le micro est bien calibré.";
+        QTest::newRow("not valid")
+            << "QMLAudioInterface"
+            << "Device not valid : Ensure that the device is properly connected."
+            << "Périphérique invalide : Vérifiez que le micro est branché et correctement configuré.";
+        QTest::newRow("wrong device")
+            << "QMLAudioInterface"
+            << "Wrong device : Ensure that the calibrated device is the same as the current one."
+            << "Mauvais périphérique : Vérifiez que le micro calibré est celui que vous utilisez ici.";
+        QTest::newRow("concert timer")
+            << "QMLAudioInterface"
+            << "Concert timer not valid : Ensure that the start and end times are valid and different."
+            << "Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et "
+               "différentes.";
+        QTest::newRow("room exists 1") << "ApplicationSettings"
+                                       << "Room or configuration "
+                                       << "La salle ou configuration ";
+        QTest::newRow("room exists 2") << "ApplicationSettings"
+                                       << " already exists !"
+                                       << " existe déjà !";
+        QTest::newRow("updates") << "UpdateMgr"
+                                 << "Update(s) available : \n\n"
+                                 << "Mise(s) à jour disponible(s) : \n\n";
+        QTest::newRow("screenshot") << "AcquisitionMgr"
+                                    << "The image could not be saved to \"%1\"."
+                                    << "L'image n'a pu être sauvegardée dans '%1'.";
+        QTest::newRow("no calibration result") << "QMLDeviceInfoInterface"
+                                               << "No calibration measurement : Start the calibration with "
+                                                  "the calibrator on the microphone before "
+                                                  "calibrating."
+                                               << "Aucune mesure de calibration : Lancez la calibration avec "
+                                                  "le calibreur posé sur le micro avant de "
+                                                  "calibrer.";
+        QTest::newRow("silent calibration")
+            << "QMLDeviceInfoInterface"
+            << "No signal measured : Ensure that the calibrator is on the microphone and switched on."
+            << "Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.";
+        QTest::newRow("correction row dBA") << "DataMusicRecordMgr"
+                                            << "Correction appliquee ( dBA )"
+                                            << "Correction appliquée ( dBA )";
+        QTest::newRow("correction row dBC") << "DataMusicRecordMgr"
+                                            << "Correction appliquee ( dBC )"
+                                            << "Correction appliquée ( dBC )";
+        QTest::newRow("software line") << "main_windows"
+                                       << "Software"
+                                       << "Logiciel";
+        // No entry: the source text is shown.
+        QTest::newRow("second start") << "QCoreApplication"
+                                      << "An instance of VELMIRA is already running !"
+                                      << "An instance of VELMIRA is already running !";
+    }
+
+    void programMessages()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, french);
+        const Translations::Installed installed = Translations::install(*QCoreApplication::instance());
+        QVERIFY(installed.program);
+        QCOMPARE(QCoreApplication::translate(qPrintable(context), source.toUtf8().constData()), french);
+    }
+
+    // A file in the working directory named like a country catalogue does not decide which
+    // catalogue is loaded: the interface stays French.
+    void workingDirectoryHasNoSay()
+    {
+        QTemporaryDir folder;
+        QFile decoy(folder.path() + "/velmira_fr_FR.qm");
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.close();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const Translations::Installed installed = Translations::install(*QCoreApplication::instance());
+        QDir::setCurrent(before);
+        QCOMPARE(installed.localeName, QStringLiteral("fr"));
+        QVERIFY(installed.program);
+        QCOMPARE(QCoreApplication::translate("main_windows", "Software"), QStringLiteral("Logiciel"));
+    }
+
+    void missingCataloguesAreNotInstalled()
+    {
+        QTemporaryDir empty;
+        const Translations::Installed installed =
+            Translations::install(*QCoreApplication::instance(), empty.path());
+        QVERIFY(!installed.program);
+        QVERIFY(!installed.qt);
+        QCOMPARE(QLocale(), QLocale::c());
+        QCOMPARE(QCoreApplication::translate("main_windows", "Software"), QStringLiteral("Software"));
+    }
+};
+
+VELMIRA_TEST_MAIN(TestTranslations)
+#include "tst_translations.moc"
