@@ -91,6 +91,7 @@ Item {
         spacing: 0
 
         Column {
+            Layout.alignment: Qt.AlignHCenter
             Repeater {
                 model: [0]
                 delegate: rowDelegate
@@ -101,6 +102,7 @@ Item {
             Layout.minimumHeight: 5
         }
         Column {
+            Layout.alignment: Qt.AlignHCenter
             Repeater {
                 model: [1, 2, 3]
                 delegate: rowDelegate
@@ -111,6 +113,7 @@ Item {
             Layout.minimumHeight: 5
         }
         Column {
+            Layout.alignment: Qt.AlignHCenter
             Repeater {
                 model: [4, 5, 6]
                 delegate: rowDelegate

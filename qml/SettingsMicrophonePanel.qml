@@ -14,7 +14,7 @@ Item {
     readonly property string iconFolder: "qrc:/qml/qml/images/svg/"
     readonly property var device: QMLAudioDevicesInfo.currentDevice
     readonly property int sampleSize: device ? Rules.firstOrZero(device.supportedSampleSizes) : 0
-    // The serial number typed for the file being chosen.
+    // The serial number typed for the file (the Settings page's field).
     property string serialNumber: ""
 
     // After a chosen file was given to the device: true when it gave a sensitivity.
@@ -22,8 +22,7 @@ Item {
     // The file dialog was closed without a file.
     signal calibrationFileCancelled()
 
-    function openCalibrationFileDialog(p_serialNumber) {
-        serialNumber = p_serialNumber
+    function openCalibrationFileDialog() {
         fileDialog.open()
     }
 
@@ -42,7 +41,11 @@ Item {
         calibrationFileLoaded(loaded)
     }
 
+    implicitWidth: panelLayout.implicitWidth
+    implicitHeight: panelLayout.implicitHeight
+
     GridLayout {
+        id: panelLayout
         anchors.fill: parent
         columns: 2
         rowSpacing: 2

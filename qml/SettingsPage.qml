@@ -48,360 +48,400 @@ Item {
         }
     }
 
-    GridLayout {
-        id: settingsGrid
+    // In a window too short for every section at its share of the height, the page scrolls
+    // rather than letting sections cover each other.
+    Flickable {
+        id: settingsFlickable
         anchors.fill: parent
-        anchors.margins: 5
-        columns: 2
-        rows: 6
-        columnSpacing: 5
-        rowSpacing: 5
-
-        // Row 0.
-        HeaderBar {
-            Layout.row: 0
-            Layout.column: 0
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            title: qsTr("Microphone")
-        }
-        HeaderBar {
-            Layout.row: 0
-            Layout.column: 1
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            title: qsTr("Trigger points")
+        contentWidth: width
+        contentHeight: Math.max(height, settingsGrid.minimumHeight + 2 * settingsGrid.x)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: settingsFlickable.contentHeight > settingsFlickable.height ? ScrollBar.AlwaysOn
+                                                                              : ScrollBar.AsNeeded
         }
 
-        // Row 1.
-        SettingsMicrophonePanel {
-            id: microphonePanel
-            objectName: "microphonePanel"
-            Layout.row: 1
-            Layout.column: 0
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 3 - 5
-            onCalibrationFileLoaded: {
-                loadCalibrationButton.showResult(p_loaded ? qsTr("Calibration file loaded !")
-                                                          : qsTr("Could not load calibration file"))
-                if (!p_loaded)
-                    settingsPage.resetSerialNumberField()
-            }
-            onCalibrationFileCancelled: {
-                settingsPage.resetSerialNumberField()
-                loadCalibrationButton.checked = false
-            }
-        }
-        TriggerPoints {
-            objectName: "triggerPoints"
-            Layout.row: 1
-            Layout.column: 1
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 3 - 5
-        }
+        GridLayout {
+            id: settingsGrid
 
-        // Row 2, left: the calibration.
-        ColumnLayout {
-            Layout.row: 2
-            Layout.column: 0
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 2.5 - 5
-            spacing: 5
+            // The height under which the sections would no longer show all their content.
+            readonly property real minimumHeight: 2 * 25 + 4 * rowSpacing
+                                                  + Math.max(microphonePanel.implicitHeight, triggerPoints.implicitHeight)
+                                                  + Math.max(calibrationColumn.implicitHeight, recordColumn.implicitHeight)
+                                                  + Math.max(displayOptions.implicitHeight, generalOptions.implicitHeight)
 
+            x: 5
+            y: 5
+            width: settingsFlickable.width - 2 * x
+            height: settingsFlickable.contentHeight - 2 * y
+            columns: 2
+            rows: 6
+            columnSpacing: 5
+            rowSpacing: 5
+
+            // Row 0.
             HeaderBar {
-                objectName: "calibrationHeader"
+                Layout.row: 0
+                Layout.column: 0
                 Layout.fillWidth: true
-                title: qsTr("Calibration") + " ( "
-                       + (settingsPage.device ? Qt.formatDateTime(settingsPage.device.calibrationDateTime,
-                                                                  "dd/MM/yyyy hh:mm:ss") : "")
-                       + " )"
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("Microphone")
+            }
+            HeaderBar {
+                Layout.row: 0
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("Trigger points")
             }
 
-            TabBar {
-                id: calibrationTabBar
-                objectName: "calibrationTabBar"
+            // Row 1.
+            SettingsMicrophonePanel {
+                id: microphonePanel
+                objectName: "microphonePanel"
+                Layout.row: 1
+                Layout.column: 0
                 Layout.fillWidth: true
-                Layout.preferredHeight: 35
-                enabled: settingsPage.noRecordMode
-
-                TabButton {
-                    objectName: "automaticTab"
-                    text: qsTr("Automatic")
-                    CheckBox {
-                        objectName: "automaticCheckBox"
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        checkable: false
-                        focusPolicy: Qt.NoFocus
-                        checked: settingsPage.deviceCalibrated && settingsPage.deviceHasFrequencyResponse
-                    }
-                }
-                TabButton {
-                    objectName: "manualTab"
-                    text: qsTr("Manual")
-                    CheckBox {
-                        objectName: "manualCheckBox"
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        checkable: false
-                        focusPolicy: Qt.NoFocus
-                        checked: settingsPage.deviceCalibrated && !settingsPage.deviceHasFrequencyResponse
-                    }
-                }
-            }
-
-            StackLayout {
-                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 3 - 5
+                Layout.minimumHeight: implicitHeight
                 Layout.fillHeight: true
-                currentIndex: calibrationTabBar.currentIndex
-                enabled: settingsPage.noRecordMode
-
-                // The maker's calibration file for the serial number.
-                GridLayout {
-                    columns: 2
-
-                    Label {
-                        Layout.columnSpan: 2
-                        text: qsTr("Serial number")
-                        font.bold: true
-                    }
-                    CustomTextField {
-                        id: serialValue
-                        objectName: "serialValue"
-                        Layout.fillWidth: true
-                        maximumLength: 7
-                        validator: RegularExpressionValidator {
-                            regularExpression: /[0-9]+\.[0-9]+/
-                        }
-                        Keys.onReturnPressed: focus = false
-                        Keys.onEscapePressed: focus = false
-                    }
-                    CustomToolButton {
-                        id: loadCalibrationButton
-                        objectName: "loadCalibrationButton"
-                        // What the last load gave, shown as the tool tip for a while.
-                        property string resultText: ""
-
-                        function showResult(p_text) {
-                            resultText = p_text
-                            resultTimer.restart()
-                        }
-
-                        Layout.preferredHeight: 35
-                        enabled: serialValue.text !== ""
-                        text: qsTr("Calibrate")
-                        ToolTip.text: resultText !== "" ? resultText : qsTr("Load Calibration")
-                        ToolTip.visible: (hovered || resultTimer.running) && ToolTip.text !== ""
-                        onClicked: microphonePanel.openCalibrationFileDialog(serialValue.text)
-
-                        Timer {
-                            id: resultTimer
-                            interval: 3000
-                            onTriggered: loadCalibrationButton.resultText = ""
-                        }
-                    }
-                    Item {
-                        Layout.columnSpan: 2
-                        Layout.fillHeight: true
-                    }
+                serialNumber: serialValue.text
+                onCalibrationFileLoaded: {
+                    loadCalibrationButton.showResult(p_loaded ? qsTr("Calibration file loaded !")
+                                                              : qsTr("Could not load calibration file"))
+                    if (!p_loaded)
+                        settingsPage.resetSerialNumberField()
                 }
-
-                // The 94 dB calibrator: the button follows whether the calibration runs.
-                GridLayout {
-                    columns: 4
-
-                    CustomToolButton {
-                        id: calibrationButtonId
-                        objectName: "calibrationButtonId"
-                        Layout.columnSpan: 4
-                        Layout.preferredHeight: 35
-                        checkable: false
-                        checked: QMLAudioDevicesInfo.calibrationStarted
-                        highlighted: true
-                        text: checked ? qsTr("Stop") : qsTr("Start")
-                        Material.accent: checked ? Material.Red : Material.Green
-                        onClicked: {
-                            if (QMLAudioDevicesInfo.calibrationStarted)
-                                QMLAudioDevicesInfo.stopCalibration()
-                            else
-                                QMLAudioDevicesInfo.startCalibration()
-                        }
-                    }
-
-                    Label {
-                        visible: calibrationButtonId.checked
-                        text: qsTr("Sensitivity (dBFS)")
-                        font.bold: true
-                    }
-                    Label {
-                        objectName: "newSensitivityLabel"
-                        visible: calibrationButtonId.checked
-                        text: Number(QMLAudioDevicesInfo.newSensitivity).toFixed(3)
-                    }
-                    CustomToolButton {
-                        objectName: "applyCalibrationButton"
-                        Layout.columnSpan: 2
-                        Layout.preferredHeight: 35
-                        visible: calibrationButtonId.checked
-                        // Only a measure of the calibrator on this device can be applied.
-                        enabled: QMLAudioDevicesInfo.calibrationResultAvailable
-                        checkable: false
-                        highlighted: true
-                        text: qsTr("Calibrate")
-                        onClicked: QMLAudioDevicesInfo.applyCalibration()
-                    }
-
-                    Label {
-                        visible: QMLAudioDevicesInfo.calibrationStarted
-                        text: qsTr("Input Levels")
-                        font.bold: true
-                    }
-                    Label {
-                        objectName: "dbFSLabel"
-                        visible: QMLAudioDevicesInfo.calibrationStarted
-                        text: Number(QMLAudioDevicesInfo.dbFS).toFixed(1) + " dBFS"
-                    }
-                    Label {
-                        objectName: "leqLabel"
-                        visible: QMLAudioDevicesInfo.calibrationStarted
-                        text: Number(QMLAudioDevicesInfo.leq).toFixed(1) + " dB SPL"
-                    }
-                    Label {
-                        objectName: "lAeqLabel"
-                        visible: QMLAudioDevicesInfo.calibrationStarted
-                        text: Number(QMLAudioDevicesInfo.lAeq).toFixed(1) + " dBA SPL"
-                    }
-                    Item {
-                        Layout.columnSpan: 4
-                        Layout.fillHeight: true
-                    }
+                onCalibrationFileCancelled: {
+                    settingsPage.resetSerialNumberField()
+                    loadCalibrationButton.checked = false
                 }
             }
-        }
-
-        // Row 2, right: concert or continuous recording.
-        ColumnLayout {
-            Layout.row: 2
-            Layout.column: 1
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 2.5 - 5
-            spacing: 5
-
-            HeaderBar {
+            TriggerPoints {
+                id: triggerPoints
+                objectName: "triggerPoints"
+                Layout.row: 1
+                Layout.column: 1
                 Layout.fillWidth: true
-                title: qsTr("Record")
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 3 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
             }
-            ButtonGroup {
-                id: recordModeGroup
-                exclusive: true
-            }
-            RowLayout {
+
+            // Row 2, left: the calibration.
+            ColumnLayout {
+                id: calibrationColumn
+                Layout.row: 2
+                Layout.column: 0
                 Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 2.5 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
                 spacing: 5
 
-                // Checked, a choice is named as enabled and drawn in red; it cannot change while
-                // a record runs.
-                CustomToolButton {
-                    objectName: "concertModeButton"
+                HeaderBar {
+                    objectName: "calibrationHeader"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: settingsPage.cellWidth / 2
-                    ButtonGroup.group: recordModeGroup
-                    enabled: !QMLAudio.audioRecording || checked
-                    text: checked ? qsTr("Concert Mode Enabled") : qsTr("Concert Mode")
-                    Material.accent: checked ? Material.Red : "white"
-                    Component.onCompleted: checked = AppSettings.recordModeEnabled
-                    onToggled: {
-                        if (checked)
-                            AppSettings.recordModeEnabled = true
+                    title: qsTr("Calibration") + " ( "
+                           + (settingsPage.device ? Qt.formatDateTime(settingsPage.device.calibrationDateTime,
+                                                                      "dd/MM/yyyy hh:mm:ss") : "")
+                           + " )"
+                }
+
+                TabBar {
+                    id: calibrationTabBar
+                    objectName: "calibrationTabBar"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 35
+                    enabled: settingsPage.noRecordMode
+
+                    TabButton {
+                        objectName: "automaticTab"
+                        text: qsTr("Automatic")
+                        CheckBox {
+                            objectName: "automaticCheckBox"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            checkable: false
+                            focusPolicy: Qt.NoFocus
+                            checked: settingsPage.deviceCalibrated && settingsPage.deviceHasFrequencyResponse
+                        }
+                    }
+                    TabButton {
+                        objectName: "manualTab"
+                        text: qsTr("Manual")
+                        CheckBox {
+                            objectName: "manualCheckBox"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            checkable: false
+                            focusPolicy: Qt.NoFocus
+                            checked: settingsPage.deviceCalibrated && !settingsPage.deviceHasFrequencyResponse
+                        }
                     }
                 }
-                CustomToolButton {
-                    objectName: "automaticModeButton"
+
+                StackLayout {
                     Layout.fillWidth: true
-                    Layout.preferredWidth: settingsPage.cellWidth / 2
-                    ButtonGroup.group: recordModeGroup
-                    enabled: !QMLAudio.audioRecording || checked
-                    text: checked ? qsTr("Automatic Mode Enabled") : qsTr("Automatic Mode")
-                    Material.accent: checked ? Material.Red : "white"
-                    Component.onCompleted: checked = !AppSettings.recordModeEnabled
-                    onToggled: {
-                        if (checked)
-                            AppSettings.recordModeEnabled = false
+                    Layout.fillHeight: true
+                    currentIndex: calibrationTabBar.currentIndex
+                    enabled: settingsPage.noRecordMode
+
+                    // The maker's calibration file for the serial number.
+                    GridLayout {
+                        columns: 2
+
+                        Label {
+                            Layout.columnSpan: 2
+                            text: qsTr("Serial number")
+                            font.bold: true
+                        }
+                        CustomTextField {
+                            id: serialValue
+                            objectName: "serialValue"
+                            Layout.fillWidth: true
+                            maximumLength: 7
+                            validator: RegularExpressionValidator {
+                                regularExpression: /[0-9]+\.[0-9]+/
+                            }
+                            Keys.onReturnPressed: focus = false
+                            Keys.onEscapePressed: focus = false
+                        }
+                        CustomToolButton {
+                            id: loadCalibrationButton
+                            objectName: "loadCalibrationButton"
+                            // What the last load gave, shown as the tool tip for a while.
+                            property string resultText: ""
+
+                            function showResult(p_text) {
+                                resultText = p_text
+                                resultTimer.restart()
+                            }
+
+                            Layout.preferredHeight: 35
+                            enabled: serialValue.text !== ""
+                            text: qsTr("Calibrate")
+                            ToolTip.text: resultText !== "" ? resultText : qsTr("Load Calibration")
+                            ToolTip.visible: (hovered || resultTimer.running) && ToolTip.text !== ""
+                            onClicked: microphonePanel.openCalibrationFileDialog()
+
+                            Timer {
+                                id: resultTimer
+                                interval: 3000
+                                onTriggered: loadCalibrationButton.resultText = ""
+                            }
+                        }
+                        Item {
+                            Layout.columnSpan: 2
+                            Layout.fillHeight: true
+                        }
+                    }
+
+                    // The 94 dB calibrator: the button follows whether the calibration runs.
+                    GridLayout {
+                        columns: 4
+
+                        CustomToolButton {
+                            id: calibrationButtonId
+                            objectName: "calibrationButtonId"
+                            Layout.columnSpan: 4
+                            Layout.preferredHeight: 35
+                            checkable: false
+                            checked: QMLAudioDevicesInfo.calibrationStarted
+                            highlighted: true
+                            text: checked ? qsTr("Stop") : qsTr("Start")
+                            Material.accent: checked ? Material.Red : Material.Green
+                            onClicked: {
+                                if (QMLAudioDevicesInfo.calibrationStarted)
+                                    QMLAudioDevicesInfo.stopCalibration()
+                                else
+                                    QMLAudioDevicesInfo.startCalibration()
+                            }
+                        }
+
+                        Label {
+                            visible: calibrationButtonId.checked
+                            text: qsTr("Sensitivity (dBFS)")
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "newSensitivityLabel"
+                            visible: calibrationButtonId.checked
+                            text: Number(QMLAudioDevicesInfo.newSensitivity).toFixed(3)
+                        }
+                        CustomToolButton {
+                            objectName: "applyCalibrationButton"
+                            Layout.columnSpan: 2
+                            Layout.preferredHeight: 35
+                            visible: calibrationButtonId.checked
+                            // Only a measure of the calibrator on this device can be applied.
+                            enabled: QMLAudioDevicesInfo.calibrationResultAvailable
+                            checkable: false
+                            highlighted: true
+                            text: qsTr("Calibrate")
+                            onClicked: QMLAudioDevicesInfo.applyCalibration()
+                        }
+
+                        Label {
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: qsTr("Input Levels")
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "dbFSLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.dbFS).toFixed(1) + " dBFS"
+                        }
+                        Label {
+                            objectName: "leqLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.leq).toFixed(1) + " dB SPL"
+                        }
+                        Label {
+                            objectName: "lAeqLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.lAeq).toFixed(1) + " dBA SPL"
+                        }
+                        Item {
+                            Layout.columnSpan: 4
+                            Layout.fillHeight: true
+                        }
                     }
                 }
             }
-            Item {
+
+            // Row 2, right: concert or continuous recording.
+            ColumnLayout {
+                id: recordColumn
+                Layout.row: 2
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 2.5 - 5
+                Layout.minimumHeight: implicitHeight
                 Layout.fillHeight: true
-            }
-        }
+                spacing: 5
 
-        // Row 3.
-        HeaderBar {
-            Layout.row: 3
-            Layout.column: 0
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            title: qsTr("LCeq / LAeq Measurements")
-        }
-        HeaderBar {
-            Layout.row: 3
-            Layout.column: 1
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            title: qsTr("General")
-        }
+                HeaderBar {
+                    Layout.fillWidth: true
+                    title: qsTr("Record")
+                }
+                ButtonGroup {
+                    id: recordModeGroup
+                    exclusive: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 5
 
-        // Row 4.
-        ColumnLayout {
-            Layout.row: 4
-            Layout.column: 0
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 4 - 5
+                    // Checked, a choice is named as enabled and drawn in red; it cannot change while
+                    // a record runs.
+                    CustomToolButton {
+                        objectName: "concertModeButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: settingsPage.cellWidth / 2
+                        ButtonGroup.group: recordModeGroup
+                        enabled: !QMLAudio.audioRecording || checked
+                        text: checked ? qsTr("Concert Mode Enabled") : qsTr("Concert Mode")
+                        Material.accent: checked ? Material.Red : "white"
+                        Component.onCompleted: checked = AppSettings.recordModeEnabled
+                        onToggled: {
+                            if (checked)
+                                AppSettings.recordModeEnabled = true
+                        }
+                    }
+                    CustomToolButton {
+                        objectName: "automaticModeButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: settingsPage.cellWidth / 2
+                        ButtonGroup.group: recordModeGroup
+                        enabled: !QMLAudio.audioRecording || checked
+                        text: checked ? qsTr("Automatic Mode Enabled") : qsTr("Automatic Mode")
+                        Material.accent: checked ? Material.Red : "white"
+                        Component.onCompleted: checked = !AppSettings.recordModeEnabled
+                        onToggled: {
+                            if (checked)
+                                AppSettings.recordModeEnabled = false
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+            }
 
-            CheckBox {
-                objectName: "displayOrigLALCeqCheckBox"
-                text: qsTr("Display original LA/LCeq values")
-                Component.onCompleted: checked = AppSettings.displayOrigLALCeq
-                onToggled: AppSettings.displayOrigLALCeq = checked
+            // Row 3.
+            HeaderBar {
+                Layout.row: 3
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("LCeq / LAeq Measurements")
             }
-            CheckBox {
-                objectName: "invertDBValuesCheckBox"
-                text: qsTr("Invert LA/LCeq display")
-                Component.onCompleted: checked = AppSettings.invertDBValues
-                onToggled: AppSettings.invertDBValues = checked
+            HeaderBar {
+                Layout.row: 3
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("General")
             }
-            Item {
-                Layout.fillHeight: true
-            }
-        }
-        ColumnLayout {
-            Layout.row: 4
-            Layout.column: 1
-            Layout.fillWidth: true
-            Layout.preferredWidth: settingsPage.cellWidth
-            Layout.preferredHeight: settingsGrid.height / 4 - 5
 
-            CheckBox {
-                objectName: "runAtStartupCheckBox"
-                visible: !settingsPage.remotePlatform
-                text: qsTr("Launch software at os startup")
-                Component.onCompleted: checked = AppSettings.runAtStartup
-                onToggled: AppSettings.runAtStartup = checked
+            // Row 4.
+            ColumnLayout {
+                id: displayOptions
+                Layout.row: 4
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 4 - 5
+                Layout.minimumHeight: implicitHeight
+
+                CheckBox {
+                    objectName: "displayOrigLALCeqCheckBox"
+                    text: qsTr("Display original LA/LCeq values")
+                    Component.onCompleted: checked = AppSettings.displayOrigLALCeq
+                    onToggled: AppSettings.displayOrigLALCeq = checked
+                }
+                CheckBox {
+                    objectName: "invertDBValuesCheckBox"
+                    text: qsTr("Invert LA/LCeq display")
+                    Component.onCompleted: checked = AppSettings.invertDBValues
+                    onToggled: AppSettings.invertDBValues = checked
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
             }
-            CheckBox {
-                objectName: "displayMeasurementWidgetCheckBox"
-                visible: !settingsPage.remotePlatform
-                text: qsTr("Display Measurement Widget")
-                Component.onCompleted: checked = AppSettings.displayMeasurementWidget
-                onToggled: AppSettings.displayMeasurementWidget = checked
-            }
-            Item {
-                Layout.fillHeight: true
+            ColumnLayout {
+                id: generalOptions
+                Layout.row: 4
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 4 - 5
+                Layout.minimumHeight: implicitHeight
+
+                CheckBox {
+                    objectName: "runAtStartupCheckBox"
+                    visible: !settingsPage.remotePlatform
+                    text: qsTr("Launch software at os startup")
+                    Component.onCompleted: checked = AppSettings.runAtStartup
+                    onToggled: AppSettings.runAtStartup = checked
+                }
+                CheckBox {
+                    objectName: "displayMeasurementWidgetCheckBox"
+                    visible: !settingsPage.remotePlatform
+                    text: qsTr("Display Measurement Widget")
+                    Component.onCompleted: checked = AppSettings.displayMeasurementWidget
+                    onToggled: AppSettings.displayMeasurementWidget = checked
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
             }
         }
     }

@@ -17,7 +17,11 @@ Item {
         exclusive: true
     }
 
+    implicitWidth: limitsLayout.implicitWidth
+    implicitHeight: limitsLayout.implicitHeight
+
     ColumnLayout {
+        id: limitsLayout
         anchors.fill: parent
         spacing: 5
 

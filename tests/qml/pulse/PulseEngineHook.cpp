@@ -1,15 +1,14 @@
 #include "InterfaceTestContext.h"
 #include "PulseTestDaemon.h"
-#include "TestEnvironment.h"
+#include "QmlTestSetup.h"
 #include "TestSupport.h"
 #include "audio/QMLAudioInterface.h"
 #include "device/DeviceStore.h"
 #include "device/QMLDeviceInfoInterface.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQuickTest>
 
 #include <memory>
 
@@ -20,6 +19,8 @@ class PulseSupport : public QObject
     Q_OBJECT
 
 public:
+    using QObject::QObject;
+
     // False when no daemon with testmic answers; daemonRequired says whether that is a failure
     // (the test services were started) or the test was run by hand without them.
     Q_INVOKABLE bool daemonReachable() const { return PulseTestDaemon::reachable(); }
@@ -43,36 +44,23 @@ private:
     std::unique_ptr<PulseTestDaemon::TonePlayer> m_tone;
 };
 
-// The interface's context objects with the real measurement and device facades in place of the
-// stand-ins, made in the program's order (the measurement facade first).
-class PulseTestSetup : public QObject
-{
-    Q_OBJECT
-
-public slots:
-    void qmlEngineAvailable(QQmlEngine* p_engine)
-    {
-        if (!InterfaceTestContext::publish(p_engine))
-            qFatal("the context objects of the interface's tests could not be made");
-        QQmlContext* context = p_engine->rootContext();
-        context->setContextProperty(QStringLiteral("QMLAudio"), QMLAudioInterface::instance());
-        context->setContextProperty(QStringLiteral("QMLAudioDevicesInfo"), QMLDeviceInfoInterface::instance());
-        context->setContextProperty(QStringLiteral("PulseSupport"), &m_pulse);
+// The interface's context objects with the program's measurement and device facades in place of
+// the stand-ins, made in the program's order (the measurement facade first).
+namespace {
+const bool hooked = QmlTestSetup::addEngineHook([](QQmlEngine& p_engine) {
+    static PulseSupport* pulse = nullptr;
+    if (!TestSupport::instance()) {
+        InterfaceTestContext::nameApplication();
+        new TestSupport(QCoreApplication::instance());
+        pulse = new PulseSupport(QCoreApplication::instance());
     }
+    if (!InterfaceTestContext::publish(&p_engine))
+        qFatal("the context objects of the interface's tests could not be made");
+    QQmlContext* context = p_engine.rootContext();
+    context->setContextProperty(QStringLiteral("QMLAudio"), QMLAudioInterface::instance());
+    context->setContextProperty(QStringLiteral("QMLAudioDevicesInfo"), QMLDeviceInfoInterface::instance());
+    context->setContextProperty(QStringLiteral("PulseSupport"), pulse);
+});
+} // namespace
 
-private:
-    TestSupport m_support;
-    PulseSupport m_pulse;
-};
-
-int main(int argc, char** argv)
-{
-    TestEnvironment environment;
-    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    QApplication application(argc, argv);
-    InterfaceTestContext::prepareApplication();
-    PulseTestSetup setup;
-    return quick_test_main_with_setup(argc, argv, "calibration_pulse", QUICK_TEST_SOURCE_DIR, &setup);
-}
-
-#include "PulseTestMain.moc"
+#include "PulseEngineHook.moc"

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import EngineAPI 1.0
+import ".."
 
 
 // The Settings page in the main window, with the real settings store and the device facade's

@@ -172,7 +172,8 @@ MainWindowTestCase {
         saveReview("correction_page_room_step")
         tryVerify(function() { return QMLAudio.elapsedTime >= 35000 }, 40000, "room step of 35 s")
         verify(QMLAudio.correctionModel.rowCount() >= 30, "one chart point per second")
-        verify(/^00:00:3[5-9]$/.test(control("roomTimeLabel").text), control("roomTimeLabel").text)
+        // The label follows the facade's notifications, at most half a second behind.
+        verify(/^00:00:3[4-9]$/.test(control("roomTimeLabel").text), control("roomTimeLabel").text)
         mouseClick(roomButton)
         compare(QMLAudio.recordState, RecordState.RoomCalibrationDone)
         verify(takeMessage().indexOf("musiccalibration_") >= 0, "the main window tells where the picture is")
@@ -215,6 +216,7 @@ MainWindowTestCase {
         compare(findIn(control("correctionTableView"), "cell_1_11").text, "")
         // The heading line now shows the loaded calibration's date instead of live levels.
         verify(control("headingLabel").text.indexOf("dBA |") < 0, control("headingLabel").text)
+        saveReview("correction_page_calibration_loaded")
 
         // The calibration file and the room step's picture, side by side.
         var files = TestSupport.fileNames(QMLAudio.calDir)
