@@ -26,7 +26,6 @@ public:
 
     static TestSupport* instance();
 
-
     // A new empty folder under the test's root.
     Q_INVOKABLE QString newFolder();
     // Writes the text as UTF-8, making the folders on the way; false when it cannot.
