@@ -509,6 +509,11 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         if (before == M::ConsoleCalibrationDone) {
             m_correctionModel->clear();
             m_levelModule->validateConsoleCalibration();
+            // The level module keeps its state when no calibration file could be written (a
+            // measurement that gives no usable correction, a full disk): the user must know.
+            if (m_levelModule->state() == M::ConsoleCalibrationDone)
+                emit error(tr("Calibration failed : The correction could not be computed or saved. "
+                              "Repeat the room and console measurements."));
         } else if (!loadCalibration(settings->currentRoom())) {
             setRecordState(M::Idle);
         }
@@ -517,6 +522,9 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         if (records->correctionDateTime().isValid()) {
             m_levelModule->setFastIntegrationTime(settings->fastIntegrationTime());
             m_levelModule->startMeasurement(settings->establishment(), settings->currentRoom());
+            if (m_levelModule->state() != M::Measurement)
+                emit error(tr("Measurement refused : The loaded calibration was made for another "
+                              "venue or room. Run the correction procedure for this room."));
         } else {
             emit error(
                 tr("Wrong device : Ensure that the calibrated device is the same as the current one."));

@@ -127,6 +127,22 @@
         <source>Correction appliquee ( dBC )</source>
         <translation>Correction appliquée ( dBC )</translation>
     </message>
+    <message>
+        <source>The record is not being saved: the folder &quot;%1&quot; cannot be created. Trying again every minute.</source>
+        <translation>L&apos;enregistrement n&apos;est pas sauvegardé : le dossier « %1 » ne peut pas être créé. Nouvel essai chaque minute.</translation>
+    </message>
+    <message>
+        <source>The record is not being saved: the file &quot;%1&quot; cannot be opened (%2). Trying again every minute.</source>
+        <translation>L&apos;enregistrement n&apos;est pas sauvegardé : le fichier « %1 » ne peut pas être ouvert (%2). Nouvel essai chaque minute.</translation>
+    </message>
+    <message>
+        <source>The record is not being saved: writing to the file &quot;%1&quot; failed (%2). The disk may be full. Trying again every minute.</source>
+        <translation>L&apos;enregistrement n&apos;est pas sauvegardé : l&apos;écriture dans le fichier « %1 » a échoué (%2). Le disque est peut-être plein. Nouvel essai chaque minute.</translation>
+    </message>
+    <message>
+        <source>The summary of the record could not be written into the file &quot;%1&quot; (%2). The file was left as it was.</source>
+        <translation>Le résumé de l&apos;enregistrement n&apos;a pu être écrit dans le fichier « %1 » (%2). Le fichier est resté tel quel.</translation>
+    </message>
 </context>
 <context>
     <name>HeaderToolBar</name>
@@ -375,6 +391,14 @@
     <message>
         <source>Wrong device : Ensure that the calibrated device is the same as the current one.</source>
         <translation>Mauvais périphérique : Vérifiez que le micro calibré est celui que vous utilisez ici.</translation>
+    </message>
+    <message>
+        <source>Calibration failed : The correction could not be computed or saved. Repeat the room and console measurements.</source>
+        <translation>Échec de la calibration : La correction n&apos;a pu être calculée ou enregistrée. Refaites les mesures salle et console.</translation>
+    </message>
+    <message>
+        <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
+        <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // module and read back, with the refused ones and the "Wrong device" error; the whole correction
 // procedure; the reactions to a change of room.
 #include "FacadeFixture.h"
+#include "FileSystemFaults.h"
 #include "ManualTime.h"
 #include "TestEnvironment.h"
 #include "models/QMLCorrectionModel.h"
@@ -162,6 +163,10 @@ private slots:
             QStringLiteral("no console second"));
         row("Ready from ConsoleCalibrationDone: validates", M::ConsoleCalibrationDone, M::ReadyForMeasurement,
             M::ReadyForMeasurement, false);
+        row("Ready from ConsoleCalibrationDone on a full disk: fails", M::ConsoleCalibrationDone,
+            M::ReadyForMeasurement, M::ConsoleCalibrationDone, false, QStringLiteral("disk full"),
+            QStringLiteral("Calibration failed : The correction could not be computed or saved. Repeat "
+                           "the room and console measurements."));
         row("Ready from Idle without calibration", M::Idle, M::ReadyForMeasurement, M::Idle, false);
         row("Ready from Measurement", M::Measurement, M::ReadyForMeasurement, M::ReadyForMeasurement, false);
         row("Measurement from Ready", M::ReadyForMeasurement, M::Measurement, M::Measurement, true);
@@ -169,8 +174,10 @@ private slots:
             wrongDevice);
         row("Measurement after a new room run: wrong device", M::RoomCalibrationDone, M::Measurement,
             M::RoomCalibrationDone, true, QString(), wrongDevice);
-        row("Measurement for another venue: refused, no error", M::ReadyForMeasurement, M::Measurement,
-            M::ReadyForMeasurement, true, QStringLiteral("venue renamed"));
+        row("Measurement for another venue: refused", M::ReadyForMeasurement, M::Measurement,
+            M::ReadyForMeasurement, true, QStringLiteral("venue renamed"),
+            QStringLiteral("Measurement refused : The loaded calibration was made for another venue or "
+                           "room. Run the correction procedure for this room."));
     }
 
     void requests()
@@ -192,7 +199,12 @@ private slots:
         QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
         QSignalSpy stateChanged(facade.get(), &QMLAudioInterface::recordStateChanged);
 
-        facade->setRecordState(requested);
+        {
+            std::unique_ptr<FileSizeLimit> fullDisk;
+            if (situation == "disk full")
+                fullDisk = std::make_unique<FileSizeLimit>(0);
+            facade->setRecordState(requested);
+        }
         QCOMPARE(facade->recordState(), after);
         QCOMPARE(facade->levelModule()->state(), after);
         QVERIFY(stateChanged.count() >= 1);

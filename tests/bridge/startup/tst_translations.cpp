@@ -108,6 +108,18 @@ private slots:
             << "QMLDeviceInfoInterface"
             << "No signal measured : Ensure that the calibrator is on the microphone and switched on."
             << "Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.";
+        QTest::newRow("calibration failed")
+            << "QMLAudioInterface"
+            << "Calibration failed : The correction could not be computed or saved. Repeat the room and "
+               "console measurements."
+            << "Échec de la calibration : La correction n'a pu être calculée ou enregistrée. Refaites les "
+               "mesures salle et console.";
+        QTest::newRow("record not saved")
+            << "DataMusicRecordMgr"
+            << "The record is not being saved: writing to the file \"%1\" failed (%2). The disk may be "
+               "full. Trying again every minute."
+            << "L'enregistrement n'est pas sauvegardé : l'écriture dans le fichier « %1 » a échoué (%2). "
+               "Le disque est peut-être plein. Nouvel essai chaque minute.";
         QTest::newRow("correction row dBA") << "DataMusicRecordMgr"
                                             << "Correction appliquee ( dBA )"
                                             << "Correction appliquée ( dBA )";
