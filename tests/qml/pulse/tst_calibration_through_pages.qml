@@ -44,7 +44,7 @@ MainWindowTestCase {
         AppSettings.inputDeviceSampleRate = 48000
         AppSettings.inputDeviceSampleSize = 16
         // A calibrator's tone: 1 kHz at half of full scale (-9.03 dBFS), for the whole test.
-        verify(PulseSupport.startTone(1000, 0.5, 600))
+        verify(PulseSupport.startTone(1000, 0.5, 240))
     }
 
     function cleanupTestCase() {
