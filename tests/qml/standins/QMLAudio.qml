@@ -11,6 +11,15 @@ QtObject {
     property bool audioRecording: false
     property string eventName: ""
     property string screenshotDir: ""
+    // The Correction page's: the uncorrected levels of the last second, the running time of the
+    // step, the correction rows (plain objects with label and measureList), the room chart's model
+    // (none unless a test gives a real one) and the folder of the calibration pictures.
+    property real origLAeq: 0
+    property real origLCeq: 0
+    property real elapsedTime: 0
+    property var corrections: []
+    property QtObject correctionModel: null
+    property string calDir: ""
 
     signal error(string error)
 
