@@ -1,6 +1,350 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import QtCharts 2.3
+import "MeasureDisplay.js" as MeasureDisplay
 
-// Stands in for the page until it is built; keeps the page name used for screenshot files.
+// The live display: for the C- and the A-weighted level, the slow and fast numbers in their
+// colours, the overrun counters, a gauge of the distance to the limit and a ten-minute trend
+// chart. It only reads the context objects; it changes through its bindings when a new second
+// arrives, and its charts' axes move when the chart model or the limits change.
 Item {
+    id: measurementPage
+
     property string name: "Measurement"
+    property string currentTime: ""
+
+    readonly property real limitA: MeasureDisplay.activeLimit(AppSettings.adultModeEnabled,
+                                                              AppSettings.adultMaxdBA, AppSettings.childMaxdBA)
+    readonly property real limitC: MeasureDisplay.activeLimit(AppSettings.adultModeEnabled,
+                                                              AppSettings.adultMaxdBC, AppSettings.childMaxdBC)
+    readonly property bool largeWindow: mainApplication.visibility === Window.Maximized
+                                        || mainApplication.visibility === Window.FullScreen
+    readonly property string slowTitle: MeasureDisplay.minutesTitle(AppSettings.slowIntegrationTime)
+    readonly property string fastTitle: MeasureDisplay.secondsTitle(AppSettings.fastIntegrationTime)
+    readonly property string recordTitle: MeasureDisplay.minutesTitle(AppSettings.recordIntegrationTime)
+    readonly property date creationTime: new Date()
+
+    // The two weightings; the C group is on top unless the settings invert them.
+    readonly property var groups: [groupC, groupA]
+
+    function levelColor(themeIndex) {
+        return MeasureDisplay.levelColor(themeIndex, AppSettings.idleColor, AppSettings.lowLevelColor,
+                                         AppSettings.middleLevelColor, AppSettings.highLevelColor)
+    }
+
+    // Both charts: the x axis over the last nine minutes and the next one, the y axis around the
+    // slow level, the limit lines across.
+    function refreshGraphs() {
+        var xAxis = MeasureDisplay.measurementXAxis(new Date().getTime())
+        for (var i = 0; i < chartRepeater.count; ++i) {
+            var chart = chartRepeater.itemAt(i)
+            if (chart)
+                chart.refresh(xAxis)
+        }
+    }
+
+    QtObject {
+        id: groupC
+        readonly property string key: "C"
+        readonly property int row: AppSettings.invertDBValues ? 2 : 0
+        readonly property string type: qsTr("LCeq")
+        readonly property real slow: QMLAudio.slowLCeq
+        readonly property real fast: QMLAudio.fastLCeq
+        readonly property real original: QMLAudio.origLCeq
+        readonly property int slowThemeIndex: QMLAudio.slowLCeqThemeIndex
+        readonly property int overrunCount: DataMusicRecordMgr.lCeqOverrunCount
+        readonly property var overrunTime: DataMusicRecordMgr.lCeqOverrunTime
+        readonly property real limit: measurementPage.limitC
+        readonly property color color: "#ea4ef8"
+        readonly property int slowColumn: 2
+        readonly property int minuteColumn: 6
+        readonly property string limitName: qsTr("LCeq Max")
+    }
+
+    QtObject {
+        id: groupA
+        readonly property string key: "A"
+        readonly property int row: AppSettings.invertDBValues ? 0 : 2
+        readonly property string type: qsTr("LAeq")
+        readonly property real slow: QMLAudio.slowLAeq
+        readonly property real fast: QMLAudio.fastLAeq
+        readonly property real original: QMLAudio.origLAeq
+        readonly property int slowThemeIndex: QMLAudio.slowLAeqThemeIndex
+        readonly property int overrunCount: DataMusicRecordMgr.lAeqOverrunCount
+        readonly property var overrunTime: DataMusicRecordMgr.lAeqOverrunTime
+        readonly property real limit: measurementPage.limitA
+        readonly property color color: "#4e88f8"
+        readonly property int slowColumn: 1
+        readonly property int minuteColumn: 5
+        readonly property string limitName: qsTr("LAeq Max")
+    }
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: true
+        onTriggered: measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
+    }
+
+    Connections {
+        target: mainApplication
+        function onVisibilityChanged() { measurementPage.refreshGraphs() }
+    }
+
+    Connections {
+        target: QMLAudio
+        function onRealTimeModelChanged() { measurementPage.refreshGraphs() }
+    }
+
+    Connections {
+        target: AppSettings
+        function onAdultMaxdBCChanged() { measurementPage.refreshGraphs() }
+        function onAdultMaxdBAChanged() { measurementPage.refreshGraphs() }
+        function onChildMaxdBCChanged() { measurementPage.refreshGraphs() }
+        function onChildMaxdBAChanged() { measurementPage.refreshGraphs() }
+        function onAdultModeEnabledChanged() { measurementPage.refreshGraphs() }
+    }
+
+    GridLayout {
+        id: grid
+        anchors.fill: parent
+        anchors.margins: 5
+        columns: 3
+        rows: 4
+        columnSpacing: 5
+
+        Repeater {
+            id: slowRepeater
+            model: measurementPage.groups
+
+            MeasureThemeNumberItem {
+                readonly property var group: modelData
+                objectName: "slowNumber" + group.key
+                Layout.row: group.row
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+
+                titleText: measurementPage.slowTitle
+                measureValue: MeasureDisplay.levelText(group.slow)
+                measureIndex: group.slowThemeIndex
+                measureColor: measurementPage.levelColor(measureIndex)
+                measureSize: MeasureDisplay.valuePointSize(parent ? parent.height : 0, height, 2.25, 12)
+                legendText: MeasureDisplay.overrunLegend(qsTr("Overruns"), qsTr("Duration"),
+                                                         group.overrunCount, group.overrunTime)
+                legendVisible: true
+                legendSize: 10
+                typeText: group.type
+                typeVisible: true
+            }
+        }
+
+        Repeater {
+            id: fastRepeater
+            model: measurementPage.groups
+
+            MeasureThemeNumberItem {
+                readonly property var group: modelData
+                objectName: "fastNumber" + group.key
+                Layout.row: group.row
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+
+                titleText: measurementPage.fastTitle
+                measureValue: MeasureDisplay.levelText(group.fast)
+                // The fast number is never coloured: only the slow level counts against the limit.
+                measureColor: AppSettings.idleColor
+                measureSize: MeasureDisplay.valuePointSize(parent ? parent.height : 0, height, 2.5, 10)
+                legendText: MeasureDisplay.originalLegend(qsTr("Original"), group.original)
+                legendVisible: AppSettings.displayOrigLALCeq
+                legendSize: 10
+            }
+        }
+
+        Repeater {
+            id: gaugeRepeater
+            model: measurementPage.groups
+
+            CustomGauge {
+                readonly property var group: modelData
+                objectName: "gauge" + group.key
+                Layout.row: group.row + 1
+                Layout.column: 0
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 15
+                Layout.maximumHeight: 35
+                value: MeasureDisplay.gaugeValue(group.slow, group.limit)
+            }
+        }
+
+        Repeater {
+            id: chartRepeater
+            model: measurementPage.groups
+
+            ChartView {
+                id: chart
+
+                readonly property var group: modelData
+                readonly property bool upper: group.row === 0
+                readonly property alias xAxis: xAxis
+                readonly property alias yAxis: yAxis
+                readonly property alias limitSeries: limitSeries
+
+                function refresh(range) {
+                    var y = MeasureDisplay.measurementYAxis(group.slow, measurementPage.largeWindow)
+                    yAxis.tickInterval = y.tickInterval
+                    yAxis.tickAnchor = y.tickAnchor
+                    yAxis.min = y.min
+                    yAxis.max = y.max
+                    xAxis.min = new Date(range.min)
+                    xAxis.max = new Date(range.max)
+                    xAxis.tickCount = range.tickCount
+                    limitSeries.clear()
+                    limitSeries.append(range.min, group.limit)
+                    limitSeries.append(range.max, group.limit)
+                }
+
+                objectName: "chart" + group.key
+                Layout.row: group.row
+                Layout.column: 2
+                Layout.rowSpan: 2
+                Layout.preferredWidth: grid.width / 3
+                Layout.minimumWidth: grid.width / 3
+                Layout.maximumWidth: grid.width / 3
+                Layout.preferredHeight: grid.height / 2
+                Layout.minimumHeight: grid.height / 2
+                Layout.maximumHeight: grid.height / 2
+                Layout.margins: -5
+
+                antialiasing: true
+                clip: true
+                backgroundColor: "transparent"
+                legend.visible: false
+                margins.top: 0
+                margins.bottom: 0
+                margins.left: 0
+                margins.right: 0
+                plotArea: Qt.rect(35, 20, width - 40, height - 60)
+
+                ValueAxis {
+                    id: yAxis
+                    labelFormat: "%d"
+                    labelsFont: Qt.font({ family: mainApplication.font.family,
+                                          pointSize: mainApplication.font.pointSize * 1.1, bold: true })
+                    labelsColor: Material.foreground
+                    tickType: ValueAxis.TicksDynamic
+                    tickInterval: 2
+                    tickAnchor: 2
+                }
+
+                DateTimeAxis {
+                    id: xAxis
+                    labelsVisible: false
+                    min: measurementPage.creationTime
+                    max: measurementPage.creationTime
+                }
+
+                LineSeries {
+                    id: slowSeries
+                    name: chart.group.type + " " + measurementPage.slowTitle
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2.5
+                    style: Qt.SolidLine
+                    color: chart.group.color
+                }
+
+                LineSeries {
+                    id: minuteSeries
+                    name: chart.group.type + " " + measurementPage.recordTitle
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2
+                    style: Qt.DotLine
+                    color: chart.group.color
+                }
+
+                LineSeries {
+                    id: limitSeries
+                    name: chart.group.limitName
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2
+                    style: Qt.DotLine
+                    color: "#ff0000"
+                }
+
+                VXYModelMapper {
+                    series: slowSeries
+                    firstRow: 0
+                    xColumn: 0
+                    yColumn: chart.group.slowColumn
+                    model: QMLAudio.realTimeModel
+                }
+
+                VXYModelMapper {
+                    series: minuteSeries
+                    firstRow: 0
+                    xColumn: 0
+                    yColumn: chart.group.minuteColumn
+                    model: QMLAudio.realTimeModel
+                }
+
+                Label {
+                    objectName: "xMinLabel"
+                    x: chart.plotArea.x - 5
+                    y: chart.plotArea.height + 25
+                    visible: QMLAudio.audioMeasuring
+                    text: Qt.formatDateTime(xAxis.min, "hh:mm")
+                    font.bold: true
+                }
+
+                Label {
+                    objectName: "xMaxLabel"
+                    x: chart.plotArea.width
+                    y: chart.plotArea.height + 25
+                    visible: QMLAudio.audioMeasuring
+                    text: Qt.formatDateTime(xAxis.max, "hh:mm")
+                    font.bold: true
+                }
+
+                CustomLegend {
+                    objectName: "chartLegend"
+                    width: parent.width
+                    height: 10
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 20
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.horizontalCenterOffset: 15
+                    fontFamily: mainApplication.font.family
+                    // Fixed at creation: a later change of the integration times shows at the next start.
+                    Component.onCompleted: {
+                        addSeries(measurementPage.slowTitle, chart.group.color, Qt.SolidLine)
+                        addSeries(measurementPage.recordTitle, chart.group.color, Qt.DotLine)
+                    }
+                }
+
+                Label {
+                    objectName: "clockLabel"
+                    visible: chart.upper
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.horizontalCenterOffset: 15
+                    anchors.top: parent.top
+                    anchors.topMargin: -2.5
+                    text: measurementPage.currentTime
+                    font.family: mainApplication.font.family
+                    font.pointSize: 13
+                    font.bold: true
+                }
+            }
+        }
+    }
 }

@@ -1,6 +1,272 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Layouts 1.15
+import QtCharts 2.3
+import "MeasureDisplay.js" as MeasureDisplay
 
-// Stands in for the page until it is built; keeps the page name used for screenshot files.
+// The long view of an event: the limits, the microphone and the correction in force, and the
+// slow LAeq and LCeq of the whole recording, one point a minute, with the limit lines.
 Item {
+    id: realTimePage
+
     property string name: "RealTime"
+
+    readonly property real limitA: MeasureDisplay.activeLimit(AppSettings.adultModeEnabled,
+                                                              AppSettings.adultMaxdBA, AppSettings.childMaxdBA)
+    readonly property real limitC: MeasureDisplay.activeLimit(AppSettings.adultModeEnabled,
+                                                              AppSettings.adultMaxdBC, AppSettings.childMaxdBC)
+    readonly property var device: QMLAudioDevicesInfo.currentDevice
+    readonly property font windowFont: mainApplication.font
+    readonly property font boldFont: Qt.font({ family: windowFont.family, pointSize: windowFont.pointSize,
+                                               weight: Font.ExtraBold })
+
+    // The chart's x range, kept between refreshes.
+    property real xMin: 0
+    property real xMax: 0
+
+    // The points of the LCeq series, as the chart draws them.
+    function seriesPoints() {
+        var count = lCeqSeries.count
+        return {
+            count: count,
+            firstMs: count > 0 ? lCeqSeries.at(0).x : 0,
+            lastMs: count > 0 ? lCeqSeries.at(count - 1).x : 0
+        }
+    }
+
+    function refreshGraphs() {
+        var range = MeasureDisplay.realTimeXAxis(seriesPoints(), { min: xMin, max: xMax }, new Date().getTime())
+        xMin = range.min
+        xMax = range.max
+        xAxis.min = new Date(range.min)
+        xAxis.max = new Date(range.max)
+        xAxis.tickCount = range.tickCount
+        yAxis.applyNiceNumbers()
+        limitCSeries.clear()
+        limitCSeries.append(range.min, limitC)
+        limitCSeries.append(range.max, limitC)
+        limitASeries.clear()
+        limitASeries.append(range.min, limitA)
+        limitASeries.append(range.max, limitA)
+    }
+
+    Component.onCompleted: refreshGraphs()
+
+    Connections {
+        target: mainApplication
+        function onVisibilityChanged() { realTimePage.refreshGraphs() }
+    }
+
+    Connections {
+        target: QMLAudio
+        function onRealTimeModelChanged() { realTimePage.refreshGraphs() }
+    }
+
+    Connections {
+        target: AppSettings
+        function onAdultMaxdBCChanged() { realTimePage.refreshGraphs() }
+        function onAdultMaxdBAChanged() { realTimePage.refreshGraphs() }
+        function onChildMaxdBCChanged() { realTimePage.refreshGraphs() }
+        function onChildMaxdBAChanged() { realTimePage.refreshGraphs() }
+        function onAdultModeEnabledChanged() { realTimePage.refreshGraphs() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 5
+        spacing: 0
+
+        GridLayout {
+            id: grid
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            columns: 2
+            rowSpacing: 5
+            columnSpacing: 5
+
+            HeaderBar {
+                Layout.preferredWidth: realTimePage.width / 2 - 5
+                Layout.fillWidth: true
+                title: qsTr("Settings")
+            }
+
+            HeaderBar {
+                Layout.preferredWidth: realTimePage.width / 2 - 5
+                Layout.fillWidth: true
+                title: qsTr("Microphone")
+            }
+
+            Label {
+                objectName: "eventLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: MeasureDisplay.eventLine(AppSettings.adultModeEnabled, qsTr("Adult Event : "),
+                                               qsTr("Child Event : "), QMLAudio.eventName)
+            }
+
+            Label {
+                objectName: "microphoneLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: realTimePage.device
+                      ? MeasureDisplay.microphoneLine(realTimePage.device.name, realTimePage.device.hasSerialNumber,
+                                                      realTimePage.device.serialNumber, qsTr("No Microphone Found"))
+                      : qsTr("No Microphone Found")
+            }
+
+            Label {
+                objectName: "limitsLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: MeasureDisplay.limitsLine(AppSettings.slowIntegrationTime, realTimePage.limitC, realTimePage.limitA)
+            }
+
+            Label {
+                objectName: "sensitivityLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: MeasureDisplay.sensitivityLine(qsTr("Sensibility ( dBFS )"),
+                                                     realTimePage.device ? realTimePage.device.sensitivity : NaN)
+            }
+
+            Label {
+                objectName: "correctionLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: MeasureDisplay.correctionLine(QMLAudio.recordState, qsTr("Correction applied"),
+                                                    qsTr("Correction NOT applied"), DataMusicRecordMgr.correctionName)
+            }
+
+            Label {
+                objectName: "calibrationLine"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: realTimePage.device
+                      ? MeasureDisplay.calibrationLine(realTimePage.device.calibrated,
+                                                       realTimePage.device.isCustomSensitivity,
+                                                       realTimePage.device.calibrationDateTime,
+                                                       qsTr("Calibrated"), qsTr("NOT calibrated"))
+                      : qsTr("NOT calibrated")
+            }
+
+            ChartView {
+                id: chart
+                objectName: "realTimeChart"
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 5
+                z: -1
+
+                title: qsTr("Temporal LCeq/LAeq evolution") + " ("
+                       + MeasureDisplay.minutesTitle(AppSettings.slowIntegrationTime) + ")"
+                titleColor: Material.foreground
+                titleFont: realTimePage.boldFont
+                dropShadowEnabled: true
+                antialiasing: true
+                backgroundColor: "transparent"
+                margins.top: 0
+                margins.bottom: 0
+                margins.left: 0
+                margins.right: 0
+                legend.alignment: Qt.AlignBottom
+                legend.markerShape: Legend.MarkerShapeFromSeries
+                legend.labelColor: Material.foreground
+                legend.font: Qt.font({ family: realTimePage.windowFont.family,
+                                       pointSize: realTimePage.windowFont.pointSize * 0.9, weight: Font.ExtraBold })
+
+                ValueAxis {
+                    id: yAxis
+                    readonly property var range: MeasureDisplay.realTimeYAxis()
+                    min: range.min
+                    max: range.max
+                    tickCount: range.tickCount
+                    minorTickCount: range.minorTickCount
+                    labelFormat: "%d"
+                    labelsFont: realTimePage.boldFont
+                    labelsColor: Material.foreground
+                }
+
+                DateTimeAxis {
+                    id: xAxis
+                    format: "hh:mm"
+                    labelsVisible: QMLAudio.audioMeasuring
+                    labelsFont: realTimePage.boldFont
+                    labelsColor: Material.foreground
+                }
+
+                LineSeries {
+                    id: lCeqSeries
+                    name: MeasureDisplay.seriesName("LCeq", qsTr("Overruns"), qsTr("Duration"),
+                                                    DataMusicRecordMgr.lCeqOverrunCount,
+                                                    DataMusicRecordMgr.lCeqOverrunTime)
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2.5
+                    style: Qt.SolidLine
+                    color: "#ea4ef8"
+                }
+
+                LineSeries {
+                    id: lAeqSeries
+                    name: MeasureDisplay.seriesName("LAeq", qsTr("Overruns"), qsTr("Duration"),
+                                                    DataMusicRecordMgr.lAeqOverrunCount,
+                                                    DataMusicRecordMgr.lAeqOverrunTime)
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2.5
+                    style: Qt.SolidLine
+                    color: "#4e88f8"
+                }
+
+                LineSeries {
+                    id: limitCSeries
+                    name: qsTr("LCeq Max")
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2.5
+                    style: Qt.SolidLine
+                    color: "#ff0000"
+                }
+
+                LineSeries {
+                    id: limitASeries
+                    name: qsTr("LAeq Max")
+                    axisX: xAxis
+                    axisY: yAxis
+                    width: 2.5
+                    style: Qt.DotLine
+                    color: "#ff0000"
+                }
+
+                VXYModelMapper {
+                    series: lCeqSeries
+                    model: QMLAudio.realTimeModel
+                    firstRow: 0
+                    xColumn: 0
+                    yColumn: 2
+                }
+
+                VXYModelMapper {
+                    series: lAeqSeries
+                    model: QMLAudio.realTimeModel
+                    firstRow: 0
+                    xColumn: 0
+                    yColumn: 1
+                }
+            }
+        }
+
+        Label {
+            objectName: "footer"
+            Layout.alignment: Qt.AlignRight
+            Layout.margins: 5
+            textFormat: Text.StyledText
+            linkColor: Material.accent
+            text: MeasureDisplay.footerText(qsTr("Software"), AppInfo.applicationName, AppInfo.applicationVersion,
+                                            AppInfo.organizationWebsite, AppInfo.organizationContact)
+            onLinkActivated: Qt.openUrlExternally(link)
+        }
+    }
 }

@@ -195,6 +195,119 @@
     </message>
 </context>
 <context>
+    <name>MeasurementPage</name>
+    <message>
+        <source>Overruns</source>
+        <translation>Dépassements</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Durée</translation>
+    </message>
+    <message>
+        <source>LAeq</source>
+        <translation>LAeq</translation>
+    </message>
+    <message>
+        <source>LCeq</source>
+        <translation>LCeq</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>Non corrigée</translation>
+    </message>
+    <message>
+        <source>LAeq Max</source>
+        <translation>LAeq Max</translation>
+    </message>
+    <message>
+        <source>LCeq Max</source>
+        <translation>LCeq Max</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementWidgetItem</name>
+    <message>
+        <source>Average sound exposure over 15 minutes</source>
+        <translation>Exposition sonore moyenne sur 15 minutes</translation>
+    </message>
+    <message>
+        <source>Exit Fullscreen</source>
+        <translation>Quitter le plein écran</translation>
+    </message>
+    <message>
+        <source>Fullscreen</source>
+        <translation>Plein écran</translation>
+    </message>
+</context>
+<context>
+    <name>RealTimePage</name>
+    <message>
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Adult Event : </source>
+        <translation>Evénement adulte : </translation>
+    </message>
+    <message>
+        <source>Child Event : </source>
+        <translation>Evénement enfant : </translation>
+    </message>
+    <message>
+        <source>No Microphone Found</source>
+        <translation>Aucun micro trouvé</translation>
+    </message>
+    <message>
+        <source>Sensibility ( dBFS )</source>
+        <translation>Sensibilité ( dBFS )</translation>
+    </message>
+    <message>
+        <source>Correction applied</source>
+        <translation>Correction appliquée</translation>
+    </message>
+    <message>
+        <source>Correction NOT applied</source>
+        <translation>Correction NON appliquée</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>Calibré</translation>
+    </message>
+    <message>
+        <source>NOT calibrated</source>
+        <translation>NON calibré</translation>
+    </message>
+    <message>
+        <source>Temporal LCeq/LAeq evolution</source>
+        <translation>Evolution temporelle LCeq/LAeq</translation>
+    </message>
+    <message>
+        <source>Overruns</source>
+        <translation>Dépassements</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Durée</translation>
+    </message>
+    <message>
+        <source>LCeq Max</source>
+        <translation>LCeq Max</translation>
+    </message>
+    <message>
+        <source>LAeq Max</source>
+        <translation>LAeq Max</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Logiciel</translation>
+    </message>
+</context>
+<context>
     <name>main_windows</name>
     <message>
         <source>Menu</source>

@@ -2,8 +2,10 @@
 
 #include "BuildSettings.h"
 
+#include "ChartFeed.h"
 #include "TestSupport.h"
 #include "info/ApplicationInfo.h"
+#include "models/QMLRealTimeModel.h"
 #include "records/DataMusicRecordMgr.h"
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
@@ -77,6 +79,11 @@ bool InterfaceTestContext::publish(QQmlEngine* p_engine)
         standIns.insert(name, QVariant::fromValue(object));
     }
     p_engine->setProperty(standInProperty, standIns);
+
+    // The charts draw from a real chart model, which the tests fill through ChartFeed.
+    if (QObject* audio = standIns.value(QStringLiteral("QMLAudio")).value<QObject*>())
+        audio->setProperty("realTimeModel", QVariant::fromValue<QObject*>(new QMLRealTimeModel(p_engine)));
+    context->setContextProperty(QStringLiteral("ChartFeed"), new ChartFeed(p_engine));
     return true;
 }
 

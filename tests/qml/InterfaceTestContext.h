@@ -9,7 +9,8 @@ class QQmlEngine;
 // real settings store, application information, update, record and screenshot managers (cheap,
 // and isolated by the test environment), and a QML stand-in from tests/qml/standins/<name>.qml
 // for each object that is expensive here (the measurement and device facades, which open capture
-// devices). Also "TestSupport" (TestSupport.h).
+// devices). Also "TestSupport" (TestSupport.h), and "ChartFeed" (ChartFeed.h) to fill the real
+// chart model that the measurement facade's stand-in holds as realTimeModel.
 namespace InterfaceTestContext {
 
 // The context properties that stand-ins take; the others are the real objects.

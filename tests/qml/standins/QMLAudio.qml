@@ -21,6 +21,18 @@ QtObject {
     property QtObject correctionModel: null
     property string calDir: ""
 
+    // The levels and their colour levels (0 idle, 1 low, 2 middle, 3 high), set by the tests.
+    property real fastLAeq: 0
+    property real slowLAeq: 0
+    property int slowLAeqThemeIndex: 0
+    property int fastLAeqThemeIndex: 0
+    property real fastLCeq: 0
+    property real slowLCeq: 0
+    property int slowLCeqThemeIndex: 0
+    property int fastLCeqThemeIndex: 0
+    // The long-term chart: a real chart model (InterfaceTestContext), filled through ChartFeed.
+    property QtObject realTimeModel: null
+
     signal error(string error)
 
     onRecordModeChanged: {

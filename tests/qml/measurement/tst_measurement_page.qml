@@ -1,0 +1,288 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import QtCharts 2.3
+import EngineAPI 1.0
+import "qrc:/qml/qml"
+
+// The Measurement page fed by the facade's stand-in, driven from the test, in French as the program
+// shows it: the numbers shown are the facade's values, the colours and gauges follow the level and the limits, the charts' axes
+// and limit lines follow the refresh.
+Item {
+    id: root
+    width: 1280
+    height: 720
+
+    // What the page uses of the main window.
+    QtObject {
+        id: mainApplication
+        property int visibility: Window.Maximized
+        property font font: Qt.font({ family: "Roboto", pointSize: 10 })
+        property bool remotePlatform: false
+    }
+
+    MeasurementPage {
+        id: page
+        anchors.fill: parent
+    }
+
+    TestCase {
+        name: "MeasurementPage"
+        when: windowShown
+
+        function find(name) {
+            var item = findChild(page, name)
+            verify(item !== null, "no item named " + name)
+            return item
+        }
+
+        // Labels of the lit cells of a gauge, each with the colour it is lit in.
+        function litCells(gauge) {
+            var lit = []
+            for (var i = 0; i < gauge.itemCount; ++i) {
+                var cell = findChild(gauge, "gaugeCell" + i)
+                if (!Qt.colorEqual(cell.color, "#d9d9d9"))
+                    lit.push({ label: cell.children[0].text, color: cell.color })
+            }
+            return lit
+        }
+
+        function setLevels(a, c) {
+            QMLAudio.slowLAeq = a.slow
+            QMLAudio.slowLAeqThemeIndex = a.index
+            QMLAudio.fastLAeq = a.fast === undefined ? a.slow : a.fast
+            QMLAudio.slowLCeq = c.slow
+            QMLAudio.slowLCeqThemeIndex = c.index
+            QMLAudio.fastLCeq = c.fast === undefined ? c.slow : c.fast
+        }
+
+        function init() {
+            QMLAudio.audioMeasuring = false
+            setLevels({ slow: 0, index: 0, fast: 0 }, { slow: 0, index: 0, fast: 0 })
+            QMLAudio.fastLAeqThemeIndex = 0
+            QMLAudio.fastLCeqThemeIndex = 0
+            QMLAudio.origLAeq = 0
+            QMLAudio.origLCeq = 0
+            AppSettings.adultModeEnabled = true
+            AppSettings.adultMaxdBA = 102
+            AppSettings.adultMaxdBC = 118
+            AppSettings.childMaxdBA = 94
+            AppSettings.childMaxdBC = 104
+            AppSettings.invertDBValues = false
+            AppSettings.displayOrigLALCeq = false
+            mainApplication.visibility = Window.Maximized
+            page.refreshGraphs()
+            waitForRendering(page)
+        }
+
+        function test_beforeTheFirstMeasurement() {
+            var names = ["slowNumberA", "fastNumberA", "slowNumberC", "fastNumberC"]
+            for (var i = 0; i < names.length; ++i) {
+                var number = find(names[i])
+                compare(number.measureValue, "0", names[i])
+                verify(Qt.colorEqual(number.measureColor, AppSettings.idleColor), names[i])
+            }
+            compare(litCells(find("gaugeA")), [])
+            compare(litCells(find("gaugeC")), [])
+            compare(find("slowNumberA").titleText, "15min")
+            compare(find("fastNumberA").titleText, "1s")
+            compare(find("slowNumberA").typeText, "LAeq")
+            compare(find("slowNumberC").typeText, "LCeq")
+            verify(find("slowNumberA").typeVisible)
+            verify(!find("fastNumberA").typeVisible)
+            compare(find("slowNumberA").legendText, "Dépassements : 0\nDurée : 00:00:00")
+            verify(find("slowNumberA").legendVisible)
+            compare(find("chartA").yAxis.min, -8)
+            compare(find("chartA").yAxis.max, 4)
+            compare(find("chartC").yAxis.min, -8)
+            compare(find("chartC").yAxis.max, 4)
+        }
+
+        // Limits: adult 102 dBA / 118 dBC, child 94 dBA / 104 dBC.
+        function test_levels_data() {
+            return [
+                { tag: "child: 95.4 dBA against 94 lights +1", adult: false,
+                  a: { slow: 95.4, index: 3 }, c: { slow: 100.2, index: 2 },
+                  textA: "95", colourA: "high", litA: ["+1"], litColourA: "high",
+                  textC: "100", colourC: "middle", litC: ["-4", "-3", "-2", "-1"], litColourC: "low" },
+                { tag: "adult: below the limits", adult: true,
+                  a: { slow: 97.6, index: 1 }, c: { slow: 116.2, index: 2 },
+                  textA: "98", colourA: "low", litA: ["-4", "-3", "-2", "-1"], litColourA: "low",
+                  textC: "116", colourC: "middle", litC: ["-2", "-1"], litColourC: "low" },
+                { tag: "adult: at the limit", adult: true,
+                  a: { slow: 101.6, index: 2 }, c: { slow: 117.5, index: 2 },
+                  textA: "102", colourA: "middle", litA: [], litColourA: "",
+                  textC: "118", colourC: "middle", litC: [], litColourC: "" },
+                { tag: "adult: far above", adult: true,
+                  a: { slow: 109, index: 3 }, c: { slow: 121.4, index: 3 },
+                  textA: "109", colourA: "high", litA: ["+1", "+2", "+3", "+4"], litColourA: "high",
+                  textC: "121", colourC: "high", litC: ["+1", "+2", "+3"], litColourC: "high" },
+                { tag: "adult: far below", adult: true,
+                  a: { slow: 60.2, index: 1 }, c: { slow: 70, index: 1 },
+                  textA: "60", colourA: "low", litA: ["-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1"], litColourA: "low",
+                  textC: "70", colourC: "low", litC: ["-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1"], litColourC: "low" }
+            ]
+        }
+
+        function colour(name) {
+            return { idle: AppSettings.idleColor, low: AppSettings.lowLevelColor,
+                     middle: AppSettings.middleLevelColor, high: AppSettings.highLevelColor }[name]
+        }
+
+        function checkLit(gauge, labels, colourName) {
+            var lit = litCells(gauge)
+            compare(lit.map(function (cell) { return cell.label }), labels)
+            for (var i = 0; i < lit.length; ++i)
+                verify(Qt.colorEqual(lit[i].color, colour(colourName)), lit[i].label)
+        }
+
+        function test_levels(data) {
+            AppSettings.adultModeEnabled = data.adult
+            setLevels(data.a, data.c)
+            compare(find("slowNumberA").measureValue, data.textA)
+            compare(find("slowNumberA").valueLabel.text, data.textA)
+            verify(Qt.colorEqual(find("slowNumberA").valueLabel.color, colour(data.colourA)))
+            compare(find("slowNumberC").measureValue, data.textC)
+            verify(Qt.colorEqual(find("slowNumberC").valueLabel.color, colour(data.colourC)))
+            checkLit(find("gaugeA"), data.litA, data.litColourA)
+            checkLit(find("gaugeC"), data.litC, data.litColourC)
+        }
+
+        // The shown numbers are the facade's values, whatever arrives in which order.
+        function test_numbersFollowTheFacade() {
+            QMLAudio.fastLAeq = 88.49
+            QMLAudio.fastLCeq = 101.5
+            QMLAudio.slowLAeq = 90.5
+            QMLAudio.slowLCeq = 99.4
+            compare(find("fastNumberA").measureValue, "88")
+            compare(find("fastNumberC").measureValue, "102")
+            compare(find("slowNumberA").measureValue, "91")
+            compare(find("slowNumberC").measureValue, "99")
+            QMLAudio.slowLAeq = -Infinity
+            compare(find("slowNumberA").measureValue, "-")
+            compare(litCells(find("gaugeA")), [])
+        }
+
+        function test_fastNumbersStayIdle() {
+            QMLAudio.fastLAeq = 110
+            QMLAudio.fastLAeqThemeIndex = 3
+            QMLAudio.fastLCeq = 125
+            QMLAudio.fastLCeqThemeIndex = 3
+            verify(Qt.colorEqual(find("fastNumberA").valueLabel.color, AppSettings.idleColor))
+            verify(Qt.colorEqual(find("fastNumberC").valueLabel.color, AppSettings.idleColor))
+        }
+
+        function test_originalLevels() {
+            QMLAudio.origLAeq = 97.4
+            QMLAudio.origLCeq = 110.6
+            verify(!find("fastNumberA").legendVisible)
+            AppSettings.displayOrigLALCeq = true
+            verify(find("fastNumberA").legendVisible)
+            compare(find("fastNumberA").legendText, "Non corrigée : 97")
+            compare(find("fastNumberC").legendText, "Non corrigée : 111")
+        }
+
+        function test_invertedGroups() {
+            var slowA = find("slowNumberA")
+            var slowC = find("slowNumberC")
+            verify(slowC.y < slowA.y, "C on top")
+            verify(find("chartC").upper)
+            verify(findChild(find("chartC"), "clockLabel").visible)
+            verify(!findChild(find("chartA"), "clockLabel").visible)
+
+            AppSettings.invertDBValues = true
+            waitForRendering(page)
+            tryVerify(function () { return slowA.y < slowC.y }, 1000, "A on top")
+            verify(find("gaugeA").y < slowC.y)
+            verify(find("chartA").upper)
+            verify(findChild(find("chartA"), "clockLabel").visible)
+            verify(!findChild(find("chartC"), "clockLabel").visible)
+        }
+
+        function test_axesOfTheRefresh_data() {
+            return [
+                { tag: "maximised", visibility: Window.Maximized, a: 95.4, c: 110.6, minA: 87, maxA: 99, anchorA: 1,
+                  minC: 103, maxC: 115, anchorC: 1 },
+                { tag: "full screen", visibility: Window.FullScreen, a: 96, c: 112, minA: 88, maxA: 100, anchorA: 2,
+                  minC: 104, maxC: 116, anchorC: 2 },
+                { tag: "windowed", visibility: Window.Windowed, a: 95.4, c: 110.6, minA: 89, maxA: 99, anchorA: 1,
+                  minC: 105, maxC: 115, anchorC: 1 }
+            ]
+        }
+
+        function test_axesOfTheRefresh(data) {
+            setLevels({ slow: data.a, index: 1 }, { slow: data.c, index: 1 })
+            var before = new Date().getTime()
+            // A change of the window's visibility refreshes the charts.
+            mainApplication.visibility = data.visibility === Window.Maximized ? Window.Windowed : Window.Maximized
+            mainApplication.visibility = data.visibility
+            var after = new Date().getTime()
+            var chartA = find("chartA")
+            var chartC = find("chartC")
+            compare(chartA.yAxis.min, data.minA)
+            compare(chartA.yAxis.max, data.maxA)
+            compare(chartA.yAxis.tickInterval, 2)
+            compare(chartA.yAxis.tickAnchor, data.anchorA)
+            compare(chartC.yAxis.min, data.minC)
+            compare(chartC.yAxis.max, data.maxC)
+            compare(chartC.yAxis.tickAnchor, data.anchorC)
+            var xMin = chartA.xAxis.min.getTime()
+            var xMax = chartA.xAxis.max.getTime()
+            verify(xMin >= before - 9 * 60000 && xMin <= after - 9 * 60000)
+            compare(xMax - xMin, 10 * 60000)
+            compare(chartA.xAxis.tickCount, 9)
+            compare(chartC.xAxis.min.getTime(), xMin)
+        }
+
+        function limitPoints(chart) {
+            var series = chart.limitSeries
+            var points = []
+            for (var i = 0; i < series.count; ++i)
+                points.push([series.at(i).x, series.at(i).y])
+            return points
+        }
+
+        function test_limitLines() {
+            var chartA = find("chartA")
+            var chartC = find("chartC")
+            var xMin = chartA.xAxis.min.getTime()
+            var xMax = chartA.xAxis.max.getTime()
+            compare(limitPoints(chartA), [[xMin, 102], [xMax, 102]])
+            compare(limitPoints(chartC), [[xMin, 118], [xMax, 118]])
+
+            AppSettings.adultMaxdBA = 100
+            compare(limitPoints(chartA).map(function (p) { return p[1] }), [100, 100])
+            AppSettings.adultModeEnabled = false
+            compare(limitPoints(chartA).map(function (p) { return p[1] }), [94, 94])
+            compare(limitPoints(chartC).map(function (p) { return p[1] }), [104, 104])
+            AppSettings.childMaxdBC = 103
+            compare(limitPoints(chartC).map(function (p) { return p[1] }), [103, 103])
+        }
+
+        function test_axisTimesOnlyWhileMeasuring() {
+            var chartA = find("chartA")
+            var minLabel = findChild(chartA, "xMinLabel")
+            var maxLabel = findChild(chartA, "xMaxLabel")
+            verify(!minLabel.visible)
+            QMLAudio.audioMeasuring = true
+            verify(minLabel.visible && maxLabel.visible)
+            compare(minLabel.text, Qt.formatDateTime(chartA.xAxis.min, "hh:mm"))
+            compare(maxLabel.text, Qt.formatDateTime(chartA.xAxis.max, "hh:mm"))
+        }
+
+        function test_legends() {
+            var chartLegend = findChild(find("chartA"), "chartLegend")
+            verify(findChild(chartLegend, "legendEntry1") !== null)
+            compare(chartLegend.seriesCount, 2)
+            compare(chartLegend.seriesNames, ["15min", "1min"])
+            compare(chartLegend.seriesShapes, [Qt.SolidLine, Qt.DotLine])
+            verify(Qt.colorEqual(chartLegend.seriesColors[0], "#4e88f8"))
+        }
+
+        function test_clock() {
+            tryVerify(function () { return page.currentTime !== "" }, 2500)
+            verify(/^\d\d:\d\d - \d\d\/\d\d\/\d{4}$/.test(page.currentTime), page.currentTime)
+            compare(findChild(find("chartC"), "clockLabel").text, page.currentTime)
+        }
+    }
+}

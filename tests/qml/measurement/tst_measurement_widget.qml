@@ -1,0 +1,113 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import EngineAPI 1.0
+import "qrc:/qml/qml"
+
+// The second-screen window on its own: what it shows follows the facade and the settings, and its
+// full-screen button switches the window.
+Item {
+    id: root
+    width: 200
+    height: 100
+
+    QtObject {
+        id: mainApplication
+        property int visibility: Window.Maximized
+        property font font: Qt.font({ family: "Roboto", pointSize: 10 })
+        property bool remotePlatform: false
+    }
+
+    MeasurementWidgetItem {
+        id: widget
+        width: 720
+        height: 440
+        visible: true
+    }
+
+    TestCase {
+        name: "MeasurementWidgetItem"
+        when: windowShown
+
+        function find(name) {
+            var item = findChild(widget.contentItem, name)
+            verify(item !== null, "no item named " + name)
+            return item
+        }
+
+        function init() {
+            QMLAudio.slowLAeq = 0
+            QMLAudio.slowLAeqThemeIndex = 0
+            QMLAudio.slowLCeq = 0
+            QMLAudio.slowLCeqThemeIndex = 0
+            mainApplication.remotePlatform = false
+            widget.visibility = Window.Windowed
+            tryCompare(widget, "visibility", Window.Windowed)
+        }
+
+        function test_levels_data() {
+            return [
+                { tag: "idle", a: 0, ia: 0, c: 0, ic: 0, textA: "0", textC: "0", colourA: "idle", colourC: "idle" },
+                { tag: "low and middle", a: 95.4, ia: 1, c: 116.5, ic: 2, textA: "95", textC: "117", colourA: "low", colourC: "middle" },
+                { tag: "above", a: 104.2, ia: 3, c: 119, ic: 3, textA: "104", textC: "119", colourA: "high", colourC: "high" },
+                { tag: "silence", a: -Infinity, ia: 0, c: NaN, ic: 0, textA: "-", textC: "-", colourA: "idle", colourC: "idle" }
+            ]
+        }
+
+        function test_levels(data) {
+            QMLAudio.slowLAeq = data.a
+            QMLAudio.slowLAeqThemeIndex = data.ia
+            QMLAudio.slowLCeq = data.c
+            QMLAudio.slowLCeqThemeIndex = data.ic
+            var colours = { idle: AppSettings.idleColor, low: AppSettings.lowLevelColor,
+                            middle: AppSettings.middleLevelColor, high: AppSettings.highLevelColor }
+            var numberA = find("slowNumberA")
+            var numberC = find("slowNumberC")
+            compare(numberA.valueLabel.text, data.textA)
+            compare(numberC.valueLabel.text, data.textC)
+            verify(Qt.colorEqual(numberA.valueLabel.color, colours[data.colourA]))
+            verify(Qt.colorEqual(numberC.valueLabel.color, colours[data.colourC]))
+            compare(numberA.unitText, "dBA")
+            compare(numberC.unitText, "dBC")
+            verify(numberC.x < numberA.x, "dBC on the left")
+        }
+
+        function test_venue() {
+            compare(find("exposureTitle").text, "Exposition sonore moyenne sur 15 minutes")
+            AppSettings.establishment = "Le Petit Théâtre"
+            compare(find("establishmentLabel").text, "Le Petit Théâtre")
+            compare(find("venueLogo").source, AppSettings.currentLogo)
+            compare(find("softwareLogo").status, Image.Ready)
+            verify(Qt.colorEqual(widget.color, "black"))
+            compare(widget.cellWidth, (widget.width - 20) / 2)
+        }
+
+        function test_fullscreenButton() {
+            var button = find("fullscreenButton")
+            verify(button.visible)
+            verify(!button.checked)
+            compare(button.ToolTip.text, "Plein écran")
+            verify(String(button.icon.source).indexOf("fullscreen_black_24dp.svg") > 0)
+
+            mouseClick(button)
+            tryCompare(widget, "visibility", Window.FullScreen)
+            verify(button.checked)
+            compare(button.ToolTip.text, "Quitter le plein écran")
+            verify(String(button.icon.source).indexOf("fullscreen_exit_black_24dp.svg") > 0)
+
+            mouseClick(button)
+            tryCompare(widget, "visibility", Window.Windowed)
+            verify(!button.checked)
+
+            // Full screen by other means moves the button along.
+            widget.visibility = Window.FullScreen
+            tryVerify(function () { return button.checked })
+        }
+
+        function test_noFullscreenButtonInRemoteMode() {
+            mainApplication.remotePlatform = true
+            verify(!find("fullscreenButton").visible)
+        }
+    }
+}
