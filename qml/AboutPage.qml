@@ -140,7 +140,8 @@ Item {
             }
             Label {
                 objectName: "contactLink"
-                textFormat: Text.RichText
+                // Styled text: its links take the link colour (rich text keeps a dark blue).
+                textFormat: Text.StyledText
                 linkColor: Material.accent
                 text: "<a href=\"contact\">" + Rules.escapeHtml(AppInfo.organizationContact) + "</a>"
                 onLinkActivated: Qt.openUrlExternally("mailto:" + AppInfo.organizationContact
@@ -155,7 +156,8 @@ Item {
             }
             Label {
                 objectName: "websiteLink"
-                textFormat: Text.RichText
+                // Styled text: its links take the link colour (rich text keeps a dark blue).
+                textFormat: Text.StyledText
                 linkColor: Material.accent
                 text: "<a href=\"website\">" + Rules.escapeHtml(AppInfo.organizationWebsite) + "</a>"
                 onLinkActivated: Qt.openUrlExternally("http://" + AppInfo.organizationWebsite)

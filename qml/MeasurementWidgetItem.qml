@@ -10,6 +10,26 @@ import "MeasureDisplay.js" as MeasureDisplay
 Window {
     id: widgetWindow
 
+    // The store may correct the logo index while it is read and signal the change: read in a
+    // handler, a binding would be re-entered by that signal ("Binding loop detected").
+    property url venueLogo
+
+    function readLogo() {
+        venueLogo = AppSettings.currentLogo
+    }
+
+    Component.onCompleted: readLogo()
+
+    Connections {
+        target: AppSettings
+        function onCurrentLogoChanged() {
+            Qt.callLater(widgetWindow.readLogo)
+        }
+        function onLogosChanged() {
+            Qt.callLater(widgetWindow.readLogo)
+        }
+    }
+
     property real cellWidth: grid.width / 2
 
     color: "black"
@@ -123,7 +143,7 @@ Window {
             Layout.fillWidth: true
             Layout.preferredHeight: widgetWindow.height / 5
             Layout.bottomMargin: 10
-            source: AppSettings.currentLogo
+            source: widgetWindow.venueLogo
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true

@@ -20,6 +20,34 @@ Item {
     readonly property bool establishmentLocked: AppSettings.establishment !== ""
     readonly property real columnWidth: (profileGrid.width - 5 * profileGrid.columnSpacing) / 6
 
+    // The logo choice as last read from the store. Reading the store's index may correct it (an
+    // index past the end of the logos folder becomes 0) and signal the change: read in a handler,
+    // a binding would be re-entered by that signal ("Binding loop detected").
+    property int logoIndex: -1
+    property url currentLogo
+
+    function readLogo() {
+        logoIndex = AppSettings.logoIndex
+        currentLogo = AppSettings.currentLogo
+        // Set after the list box's model, which a new list of logos resets.
+        logosComboBox.currentIndex = logoIndex
+    }
+
+    Component.onCompleted: readLogo()
+
+    Connections {
+        target: AppSettings
+        function onLogoIndexChanged() {
+            Qt.callLater(profilePage.readLogo)
+        }
+        function onCurrentLogoChanged() {
+            Qt.callLater(profilePage.readLogo)
+        }
+        function onLogosChanged() {
+            Qt.callLater(profilePage.readLogo)
+        }
+    }
+
     function saveProfile() {
         if (!establishmentLocked && establishmentTextField.text !== "")
             AppSettings.establishment = establishmentTextField.text
@@ -183,7 +211,7 @@ Item {
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
-            source: AppSettings.currentLogo
+            source: profilePage.currentLogo
         }
 
         // Row 7, left: the logo choice.
@@ -203,7 +231,6 @@ Item {
             Layout.fillWidth: true
             Layout.preferredWidth: profilePage.columnWidth
             model: AppSettings.logos
-            currentIndex: AppSettings.logoIndex
             onActivated: AppSettings.logoIndex = index
         }
         CustomToolButton {

@@ -1,6 +1,448 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Layouts 1.15
+import EngineAPI 1.0
+import "SettingsRules.js" as Rules
+import "Platform.js" as Platform
 
-// Stands in for the page until it is built; keeps the page name used for screenshot files.
+// The microphone and its calibration (the maker's file or a 94 dB calibrator), the adult and child
+// limits, concert or continuous recording, and the display and general options. Every control
+// writes a setting or calls the device facade; the calibration works only while no record mode is
+// active.
 Item {
+    id: settingsPage
+
     property string name: "Settings"
+
+    readonly property var device: QMLAudioDevicesInfo.currentDevice
+    readonly property bool deviceCalibrated: !!device && device.calibrated
+    readonly property bool deviceHasFrequencyResponse: !!device && device.hasFrequencyResponse
+    readonly property bool noRecordMode: QMLAudio.recordMode === RecordMode.Undefined
+    readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName)
+    readonly property real cellWidth: settingsGrid.width / 2 - 5
+
+    // Manual for a device calibrated against 94 dB, Automatic otherwise; again whenever the
+    // device's calibration changes. The user may switch in between.
+    function applyCalibrationTab() {
+        calibrationTabBar.currentIndex = Rules.calibrationTab(deviceCalibrated, deviceHasFrequencyResponse)
+    }
+
+    function resetSerialNumberField() {
+        serialValue.text = device ? device.serialNumber : ""
+    }
+
+    Component.onCompleted: {
+        applyCalibrationTab()
+        resetSerialNumberField()
+    }
+    onDeviceCalibratedChanged: applyCalibrationTab()
+    onDeviceHasFrequencyResponseChanged: applyCalibrationTab()
+    onDeviceChanged: resetSerialNumberField()
+
+    Connections {
+        target: settingsPage.device
+        ignoreUnknownSignals: true
+        function onSerialNumberChanged() {
+            settingsPage.resetSerialNumberField()
+        }
+    }
+
+    // In a window too short for every section at its share of the height, the page scrolls
+    // rather than letting sections cover each other.
+    Flickable {
+        id: settingsFlickable
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, settingsGrid.minimumHeight + 2 * settingsGrid.x)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: settingsFlickable.contentHeight > settingsFlickable.height ? ScrollBar.AlwaysOn
+                                                                              : ScrollBar.AsNeeded
+        }
+
+        GridLayout {
+            id: settingsGrid
+
+            // The height under which the sections would no longer show all their content.
+            readonly property real minimumHeight: 2 * 25 + 4 * rowSpacing
+                                                  + Math.max(microphonePanel.implicitHeight, triggerPoints.implicitHeight)
+                                                  + Math.max(calibrationColumn.implicitHeight, recordColumn.implicitHeight)
+                                                  + Math.max(displayOptions.implicitHeight, generalOptions.implicitHeight)
+
+            x: 5
+            y: 5
+            width: settingsFlickable.width - 2 * x
+            height: settingsFlickable.contentHeight - 2 * y
+            columns: 2
+            rows: 6
+            columnSpacing: 5
+            rowSpacing: 5
+
+            // Row 0.
+            HeaderBar {
+                Layout.row: 0
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("Microphone")
+            }
+            HeaderBar {
+                Layout.row: 0
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("Trigger points")
+            }
+
+            // Row 1.
+            SettingsMicrophonePanel {
+                id: microphonePanel
+                objectName: "microphonePanel"
+                Layout.row: 1
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 3 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
+                serialNumber: serialValue.text
+                onCalibrationFileLoaded: {
+                    loadCalibrationButton.showResult(p_loaded ? qsTr("Calibration file loaded !")
+                                                              : qsTr("Could not load calibration file"))
+                    if (!p_loaded)
+                        settingsPage.resetSerialNumberField()
+                }
+                onCalibrationFileCancelled: {
+                    settingsPage.resetSerialNumberField()
+                    loadCalibrationButton.checked = false
+                }
+            }
+            TriggerPoints {
+                id: triggerPoints
+                objectName: "triggerPoints"
+                Layout.row: 1
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 3 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
+            }
+
+            // Row 2, left: the calibration.
+            ColumnLayout {
+                id: calibrationColumn
+                Layout.row: 2
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 2.5 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
+                spacing: 5
+
+                HeaderBar {
+                    objectName: "calibrationHeader"
+                    Layout.fillWidth: true
+                    title: qsTr("Calibration") + " ( "
+                           + (settingsPage.device ? Qt.formatDateTime(settingsPage.device.calibrationDateTime,
+                                                                      "dd/MM/yyyy hh:mm:ss") : "")
+                           + " )"
+                }
+
+                TabBar {
+                    id: calibrationTabBar
+                    objectName: "calibrationTabBar"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 35
+                    enabled: settingsPage.noRecordMode
+
+                    TabButton {
+                        objectName: "automaticTab"
+                        text: qsTr("Automatic")
+                        CheckBox {
+                            objectName: "automaticCheckBox"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            checkable: false
+                            focusPolicy: Qt.NoFocus
+                            checked: settingsPage.deviceCalibrated && settingsPage.deviceHasFrequencyResponse
+                        }
+                    }
+                    TabButton {
+                        objectName: "manualTab"
+                        text: qsTr("Manual")
+                        CheckBox {
+                            objectName: "manualCheckBox"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            checkable: false
+                            focusPolicy: Qt.NoFocus
+                            checked: settingsPage.deviceCalibrated && !settingsPage.deviceHasFrequencyResponse
+                        }
+                    }
+                }
+
+                StackLayout {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    currentIndex: calibrationTabBar.currentIndex
+                    enabled: settingsPage.noRecordMode
+
+                    // The maker's calibration file for the serial number.
+                    GridLayout {
+                        columns: 2
+
+                        Label {
+                            Layout.columnSpan: 2
+                            text: qsTr("Serial number")
+                            font.bold: true
+                        }
+                        CustomTextField {
+                            id: serialValue
+                            objectName: "serialValue"
+                            Layout.fillWidth: true
+                            maximumLength: 7
+                            validator: RegularExpressionValidator {
+                                regularExpression: /[0-9]+\.[0-9]+/
+                            }
+                            Keys.onReturnPressed: focus = false
+                            Keys.onEscapePressed: focus = false
+                        }
+                        CustomToolButton {
+                            id: loadCalibrationButton
+                            objectName: "loadCalibrationButton"
+                            // What the last load gave, shown as the tool tip for a while.
+                            property string resultText: ""
+
+                            function showResult(p_text) {
+                                resultText = p_text
+                                resultTimer.restart()
+                            }
+
+                            Layout.preferredHeight: 35
+                            enabled: serialValue.text !== ""
+                            text: qsTr("Calibrate")
+                            ToolTip.text: resultText !== "" ? resultText : qsTr("Load Calibration")
+                            ToolTip.visible: (hovered || resultTimer.running) && ToolTip.text !== ""
+                            onClicked: microphonePanel.openCalibrationFileDialog()
+
+                            Timer {
+                                id: resultTimer
+                                interval: 3000
+                                onTriggered: loadCalibrationButton.resultText = ""
+                            }
+                        }
+                        Item {
+                            Layout.columnSpan: 2
+                            Layout.fillHeight: true
+                        }
+                    }
+
+                    // The 94 dB calibrator: the button follows whether the calibration runs.
+                    GridLayout {
+                        columns: 4
+
+                        CustomToolButton {
+                            id: calibrationButtonId
+                            objectName: "calibrationButtonId"
+                            Layout.columnSpan: 4
+                            Layout.preferredHeight: 35
+                            checkable: false
+                            checked: QMLAudioDevicesInfo.calibrationStarted
+                            highlighted: true
+                            text: checked ? qsTr("Stop") : qsTr("Start")
+                            Material.accent: checked ? Material.Red : Material.Green
+                            onClicked: {
+                                if (QMLAudioDevicesInfo.calibrationStarted)
+                                    QMLAudioDevicesInfo.stopCalibration()
+                                else
+                                    QMLAudioDevicesInfo.startCalibration()
+                            }
+                        }
+
+                        Label {
+                            visible: calibrationButtonId.checked
+                            text: qsTr("Sensitivity (dBFS)")
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "newSensitivityLabel"
+                            visible: calibrationButtonId.checked
+                            text: Number(QMLAudioDevicesInfo.newSensitivity).toFixed(3)
+                        }
+                        CustomToolButton {
+                            objectName: "applyCalibrationButton"
+                            Layout.columnSpan: 2
+                            Layout.preferredHeight: 35
+                            visible: calibrationButtonId.checked
+                            // Only a measure of the calibrator on this device can be applied.
+                            enabled: QMLAudioDevicesInfo.calibrationResultAvailable
+                            checkable: false
+                            highlighted: true
+                            text: qsTr("Calibrate")
+                            onClicked: QMLAudioDevicesInfo.applyCalibration()
+                        }
+
+                        Label {
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: qsTr("Input Levels")
+                            font.bold: true
+                        }
+                        Label {
+                            objectName: "dbFSLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.dbFS).toFixed(1) + " dBFS"
+                        }
+                        Label {
+                            objectName: "leqLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.leq).toFixed(1) + " dB SPL"
+                        }
+                        Label {
+                            objectName: "lAeqLabel"
+                            visible: QMLAudioDevicesInfo.calibrationStarted
+                            text: Number(QMLAudioDevicesInfo.lAeq).toFixed(1) + " dBA SPL"
+                        }
+                        Item {
+                            Layout.columnSpan: 4
+                            Layout.fillHeight: true
+                        }
+                    }
+                }
+            }
+
+            // Row 2, right: concert or continuous recording.
+            ColumnLayout {
+                id: recordColumn
+                Layout.row: 2
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 2.5 - 5
+                Layout.minimumHeight: implicitHeight
+                Layout.fillHeight: true
+                spacing: 5
+
+                HeaderBar {
+                    Layout.fillWidth: true
+                    title: qsTr("Record")
+                }
+                ButtonGroup {
+                    id: recordModeGroup
+                    exclusive: true
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 5
+
+                    // Checked, a choice is named as enabled and drawn in red; it cannot change while
+                    // a record runs.
+                    CustomToolButton {
+                        objectName: "concertModeButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: settingsPage.cellWidth / 2
+                        ButtonGroup.group: recordModeGroup
+                        enabled: !QMLAudio.audioRecording || checked
+                        text: checked ? qsTr("Concert Mode Enabled") : qsTr("Concert Mode")
+                        Material.accent: checked ? Material.Red : "white"
+                        Component.onCompleted: checked = AppSettings.recordModeEnabled
+                        onToggled: {
+                            if (checked)
+                                AppSettings.recordModeEnabled = true
+                        }
+                    }
+                    CustomToolButton {
+                        objectName: "automaticModeButton"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: settingsPage.cellWidth / 2
+                        ButtonGroup.group: recordModeGroup
+                        enabled: !QMLAudio.audioRecording || checked
+                        text: checked ? qsTr("Automatic Mode Enabled") : qsTr("Automatic Mode")
+                        Material.accent: checked ? Material.Red : "white"
+                        Component.onCompleted: checked = !AppSettings.recordModeEnabled
+                        onToggled: {
+                            if (checked)
+                                AppSettings.recordModeEnabled = false
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+            }
+
+            // Row 3.
+            HeaderBar {
+                Layout.row: 3
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("LCeq / LAeq Measurements")
+            }
+            HeaderBar {
+                Layout.row: 3
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                title: qsTr("General")
+            }
+
+            // Row 4.
+            ColumnLayout {
+                id: displayOptions
+                Layout.row: 4
+                Layout.column: 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 4 - 5
+                Layout.minimumHeight: implicitHeight
+
+                CheckBox {
+                    objectName: "displayOrigLALCeqCheckBox"
+                    text: qsTr("Display original LA/LCeq values")
+                    Component.onCompleted: checked = AppSettings.displayOrigLALCeq
+                    onToggled: AppSettings.displayOrigLALCeq = checked
+                }
+                CheckBox {
+                    objectName: "invertDBValuesCheckBox"
+                    text: qsTr("Invert LA/LCeq display")
+                    Component.onCompleted: checked = AppSettings.invertDBValues
+                    onToggled: AppSettings.invertDBValues = checked
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+            }
+            ColumnLayout {
+                id: generalOptions
+                Layout.row: 4
+                Layout.column: 1
+                Layout.fillWidth: true
+                Layout.preferredWidth: settingsPage.cellWidth
+                Layout.preferredHeight: settingsGrid.height / 4 - 5
+                Layout.minimumHeight: implicitHeight
+
+                CheckBox {
+                    objectName: "runAtStartupCheckBox"
+                    visible: !settingsPage.remotePlatform
+                    text: qsTr("Launch software at os startup")
+                    Component.onCompleted: checked = AppSettings.runAtStartup
+                    onToggled: AppSettings.runAtStartup = checked
+                }
+                CheckBox {
+                    objectName: "displayMeasurementWidgetCheckBox"
+                    visible: !settingsPage.remotePlatform
+                    text: qsTr("Display Measurement Widget")
+                    Component.onCompleted: checked = AppSettings.displayMeasurementWidget
+                    onToggled: AppSettings.displayMeasurementWidget = checked
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+            }
+        }
+    }
 }

@@ -50,8 +50,17 @@ ApplicationWindow {
     }
 
     function takeScreenshot() {
-        AcqMgr.takeScreenshot(Rules.screenshotFilePath(QMLAudio.screenshotDir,
-                                                       mainSwipeView.currentItem.name, new Date()))
+        var folder = QMLAudio.screenshotDir
+        // The facade could not make the folder: a path from the root of the disk is not written.
+        if (folder === "") {
+            if (screenshotTimer.running)
+                tourFailed = true
+            else
+                showMessage(qsTr("No folder could be made for the screenshots"))
+            return
+        }
+        AcqMgr.takeScreenshot(Rules.screenshotFilePath(folder, mainSwipeView.currentItem.name,
+                                                       new Date()))
     }
 
     function startScreenshotTour() {
@@ -65,7 +74,9 @@ ApplicationWindow {
     function finishScreenshotTour() {
         screenshotTimer.stop()
         currentIndex = measurementPageIndex
-        if (tourFailed)
+        if (tourFailed && tourFolder === "")
+            showMessage(qsTr("No folder could be made for the screenshots"))
+        else if (tourFailed)
             showMessage(qsTr("The screenshots could not be saved to") + " : " + tourFolder)
         else
             showMessage(qsTr("Screenshots done"))

@@ -67,6 +67,57 @@
     </message>
 </context>
 <context>
+    <name>CorrectionPage</name>
+    <message>
+        <source>Room measuring</source>
+        <translation>Mesure salle</translation>
+    </message>
+    <message>
+        <source>Console measuring</source>
+        <translation>Mesure console</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reprendre</translation>
+    </message>
+    <message>
+        <source>Confirm Values</source>
+        <translation>Confirmer les valeurs</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to confirm these values ?</source>
+        <translation>Êtes-vous sûr de vouloir confirmer ces valeurs ?</translation>
+    </message>
+    <message>
+        <source>Spectral correction display</source>
+        <translation>Correction spectrale afficheur</translation>
+    </message>
+    <message>
+        <source>Temporal LCeq/LAeq Room Evolution</source>
+        <translation>Evolution temporelle salle LCeq/LAeq</translation>
+    </message>
+</context>
+<context>
     <name>DataMusicRecordMgr</name>
     <message>
         <source>Correction appliquee ( dBA )</source>
@@ -91,17 +142,6 @@
     <message>
         <source>The summary of the record could not be written into the file &quot;%1&quot; (%2). The file was left as it was.</source>
         <translation>Le résumé de l&apos;enregistrement n&apos;a pu être écrit dans le fichier « %1 » (%2). Le fichier est resté tel quel.</translation>
-    </message>
-</context>
-<context>
-    <name>QMLDeviceInfoInterface</name>
-    <message>
-        <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
-        <translation>Aucune mesure de calibration : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
-    </message>
-    <message>
-        <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
-        <translation>Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.</translation>
     </message>
 </context>
 <context>
@@ -310,6 +350,10 @@
         <translation>Les captures d&apos;écran n&apos;ont pu être sauvegardées dans</translation>
     </message>
     <message>
+        <source>No folder could be made for the screenshots</source>
+        <translation>Aucun dossier n&apos;a pu être créé pour les captures d&apos;écran</translation>
+    </message>
+    <message>
         <source>Update ?</source>
         <translation>Mettre à jour ?</translation>
     </message>
@@ -429,6 +473,17 @@
     </message>
 </context>
 <context>
+    <name>QMLDeviceInfoInterface</name>
+    <message>
+        <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
+        <translation>Aucune mesure de calibration : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
+    </message>
+    <message>
+        <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
+        <translation>Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.</translation>
+    </message>
+</context>
+<context>
     <name>QMLAudioInterface</name>
     <message>
         <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>
@@ -457,6 +512,170 @@
     <message>
         <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
         <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
+    </message>
+</context>
+<context>
+    <name>QMLDeviceInfoInterface</name>
+    <message>
+        <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
+        <translation>Pas de mesure de calibration : Démarrez la calibration avec le calibreur sur le micro avant de calibrer.</translation>
+    </message>
+    <message>
+        <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
+        <translation>Aucun signal mesuré : Vérifiez que le calibreur est sur le micro et allumé.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMicrophonePanel</name>
+    <message>
+        <source>Device</source>
+        <translation>Périphérique</translation>
+    </message>
+    <message>
+        <source>Search Microphone</source>
+        <translation>Rechercher le microphone</translation>
+    </message>
+    <message>
+        <source>No Microphone Found</source>
+        <translation>Pas de micro trouvé</translation>
+    </message>
+    <message>
+        <source>Sampling rate (Hz)</source>
+        <translation>Échantillonnage (Hz)</translation>
+    </message>
+    <message>
+        <source>Sample size (bits)</source>
+        <translation>Quantification (bits)</translation>
+    </message>
+    <message>
+        <source>Sensitivity (dBFS)</source>
+        <translation>Sensibilité (dBFS)</translation>
+    </message>
+    <message>
+        <source>Range (dB)</source>
+        <translation>Dynamique (dB)</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Trigger points</source>
+        <translation>Seuils de déclenchement</translation>
+    </message>
+    <message>
+        <source>Calibration file loaded !</source>
+        <translation>Fichier de calibration chargé !</translation>
+    </message>
+    <message>
+        <source>Could not load calibration file</source>
+        <translation>Echec lors du chargement du fichier</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuelle</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Numéro de série</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Calibrer</translation>
+    </message>
+    <message>
+        <source>Load Calibration</source>
+        <translation>Charger la calibration</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Sensitivity (dBFS)</source>
+        <translation>Sensibilité (dBFS)</translation>
+    </message>
+    <message>
+        <source>Input Levels</source>
+        <translation>Niveaux d&apos;entrées</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Enregistrement</translation>
+    </message>
+    <message>
+        <source>Concert Mode</source>
+        <translation>Mode concert</translation>
+    </message>
+    <message>
+        <source>Concert Mode Enabled</source>
+        <translation>Mode concert activé</translation>
+    </message>
+    <message>
+        <source>Automatic Mode</source>
+        <translation>Mode automatique</translation>
+    </message>
+    <message>
+        <source>Automatic Mode Enabled</source>
+        <translation>Mode automatique activé</translation>
+    </message>
+    <message>
+        <source>LCeq / LAeq Measurements</source>
+        <translation>Mesures LCeq / LAeq</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Display original LA/LCeq values</source>
+        <translation>Afficher les LA/LCeq non corrigés</translation>
+    </message>
+    <message>
+        <source>Invert LA/LCeq display</source>
+        <translation>Inverser valeurs LA/LCeq</translation>
+    </message>
+    <message>
+        <source>Launch software at os startup</source>
+        <translation>Lancer au démarrage du système d&apos;exploitation</translation>
+    </message>
+    <message>
+        <source>Display Measurement Widget</source>
+        <translation>Afficher le widget public</translation>
+    </message>
+</context>
+<context>
+    <name>TriggerPoints</name>
+    <message>
+        <source>Adult Mode</source>
+        <translation>Mode adulte</translation>
+    </message>
+    <message>
+        <source>Adult Mode Enabled</source>
+        <translation>Mode adulte activé</translation>
+    </message>
+    <message>
+        <source>Child Mode</source>
+        <translation>Mode enfant</translation>
+    </message>
+    <message>
+        <source>Child Mode Enabled</source>
+        <translation>Mode enfant activé</translation>
     </message>
 </context>
 <context>

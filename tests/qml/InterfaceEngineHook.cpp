@@ -11,7 +11,6 @@ namespace {
 const bool hooked = QmlTestSetup::addEngineHook([](QQmlEngine& p_engine) {
     if (!TestSupport::instance()) {
         InterfaceTestContext::nameApplication();
-        InterfaceTestContext::registerStandInTypes();
         new TestSupport(QCoreApplication::instance());
     }
     if (!InterfaceTestContext::publish(&p_engine))

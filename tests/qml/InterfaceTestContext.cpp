@@ -13,16 +13,11 @@
 #include "startup/Translations.h"
 #include "update/UpdateMgr.h"
 
-#if !__has_include("audio/QMLAudioInterface.h")
-#include "RecordModeStandIn.h"
-#endif
-
 #include <QCoreApplication>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QtQml>
 #include <QtTest>
 
 namespace {
@@ -49,19 +44,11 @@ void InterfaceTestContext::nameApplication()
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
 }
 
-void InterfaceTestContext::registerStandInTypes()
-{
-#if !__has_include("audio/QMLAudioInterface.h")
-    qmlRegisterType<RecordModeStandIn>(EngineApi::moduleName, 1, 0, "RecordMode");
-#endif
-}
-
 void InterfaceTestContext::prepareApplication()
 {
     nameApplication();
     static Translations::Installed translations = Translations::install(*QCoreApplication::instance());
     EngineApi::registerTypes();
-    registerStandInTypes();
 }
 
 bool InterfaceTestContext::publish(QQmlEngine* p_engine)
@@ -73,7 +60,8 @@ bool InterfaceTestContext::publish(QQmlEngine* p_engine)
     context->setContextProperty(QStringLiteral("AcqMgr"), AcquisitionMgr::instance());
     context->setContextProperty(QStringLiteral("AppInfo"), ApplicationInfo::instance());
     ApplicationInfo::instance()->setOrganizationContact(QString::fromUtf8(BuildSettings::contactAddress));
-    ApplicationInfo::instance()->setOrganizationWebsite(QString::fromUtf8(BuildSettings::organisationWebsite));
+    ApplicationInfo::instance()->setOrganizationWebsite(
+        QString::fromUtf8(BuildSettings::organisationWebsite));
     context->setContextProperty(QStringLiteral("DataMusicRecordMgr"), DataMusicRecordMgr::instance());
     context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
     context->setContextProperty(QStringLiteral("TestSupport"), TestSupport::instance());

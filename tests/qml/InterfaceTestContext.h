@@ -18,12 +18,9 @@ QStringList standInNames();
 
 // The application's name, version and organisation, as the program's start-up gives them.
 void nameApplication();
-// Registers in EngineAPI what the stand-ins need and the program does not register yet (the record
-// modes, until the measurement facade is built).
-void registerStandInTypes();
 // For test programs with a main of their own: what the program's start-up does before the first
-// document is loaded, as far as the interface sees it (the above, the French catalogues and
-// locale, the program's QML types). Call once, after the application object exists.
+// document is loaded, as far as the interface sees it (the names above, the French catalogues
+// and locale, the program's QML types). Call once, after the application object exists.
 void prepareApplication();
 
 // Sets the context properties on the engine's root context. The stand-ins are created by the

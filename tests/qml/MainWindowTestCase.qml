@@ -18,10 +18,11 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         window = component.createObject(null)
         verify(window !== null, "main window created")
-        waitForRendering(window.contentItem)
+        tryCompare(window, "visible", true)
         // Key events go to the active window.
         window.requestActivate()
         tryCompare(window, "active", true)
+        waitForItemPolished(window.contentItem)
         return window
     }
 

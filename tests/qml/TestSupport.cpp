@@ -84,6 +84,14 @@ bool TestSupport::copyFile(const QString& p_from, const QString& p_to)
     return QFile::copy(p_from, p_to);
 }
 
+QString TestSupport::readFile(const QString& p_path) const
+{
+    QFile file(p_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
 void TestSupport::clearFolder(const QString& p_folder)
 {
     QDir folder(p_folder);

@@ -26,12 +26,13 @@ public:
 
     static TestSupport* instance();
 
-
     // A new empty folder under the test's root.
     Q_INVOKABLE QString newFolder();
     // Writes the text as UTF-8, making the folders on the way; false when it cannot.
     Q_INVOKABLE bool writeFile(const QString& p_path, const QString& p_text);
     Q_INVOKABLE bool copyFile(const QString& p_from, const QString& p_to);
+    // The file's text read as UTF-8; empty when it cannot be read.
+    Q_INVOKABLE QString readFile(const QString& p_path) const;
     // Removes the files of the folder (the folder stays).
     Q_INVOKABLE void clearFolder(const QString& p_folder);
     // The names of the folder's files, sorted.

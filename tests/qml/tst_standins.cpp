@@ -5,10 +5,7 @@
 #include "settings/ApplicationSettings.h"
 #include "update/UpdateMgr.h"
 
-#if __has_include("audio/QMLAudioInterface.h")
 #include "audio/QMLAudioInterface.h"
-#define VELMIRA_HAS_AUDIO_FACADE
-#endif
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "screenshots/AcquisitionMgr.h"
@@ -24,8 +21,7 @@
 
 namespace {
 
-// The class behind each context property. A class that is not built yet has no entry: its
-// stand-in is checked once it is.
+// The class behind each context property.
 QHash<QString, const QMetaObject*> realClasses()
 {
     QHash<QString, const QMetaObject*> classes;
@@ -33,17 +29,14 @@ QHash<QString, const QMetaObject*> realClasses()
     classes.insert(QStringLiteral("AppInfo"), &ApplicationInfo::staticMetaObject);
     classes.insert(QStringLiteral("UpdateMgr"), &UpdateMgr::staticMetaObject);
     classes.insert(QStringLiteral("DataMusicRecordMgr"), &DataMusicRecordMgr::staticMetaObject);
-#ifdef VELMIRA_HAS_AUDIO_FACADE
     classes.insert(QStringLiteral("QMLAudio"), &QMLAudioInterface::staticMetaObject);
-#endif
     classes.insert(QStringLiteral("QMLAudioDevicesInfo"), &QMLDeviceInfoInterface::staticMetaObject);
     classes.insert(QStringLiteral("AcqMgr"), &AcquisitionMgr::staticMetaObject);
     return classes;
 }
 
-const QStringList contextProperties = {"AppSettings", "AcqMgr",    "AppInfo",
-                                       "DataMusicRecordMgr", "QMLAudio", "UpdateMgr",
-                                       "QMLAudioDevicesInfo"};
+const QStringList contextProperties = {
+    "AppSettings", "AcqMgr", "AppInfo", "DataMusicRecordMgr", "QMLAudio", "UpdateMgr", "QMLAudioDevicesInfo"};
 
 // The meta-object of the class a QML document is based on: the first one above the document's
 // own (a QtObject document is based on QObject).
@@ -91,7 +84,8 @@ QStringList differences(const QObject* p_standIn, const QMetaObject* p_class, co
         if (!value)
             continue;
         const QMetaProperty realProperty = p_class->property(index);
-        const QMetaObject* valueClass = QMetaType::metaObjectForType(QMetaType::type(realProperty.typeName()));
+        const QMetaObject* valueClass =
+            QMetaType::metaObjectForType(QMetaType::type(realProperty.typeName()));
         if (!valueClass)
             found << where + QStringLiteral(": holds an object, the class's property does not");
         else
@@ -139,8 +133,7 @@ private slots:
         const QString name = QFileInfo(file).completeBaseName();
         QVERIFY2(contextProperties.contains(name), qPrintable(name + " names no context property"));
         const QMetaObject* realClass = realClasses().value(name);
-        if (!realClass)
-            QSKIP("the class behind this context property is not built yet");
+        QVERIFY(realClass);
 
         QQmlEngine engine;
         QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(STANDINS_DIR "/") + file));

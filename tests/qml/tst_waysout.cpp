@@ -130,10 +130,7 @@ private slots:
         QTRY_COMPARE(TestSupport::instance()->updaterRunCount(), 1);
     }
 
-    void cleanupTestCase()
-    {
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_engine.reset(); }
 };
 
 int main(int argc, char** argv)

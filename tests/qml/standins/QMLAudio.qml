@@ -11,9 +11,17 @@ QtObject {
     property bool audioRecording: false
     property string eventName: ""
     property string screenshotDir: ""
-    // The levels and their colour levels (0 idle, 1 low, 2 middle, 3 high), set by the tests.
+    // The Correction page's: the uncorrected levels of the last second, the running time of the
+    // step, the correction rows (plain objects with label and measureList), the room chart's model
+    // (none unless a test gives a real one) and the folder of the calibration pictures.
     property real origLAeq: 0
     property real origLCeq: 0
+    property real elapsedTime: 0
+    property var corrections: []
+    property QtObject correctionModel: null
+    property string calDir: ""
+
+    // The levels and their colour levels (0 idle, 1 low, 2 middle, 3 high), set by the tests.
     property real fastLAeq: 0
     property real slowLAeq: 0
     property int slowLAeqThemeIndex: 0

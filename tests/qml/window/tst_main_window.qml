@@ -388,6 +388,26 @@ MainWindowTestCase {
         verify(find("contentArea").enabled)
     }
 
+    // The facade gives no folder when it could not make one: nothing is written (the path would
+    // start at the root of the disk) and the user is told, alone or in the tour.
+    function test_screenshotWithoutFolder() {
+        QMLAudio.screenshotDir = ""
+        openWindow()
+        showPage(5)
+        mouseClick(find("screenshotButton"))
+        compare(takeMessage(), "Aucun dossier n'a pu être créé pour les captures d'écran")
+        compare(TestSupport.fileNames("/").filter(function(p_name) {
+            return /^About_[0-9]{14}\.png$/.test(p_name) }), [])
+
+        window.screenshotInterval = 100
+        QMLAudio.recordMode = RecordMode.Concert
+        window.header.requestScreenshot()
+        compare(takeMessage(), "Aucun dossier n'a pu être créé pour les captures d'écran")
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        compare(TestSupport.fileNames("/").filter(function(p_name) {
+            return /_[0-9]{14}\.png$/.test(p_name) }), [])
+    }
+
     function test_singleScreenshot() {
         openWindow()
         showPage(5)

@@ -368,10 +368,10 @@ MainWindowTestCase {
     // The logo bindings read the store's index, which the store may reset while it is read.
     function test_logoBindingsDoNotLoop_data() {
         return [
-            { tag: "empty folder, index stored", files: 0, index: 2 },
-            { tag: "empty folder, no logo", files: 0, index: -1 },
-            { tag: "index past the end", files: 2, index: 5 },
-            { tag: "valid index", files: 2, index: 1 }
+            { tag: "empty folder, index stored", files: 0, index: 2, corrected: 0 },
+            { tag: "empty folder, no logo", files: 0, index: -1, corrected: -1 },
+            { tag: "index past the end", files: 2, index: 5, corrected: 0 },
+            { tag: "valid index", files: 2, index: 1, corrected: 1 }
         ]
     }
 
@@ -386,5 +386,9 @@ MainWindowTestCase {
         mouseClick(field("refreshLogosButton"))
         wait(50)
         compare(bindingLoops(), [])
+        // The page shows the index as the store corrected it.
+        compare(AppSettings.logoIndex, data.corrected)
+        compare(field("logosComboBox").currentIndex, data.corrected)
+        compare(field("logoImage").source, AppSettings.currentLogo)
     }
 }

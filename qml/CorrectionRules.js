@@ -1,0 +1,109 @@
+.pragma library
+.import EngineAPI 1.0 as Api
+
+// What the Correction page computes: its time and countdown texts, the texts of the correction
+// table's cells, its heading line and which of its buttons take input in each record state. Kept
+// free of any object so that a data table can test them.
+
+// The countdown of the console step: 30 seconds of measure, shown from 30 down to 00.
+var consoleSeconds = 30;
+// The console step ends on the tick after the countdown has shown 00, or when the measuring
+// module has run that long, whichever comes first.
+var consoleStepMs = (consoleSeconds + 1) * 1000;
+
+// The decimal text of p_value, left-padded with p_fill ("0" by default) to p_width characters.
+function pad(p_value, p_width, p_fill) {
+    var fill = p_fill === undefined ? "0" : String(p_fill);
+    var text = String(p_value);
+    while (text.length < p_width)
+        text = fill + text;
+    return text;
+}
+
+// "hh:mm:ss" of a duration in milliseconds, the hours taken modulo 24 and preceded by the number
+// of whole days and "j " when there is at least one: 93784000 gives "1j 02:03:04".
+function msToTime(p_duration) {
+    var totalSeconds = Math.floor(Math.max(0, Number(p_duration) || 0) / 1000);
+    var seconds = totalSeconds % 60;
+    var minutes = Math.floor(totalSeconds / 60) % 60;
+    var hours = Math.floor(totalSeconds / 3600) % 24;
+    var days = Math.floor(totalSeconds / 86400);
+    var time = pad(hours, 2) + ":" + pad(minutes, 2) + ":" + pad(seconds, 2);
+    return days > 0 ? days + "j " + time : time;
+}
+
+// The text of one cell of the correction table. Row 0 (the header) and elements that are no
+// number are shown as they are; the two total columns (positions 10 and 11) leave a 0 empty, as
+// each row fills only one of them; every other number is rounded to two decimals and shown with
+// two (a rounded -0.001 reads "0.00").
+function cellText(p_value, p_position, p_headerRow) {
+    if (p_headerRow || typeof p_value !== "number")
+        return p_value === undefined || p_value === null ? "" : String(p_value);
+    if (p_position >= 10 && p_value === 0)
+        return "";
+    if (!isFinite(p_value))
+        return String(p_value);
+    var rounded = Math.round(p_value * 100) / 100;
+    return (rounded === 0 ? 0 : rounded).toFixed(2);
+}
+
+// The heading line above the table: with a loaded calibration its date (already formatted),
+// otherwise the live uncorrected levels, rounded.
+function headingText(p_title, p_correctionDateText, p_origLAeq, p_origLCeq) {
+    if (p_correctionDateText !== "")
+        return p_title + " : " + p_correctionDateText;
+    return p_title + " : " + Math.round(p_origLAeq) + " dBA | " + Math.round(p_origLCeq) + " dBC";
+}
+
+function isOneOf(p_state, p_states) {
+    return p_states.indexOf(p_state) >= 0;
+}
+
+// The room step runs (or is paused): the table is hidden and the room time runs.
+function roomStepRunning(p_state) {
+    var S = Api.RecordState;
+    return isOneOf(p_state, [S.RoomCalibration, S.RoomCalibrationPaused]);
+}
+
+// Which buttons of the page take input. p_roomReady: a calibrated microphone, a venue name and a
+// selected room; p_countValue: the countdown's value.
+function enabledControls(p_state, p_roomReady, p_countValue) {
+    var S = Api.RecordState;
+    return {
+        roomStartStop: p_roomReady && isOneOf(p_state, [S.Undefined, S.Idle, S.RoomCalibration,
+                                                         S.RoomCalibrationDone, S.ReadyForMeasurement]),
+        roomApply: p_state === S.RoomCalibrationDone,
+        cancel: p_state === S.RoomCalibrationDone,
+        pauseResume: roomStepRunning(p_state),
+        consoleStartStop: isOneOf(p_state, [S.RoomCalibrationValidated, S.ConsoleCalibrationDone,
+                                             S.ConsoleCalibration]),
+        consoleApply: p_countValue === 0
+    };
+}
+
+// The state that a click on room Start/Stop asks for, or undefined when the button does nothing
+// in that state.
+function roomStartStopRequest(p_state) {
+    var S = Api.RecordState;
+    if (p_state === S.RoomCalibration)
+        return S.RoomCalibrationDone;
+    if (isOneOf(p_state, [S.Undefined, S.Idle, S.RoomCalibrationDone, S.ReadyForMeasurement]))
+        return S.RoomCalibration;
+    return undefined;
+}
+
+// The state that Yes in the confirmation dialog asks for, or undefined.
+function confirmationRequest(p_state) {
+    var S = Api.RecordState;
+    if (p_state === S.RoomCalibrationDone)
+        return S.RoomCalibrationValidated;
+    if (p_state === S.ConsoleCalibrationDone)
+        return S.ReadyForMeasurement;
+    return undefined;
+}
+
+// The file of the picture taken when the room step stops: in the calibration folder, named after
+// the local time.
+function roomPicturePath(p_calDir, p_timeStamp) {
+    return p_calDir + "/musiccalibration_" + p_timeStamp + ".png";
+}

@@ -1,0 +1,62 @@
+.pragma library
+
+// What the Settings page computes: the limits' ranges and clamping, the microphone's details, the
+// calibration tab to show and the local path of a chosen file. Kept free of any object so that a
+// data table can test them.
+
+// The upper bound of each limit is its default: no limit above it can be entered.
+var limitRanges = {
+    adultMaxdBC: { from: 0, to: 118 },
+    adultMaxdBA: { from: 0, to: 102 },
+    childMaxdBC: { from: 0, to: 104 },
+    childMaxdBA: { from: 0, to: 94 }
+};
+
+// The value a limit box shows for a stored limit: the whole number (fraction dropped) clamped
+// into the range. A stored value that is no number gives the range's top, the limit's default.
+function clampLimit(p_stored, p_from, p_to) {
+    var value = Number(p_stored);
+    if (!isFinite(value))
+        return p_to;
+    return Math.min(p_to, Math.max(p_from, Math.trunc(value)));
+}
+
+// The first entry of a list of rates or sizes, or 0 when it is empty.
+function firstOrZero(p_list) {
+    return p_list && p_list.length > 0 ? p_list[0] : 0;
+}
+
+function sensitivityText(p_sensitivity) {
+    return Number(p_sensitivity).toFixed(3) + " dBFS";
+}
+
+// "low -> high" of the range [low, high] in dB SPL, one decimal each.
+function rangeText(p_range) {
+    if (!p_range || p_range.length < 2)
+        return "";
+    return Number(p_range[0]).toFixed(1) + " -> " + Number(p_range[1]).toFixed(1);
+}
+
+// The calibration tabs: 0 Automatic (maker's file), 1 Manual (94 dB calibrator). Manual is shown
+// for a device calibrated without frequency response, Automatic otherwise.
+var automaticTab = 0;
+var manualTab = 1;
+
+function calibrationTab(p_calibrated, p_hasFrequencyResponse) {
+    return p_calibrated && !p_hasFrequencyResponse ? manualTab : automaticTab;
+}
+
+// The local path of a file URL from the file dialog: "file:///" removed on Windows, replaced by
+// "/" elsewhere, then the percent escapes decoded.
+function localPathFromUrl(p_url, p_windows) {
+    var text = String(p_url);
+    var prefix = "file:///";
+    if (text.indexOf(prefix) === 0)
+        text = (p_windows ? "" : "/") + text.substring(prefix.length);
+    try {
+        return decodeURIComponent(text);
+    } catch (e) {
+        // A lone "%" that is no escape: the name as it is.
+        return text;
+    }
+}

@@ -1,0 +1,465 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import EngineAPI 1.0
+import ".."
+
+
+// The Settings page in the main window, with the real settings store and the device facade's
+// stand-in.
+MainWindowTestCase {
+    name: "SettingsPage"
+
+    property var page: null
+    readonly property var device: QMLAudioDevicesInfo.currentDevice
+
+    SignalSpy {
+        id: deviceChangedSpy
+        target: QMLAudioDevicesInfo
+        signalName: "currentDeviceChanged"
+    }
+
+    function resetDevice() {
+        device.name = "Test microphone"
+        device.id = "test-microphone"
+        device.supportedSampleRates = [48000, 44100]
+        device.supportedSampleSizes = [16, 24]
+        device.serialNumber = ""
+        device.calibrated = true
+        device.hasFrequencyResponse = false
+        device.sensitivity = -18
+        device.calibrationDateTime = new Date(2025, 2, 5, 18, 4, 9)
+        QMLAudioDevicesInfo.calibrationStarted = false
+        QMLAudioDevicesInfo.calibrationResultAvailable = false
+        QMLAudioDevicesInfo.newSensitivity = 0
+    }
+
+    function init() {
+        resetFacades()
+        resetDevice()
+        AppSettings.adultModeEnabled = true
+        AppSettings.recordModeEnabled = true
+        AppSettings.adultMaxdBC = 118
+        AppSettings.adultMaxdBA = 102
+        AppSettings.childMaxdBC = 104
+        AppSettings.childMaxdBA = 94
+        deviceChangedSpy.clear()
+    }
+
+    function cleanup() {
+        page = null
+        closeWindow()
+        resetFacades()
+        resetDevice()
+    }
+
+    function openPage() {
+        openWindow()
+        showPage(1)
+        page = find("settingsPage")
+        return page
+    }
+
+    function control(p_name) {
+        return findIn(page, p_name)
+    }
+
+    function showTab(p_name) {
+        mouseClick(control(p_name))
+        tryCompare(control("calibrationTabBar"), "currentIndex", p_name === "automaticTab" ? 0 : 1)
+    }
+
+    function test_microphone() {
+        openPage()
+        compare(page.name, "Settings")
+        compare(control("deviceNameLabel").text, "Test microphone")
+        verify(control("deviceDetails").visible)
+        compare(control("sampleRateLabel").text, "48000")
+        compare(control("sampleSizeLabel").text, "16")
+        compare(control("sensitivityLabel").text, "-18.000 dBFS")
+        compare(control("rangeLabel").text, "13.9 -> 112.0")
+        device.sensitivity = -20
+        compare(control("sensitivityLabel").text, "-20.000 dBFS")
+        compare(control("rangeLabel").text, "15.9 -> 114.0")
+        device.supportedSampleRates = []
+        device.supportedSampleSizes = []
+        compare(control("sampleRateLabel").text, "0")
+        compare(control("sampleSizeLabel").text, "0")
+    }
+
+    function test_noMicrophone() {
+        device.name = ""
+        device.id = ""
+        openPage()
+        compare(control("deviceNameLabel").text, "Pas de micro trouvé")
+        verify(!control("deviceDetails").visible)
+    }
+
+    function test_searchMicrophone() {
+        openPage()
+        var search = control("searchMicrophoneButton")
+        compare(search.ToolTip.text, "Rechercher le microphone")
+        verify(search.enabled)
+        QMLAudio.audioMeasuring = true
+        verify(!search.enabled, "not while measuring")
+        QMLAudio.audioMeasuring = false
+        QMLAudioDevicesInfo.calibrationStarted = true
+        verify(!search.enabled, "not while calibrating")
+        QMLAudioDevicesInfo.calibrationStarted = false
+        mouseClick(search)
+        compare(deviceChangedSpy.count, 1)
+    }
+
+    // Each limit box takes its stored limit as a whole number clamped into its range, and stores
+    // what it shows.
+    function test_limitClampedAtCreation_data() {
+        return [
+            { tag: "adult dBA above the range", key: "General/Adult/MaxdBA", setting: "adultMaxdBA",
+              stored: 105, shown: 102 },
+            { tag: "adult dBC with a fraction", key: "General/Adult/MaxdBC", setting: "adultMaxdBC",
+              stored: 110.9, shown: 110 },
+            { tag: "child dBA above by a fraction", key: "General/Child/MaxdBA", setting: "childMaxdBA",
+              stored: 94.7, shown: 94 },
+            { tag: "child dBC below zero", key: "General/Child/MaxdBC", setting: "childMaxdBC",
+              stored: -5, shown: 0 },
+            { tag: "inside the range", key: "General/Adult/MaxdBA", setting: "adultMaxdBA",
+              stored: 98, shown: 98 }
+        ]
+    }
+
+    function test_limitClampedAtCreation(data) {
+        TestSupport.setStoredValue(data.key, data.stored)
+        compare(AppSettings[data.setting], data.stored)
+        openPage()
+        compare(control(data.setting + "SpinBox").value, data.shown)
+        compare(AppSettings[data.setting], data.shown)
+        compare(control(data.setting + "Boundary").text, String(data.shown - 3))
+    }
+
+    function test_limitBoxes() {
+        openPage()
+        var box = control("adultMaxdBCSpinBox")
+        compare(box.from, 0)
+        compare(box.to, 118)
+        verify(box.visible)
+        compare(control("adultMaxdBCBoundary").text, "115")
+        box.value = 110
+        compare(AppSettings.adultMaxdBC, 110)
+        compare(control("adultMaxdBCBoundary").text, "107")
+        // No limit above the default can be entered.
+        box.value = 118
+        mouseClick(box, box.width - 5, box.height / 2)
+        compare(box.value, 118)
+        compare(AppSettings.adultMaxdBC, 118)
+        box.value = 117
+        mouseClick(box, box.width - 5, box.height / 2)
+        compare(AppSettings.adultMaxdBC, 118)
+
+        QMLAudio.audioMeasuring = true
+        verify(!box.enabled, "limits cannot change while measuring")
+        QMLAudio.audioMeasuring = false
+        verify(box.enabled)
+    }
+
+    function test_adultAndChildModes() {
+        openPage()
+        var adult = control("adultModeButton")
+        var child = control("childModeButton")
+        verify(adult.checked)
+        compare(adult.text, "Mode adulte activé")
+        compare(child.text, "Mode enfant")
+        verify(control("adultMaxdBARow").visible)
+        verify(!control("childMaxdBARow").visible)
+
+        mouseClick(child)
+        verify(child.checked)
+        verify(!adult.checked)
+        compare(AppSettings.adultModeEnabled, false)
+        compare(child.text, "Mode enfant activé")
+        verify(String(child.icon.source).indexOf("measure_child_on.svg") >= 0)
+        verify(String(adult.icon.source).indexOf("measure_adult_off.svg") >= 0)
+        verify(control("childMaxdBCRow").visible)
+        verify(!control("adultMaxdBCRow").visible)
+        compare(control("childMaxdBCSpinBox").to, 104)
+        compare(control("childMaxdBASpinBox").to, 94)
+
+        // While recording only the chosen pair stays usable.
+        QMLAudio.audioRecording = true
+        verify(child.enabled)
+        verify(!adult.enabled)
+        QMLAudio.audioRecording = false
+        mouseClick(adult)
+        compare(AppSettings.adultModeEnabled, true)
+    }
+
+    function test_childModeAtCreation() {
+        AppSettings.adultModeEnabled = false
+        openPage()
+        verify(control("childModeButton").checked)
+        verify(!control("adultModeButton").checked)
+        compare(AppSettings.adultModeEnabled, false)
+    }
+
+    function test_recordModes() {
+        openPage()
+        var concert = control("concertModeButton")
+        var automatic = control("automaticModeButton")
+        verify(concert.checked)
+        compare(concert.text, "Mode concert activé")
+        compare(automatic.text, "Mode automatique")
+        mouseClick(automatic)
+        compare(AppSettings.recordModeEnabled, false)
+        compare(automatic.text, "Mode automatique activé")
+        QMLAudio.audioRecording = true
+        verify(automatic.enabled)
+        verify(!concert.enabled)
+        QMLAudio.audioRecording = false
+        mouseClick(concert)
+        compare(AppSettings.recordModeEnabled, true)
+    }
+
+    function test_checkBoxes_data() {
+        return [
+            { tag: "original values", name: "displayOrigLALCeqCheckBox", setting: "displayOrigLALCeq",
+              text: "Afficher les LA/LCeq non corrigés" },
+            { tag: "inverted display", name: "invertDBValuesCheckBox", setting: "invertDBValues",
+              text: "Inverser valeurs LA/LCeq" },
+            { tag: "start with the system", name: "runAtStartupCheckBox", setting: "runAtStartup",
+              text: "Lancer au démarrage du système d'exploitation" },
+            { tag: "audience display", name: "displayMeasurementWidgetCheckBox",
+              setting: "displayMeasurementWidget", text: "Afficher le widget public" }
+        ]
+    }
+
+    function test_checkBoxes(data) {
+        var before = AppSettings[data.setting]
+        openPage()
+        var box = control(data.name)
+        compare(box.text, data.text)
+        compare(box.checked, before)
+        verify(box.visible, "shown on a local screen")
+        mouseClick(box)
+        compare(AppSettings[data.setting], !before)
+        mouseClick(box)
+        compare(AppSettings[data.setting], before)
+    }
+
+    function test_calibrationHeader() {
+        openPage()
+        compare(control("calibrationHeader").title, "Calibration ( 05/03/2025 18:04:09 )")
+        device.calibrationDateTime = new Date(NaN)
+        compare(control("calibrationHeader").title, "Calibration (  )")
+    }
+
+    // The tab shown follows the device's calibration whenever it changes; the user may switch.
+    function test_calibrationTabs_data() {
+        return [
+            { tag: "94 dB calibration", calibrated: true, response: false, tab: 1, automatic: false, manual: true },
+            { tag: "maker's file", calibrated: true, response: true, tab: 0, automatic: true, manual: false },
+            { tag: "not calibrated", calibrated: false, response: false, tab: 0, automatic: false, manual: false }
+        ]
+    }
+
+    function test_calibrationTabs(data) {
+        device.calibrated = data.calibrated
+        device.hasFrequencyResponse = data.response
+        openPage()
+        var tabs = control("calibrationTabBar")
+        compare(tabs.currentIndex, data.tab)
+        compare(control("automaticCheckBox").checked, data.automatic)
+        compare(control("manualCheckBox").checked, data.manual)
+        compare(control("automaticTab").text, "Automatique")
+        compare(control("manualTab").text, "Manuelle")
+        showTab(data.tab === 0 ? "manualTab" : "automaticTab")
+        // A change of the device's calibration applies the rule again.
+        device.calibrated = true
+        device.hasFrequencyResponse = !data.response
+        compare(tabs.currentIndex, data.response ? 1 : 0)
+    }
+
+    function test_calibrationOnlyWithoutRecordMode() {
+        openPage()
+        verify(control("calibrationTabBar").enabled)
+        QMLAudio.recordMode = RecordMode.Rehearsals
+        verify(!control("calibrationTabBar").enabled)
+        verify(!control("calibrationButtonId").parent.parent.enabled, "tab content")
+        QMLAudio.recordMode = RecordMode.Undefined
+        verify(control("calibrationTabBar").enabled)
+    }
+
+    function test_serialNumberField() {
+        device.serialNumber = "7001234"
+        openPage()
+        showTab("automaticTab")
+        var field = control("serialValue")
+        var calibrate = control("loadCalibrationButton")
+        compare(field.text, "7001234")
+        verify(calibrate.enabled)
+        compare(calibrate.ToolTip.text, "Charger la calibration")
+        field.text = ""
+        verify(!calibrate.enabled, "nothing to look for")
+
+        mouseClick(field)
+        verify(field.activeFocus)
+        typeText("12a.3.4b5")
+        compare(field.text, "12.345", "letters and a second point refused")
+        typeText("678")
+        compare(field.text, "12.3456", "at most 7 characters")
+        keyClick(Qt.Key_Return)
+        verify(!field.activeFocus)
+
+        field.text = ""
+        mouseClick(field)
+        typeText("700")
+        compare(field.text, "700", "digits without a point are an unfinished entry")
+        verify(calibrate.enabled)
+        keyClick(Qt.Key_Escape)
+        verify(!field.activeFocus)
+    }
+
+    function calibrationFile(p_text) {
+        var path = TestSupport.newFolder() + "/Mic 100%/7001234.txt"
+        verify(TestSupport.writeFile(path, p_text))
+        return "file://" + encodeURI(path)
+    }
+
+    function test_calibrationFileLoaded() {
+        device.calibrated = false
+        openPage()
+        showTab("automaticTab")
+        var field = control("serialValue")
+        var calibrate = control("loadCalibrationButton")
+        var panel = control("microphonePanel")
+        var dialog = findIn(panel, "fileDialog")
+        field.text = "7001234"
+        mouseClick(calibrate)
+        tryCompare(dialog, "visible", true)
+        compare(dialog.title, "Please select 7001234.txt file : ")
+        compare(dialog.selectMultiple, false)
+        compare(dialog.sidebarVisible, false)
+        dialog.close()
+
+        panel.calibrationFileChosen(calibrationFile("\"Sens Factor =-1.23dB, SERNO: 7001234\"\n1000\t0\n"))
+        compare(calibrate.ToolTip.text, "Fichier de calibration chargé !")
+        tryCompare(calibrate.ToolTip, "visible", true)
+        compare(device.serialNumber, "7001234")
+        compare(device.sensitivity, -1.23)
+        compare(control("sensitivityLabel").text, "-1.230 dBFS")
+        verify(control("automaticCheckBox").checked)
+        compare(control("calibrationTabBar").currentIndex, 0)
+        tryCompare(calibrate.ToolTip, "text", "Charger la calibration", 5000)
+    }
+
+    // A text without a sensitivity loads nothing: the failure text, the serial number not stored.
+    function test_calibrationFileWithoutSensitivity() {
+        device.serialNumber = "7000001"
+        openPage()
+        showTab("automaticTab")
+        var field = control("serialValue")
+        var calibrate = control("loadCalibrationButton")
+        field.text = "7001234"
+        control("microphonePanel").calibrationFileChosen(
+                    calibrationFile("\"Sens Factor = dB, SERNO: 7001234\"\n1000\t0\n"))
+        compare(calibrate.ToolTip.text, "Echec lors du chargement du fichier")
+        compare(device.serialNumber, "7000001")
+        compare(field.text, "7000001", "the device's serial number back in the field")
+        compare(device.sensitivity, -18)
+    }
+
+    function test_calibrationFileDialogCancelled() {
+        device.serialNumber = "7000001"
+        openPage()
+        showTab("automaticTab")
+        var field = control("serialValue")
+        var calibrate = control("loadCalibrationButton")
+        field.text = "7001234"
+        mouseClick(calibrate)
+        verify(calibrate.checked)
+        var dialog = findIn(control("microphonePanel"), "fileDialog")
+        tryCompare(dialog, "visible", true)
+        dialog.close()
+        dialog.rejected()
+        compare(field.text, "7000001")
+        verify(!calibrate.checked)
+        compare(device.serialNumber, "7000001")
+    }
+
+    // The 94 dB calibration: the button follows the facade; Calibrate waits for a measure.
+    function test_manualCalibration() {
+        openPage()
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        var apply = control("applyCalibrationButton")
+        compare(toggle.text, "Démarrer")
+        verify(!apply.visible)
+        verify(!control("dbFSLabel").visible)
+
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        verify(toggle.checked)
+        compare(toggle.text, "Arrêter")
+        verify(apply.visible)
+        verify(!apply.enabled, "no measure of the calibrator yet")
+        // The layout places the rows it now shows at the next frame.
+        tryVerify(function() { return apply.y >= toggle.y + toggle.height })
+        verify(control("dbFSLabel").visible)
+
+        QMLAudioDevicesInfo.dbFS = -9.031
+        QMLAudioDevicesInfo.leq = 93.96
+        QMLAudioDevicesInfo.lAeq = 93.94
+        QMLAudioDevicesInfo.newSensitivity = -20.4567
+        QMLAudioDevicesInfo.calibrationResultAvailable = true
+        compare(control("dbFSLabel").text, "-9.0 dBFS")
+        compare(control("leqLabel").text, "94.0 dB SPL")
+        compare(control("lAeqLabel").text, "93.9 dBA SPL")
+        compare(control("newSensitivityLabel").text, "-20.457")
+        verify(apply.enabled)
+        mouseClick(apply)
+        compare(device.sensitivity, -20.4567)
+        compare(control("sensitivityLabel").text, "-20.457 dBFS")
+        compare(control("calibrationTabBar").currentIndex, 1)
+
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        verify(!toggle.checked)
+        compare(toggle.text, "Démarrer")
+        verify(!control("dbFSLabel").visible)
+        verify(!apply.visible)
+    }
+
+    // A start that fails leaves the button as it was; the next click tries to start again.
+    function test_failedStartLeavesTheButtonOff() {
+        openPage()
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        device.id = ""
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        verify(!toggle.checked)
+        compare(toggle.text, "Démarrer")
+        device.id = "test-microphone"
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Arrêter")
+        // Stopped elsewhere (a new device list): the button follows.
+        QMLAudioDevicesInfo.refreshDeviceList()
+        compare(toggle.text, "Démarrer")
+    }
+
+    function test_texts() {
+        openPage()
+        var texts = ["Microphone", "Seuils de déclenchement", "Enregistrement", "Mesures LCeq / LAeq", "Général"]
+        for (var i = 0; i < texts.length; ++i) {
+            var found = false
+            var stack = [page]
+            while (stack.length > 0 && !found) {
+                var item = stack.pop()
+                if (item.title === texts[i])
+                    found = true
+                for (var c = 0; c < item.children.length; ++c)
+                    stack.push(item.children[c])
+            }
+            verify(found, texts[i])
+        }
+    }
+}

@@ -1,0 +1,235 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import EngineAPI 1.0
+import ".."
+
+// The whole procedure through the pages, with the program's facades on the test daemon and a
+// calibrator-like 1 kHz tone played into its microphone testmic: the maker's calibration file and
+// the 94 dB calibration on the Settings page, then the room and console steps on the Correction
+// page at their own lengths (about 35 s each). Screenshots of both pages in the middle of a
+// calibration are left in the build folder for people to look at.
+MainWindowTestCase {
+    name: "CalibrationThroughPages"
+
+    readonly property string venue: "Le Petit Bal"
+    readonly property string room: "Grande salle"
+    property var page: null
+    property var device: null
+
+    SignalSpy {
+        id: resultSpy
+        target: QMLAudioDevicesInfo
+        signalName: "correctionResultsChanged"
+    }
+
+    SignalSpy {
+        id: facadeErrors
+        target: QMLAudio
+        signalName: "error"
+    }
+
+    function initTestCase() {
+        if (!PulseSupport.daemonReachable()) {
+            var message = "no PulseAudio daemon with the source testmic is reachable; ./scripts/test.sh starts one"
+            if (PulseSupport.daemonRequired())
+                fail(message)
+            skip(message)
+        }
+        verify(PulseSupport.resetVolumes())
+        removeAllRooms()
+        AppSettings.establishment = venue
+        AppSettings.addRoom(room)
+        AppSettings.roomIndex = 0
+        AppSettings.inputDeviceSampleRate = 48000
+        AppSettings.inputDeviceSampleSize = 16
+        // A calibrator's tone: 1 kHz at half of full scale (-9.03 dBFS), for the whole test.
+        verify(PulseSupport.startTone(1000, 0.5, 240))
+    }
+
+    function cleanupTestCase() {
+        if (QMLAudioDevicesInfo.calibrationStarted)
+            QMLAudioDevicesInfo.stopCalibration()
+        PulseSupport.stopTone()
+        closeWindow()
+    }
+
+    function control(p_name) {
+        return findIn(page, p_name)
+    }
+
+    function showTab(p_name) {
+        mouseClick(control(p_name))
+        tryCompare(control("calibrationTabBar"), "currentIndex", p_name === "automaticTab" ? 0 : 1)
+    }
+
+    function saveReview(p_name) {
+        mouseMove(window.contentItem, window.width - 5, window.height - 5)
+        wait(200)
+        var path = TestSupport.reviewFolder() + "/" + p_name + ".png"
+        verify(TestSupport.saveWindowImage(path), path)
+    }
+
+    function waitForResults(p_count) {
+        var target = resultSpy.count + p_count
+        tryVerify(function() { return resultSpy.count >= target }, 30000, p_count + " calibration results")
+    }
+
+    function cellValue(p_row, p_column) {
+        return Number(findIn(control("correctionTableView"), "cell_" + p_row + "_" + p_column).text)
+    }
+
+    function calibrationFileUrl(p_text) {
+        var path = TestSupport.newFolder() + "/7001234.txt"
+        verify(TestSupport.writeFile(path, p_text))
+        return "file://" + encodeURI(path)
+    }
+
+    function test_1_settingsPage() {
+        openWindow()
+        showPage(1)
+        page = find("settingsPage")
+        device = QMLAudioDevicesInfo.currentDevice
+        compare(device.name, "testmic")
+        compare(control("deviceNameLabel").text, "testmic")
+        verify(control("deviceDetails").visible)
+
+        // The maker's file through the real device: a text without sensitivity loads nothing.
+        showTab("automaticTab")
+        var panel = control("microphonePanel")
+        var fileButton = control("loadCalibrationButton")
+        control("serialValue").text = "7001234"
+        panel.calibrationFileChosen(calibrationFileUrl("\"Sens Factor = dB, SERNO: 7001234\"\n1000\t0\n"))
+        compare(fileButton.ToolTip.text, "Echec lors du chargement du fichier")
+        compare(device.serialNumber, "")
+        compare(control("serialValue").text, "")
+        verify(!device.calibrated)
+
+        control("serialValue").text = "7001234"
+        panel.calibrationFileChosen(calibrationFileUrl("\"Sens Factor =-1.23dB, SERNO: 7001234\"\n"
+                                                       + "20\t-0.5\n1000\t0\n20000\t-2\n"))
+        compare(fileButton.ToolTip.text, "Fichier de calibration chargé !")
+        compare(device.serialNumber, "7001234")
+        compare(device.sensitivity, -1.23)
+        verify(device.calibrated)
+        verify(device.hasFrequencyResponse)
+        verify(control("automaticCheckBox").checked)
+        compare(control("sensitivityLabel").text, "-1.230 dBFS")
+
+        // The 94 dB calibration: Start, the calibrator's measure, Calibrate.
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        var apply = control("applyCalibrationButton")
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Arrêter")
+        verify(!apply.enabled, "nothing measured yet")
+        tryCompare(QMLAudioDevicesInfo, "calibrationResultAvailable", true, 30000)
+        waitForResults(2)
+        verify(apply.enabled)
+        fuzzyCompare(QMLAudioDevicesInfo.dbFS, -9.031, 0.1)
+        // The proposal makes the measured level 94 dB with the sensitivity in force.
+        fuzzyCompare(QMLAudioDevicesInfo.newSensitivity, device.sensitivity + QMLAudioDevicesInfo.leq - 94, 1e-9)
+        compare(control("newSensitivityLabel").text, QMLAudioDevicesInfo.newSensitivity.toFixed(3))
+        compare(control("leqLabel").text, QMLAudioDevicesInfo.leq.toFixed(1) + " dB SPL")
+        saveReview("settings_page_94dB_calibration")
+
+        var proposed = QMLAudioDevicesInfo.newSensitivity
+        mouseClick(apply)
+        // A result may have come in during the click: the tone is steady.
+        fuzzyCompare(device.sensitivity, proposed, 0.05)
+        compare(Number(PulseSupport.storedDeviceValue(device.id, "sensitivity")), device.sensitivity)
+        verify(device.calibrated)
+        verify(device.isCustomSensitivity)
+        verify(!device.hasFrequencyResponse, "the 94 dB calibration drops the maker's response")
+        verify(control("manualCheckBox").checked)
+        verify(!control("automaticCheckBox").checked)
+        compare(control("calibrationTabBar").currentIndex, 1)
+
+        // The same tone now reads 94 dB.
+        waitForResults(2)
+        fuzzyCompare(QMLAudioDevicesInfo.leq, 94, 0.1)
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Démarrer")
+    }
+
+    function test_2_correctionPage() {
+        verify(window !== null && device !== null && device.calibrated, "the Settings page's part ran")
+        showPage(2)
+        page = find("correctionPage")
+        compare(QMLAudio.recordState, RecordState.Idle, "no calibration of the room yet")
+        var roomButton = control("roomCalibrationButton")
+        verify(roomButton.enabled)
+        TestSupport.clearFolder(QMLAudio.calDir)
+
+        // Room step, about 35 s.
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibration)
+        verify(QMLAudio.audioMeasuring)
+        verify(!control("correctionTableView").visible)
+        tryVerify(function() { return QMLAudio.elapsedTime >= 15000 }, 40000, "room step half way")
+        saveReview("correction_page_room_step")
+        tryVerify(function() { return QMLAudio.elapsedTime >= 35000 }, 40000, "room step of 35 s")
+        verify(QMLAudio.correctionModel.rowCount() >= 30, "one chart point per second")
+        // The label follows the facade's notifications, at most half a second behind.
+        verify(/^00:00:3[4-9]$/.test(control("roomTimeLabel").text), control("roomTimeLabel").text)
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationDone)
+        verify(takeMessage().indexOf("musiccalibration_") >= 0, "the main window tells where the picture is")
+        verify(control("correctionTableView").visible)
+        fuzzyCompare(cellValue(1, 5), 94, 0.2)
+        fuzzyCompare(cellValue(4, 5), 94, 0.2)
+        mouseClick(control("roomApplyButton"))
+        clickDialogButton(findIn(page, "confirmationDialog"), Dialog.Yes)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationValidated)
+
+        // Console step: the page's own 30-second countdown, ended by the page.
+        var countDown = findIn(page, "countDownTimer")
+        compare(countDown.interval, 1000)
+        mouseClick(control("startMeasureButton"))
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibration)
+        tryVerify(function() { return countDown.running }, 20000, "countdown started by the first second")
+        tryVerify(function() { return countDown.countValue <= 15 }, 30000, "countdown half way")
+        saveReview("correction_page_console_countdown")
+        tryCompare(QMLAudio, "recordState", RecordState.ConsoleCalibrationDone, 40000)
+        compare(control("countDownLabel").text, "00")
+        var consoleApply = control("consoleApplyButton")
+        verify(consoleApply.enabled)
+        mouseClick(consoleApply)
+        clickDialogButton(findIn(page, "confirmationDialog"), Dialog.Yes)
+        compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
+        compare(control("countDownLabel").text, "30")
+        verify(!QMLAudio.audioMeasuring)
+
+        // The same tone in both places: 94 dB at 1 kHz in the room and at the console, no
+        // correction; the totals are the tone's level.
+        var rows = [1, 2, 4, 5]
+        for (var i = 0; i < rows.length; ++i)
+            fuzzyCompare(cellValue(rows[i], 5), 94, 0.2)
+        fuzzyCompare(cellValue(3, 5), 0, 0.05)
+        fuzzyCompare(cellValue(6, 5), 0, 0.05)
+        fuzzyCompare(cellValue(1, 10), 94, 0.3)
+        fuzzyCompare(cellValue(2, 10), 94, 0.3)
+        fuzzyCompare(cellValue(3, 10), 0, 0.05)
+        fuzzyCompare(cellValue(5, 11), 94, 0.3)
+        compare(findIn(control("correctionTableView"), "cell_1_11").text, "")
+        // The heading line now shows the loaded calibration's date instead of live levels.
+        verify(control("headingLabel").text.indexOf("dBA |") < 0, control("headingLabel").text)
+        saveReview("correction_page_calibration_loaded")
+
+        // The calibration file and the room step's picture, side by side.
+        var files = TestSupport.fileNames(QMLAudio.calDir)
+        var texts = files.filter(function(f) { return /^musiccalibration_.*\.txt$/.test(f) })
+        var pictures = files.filter(function(f) { return /^musiccalibration_[0-9]{14}\.png$/.test(f) })
+        compare(texts.length, 1, files.join(", "))
+        compare(pictures.length, 1, files.join(", "))
+        verify(TestSupport.imageSize(QMLAudio.calDir + "/" + pictures[0]).width > 0)
+        var content = TestSupport.readFile(QMLAudio.calDir + "/" + texts[0])
+        verify(content.indexOf("Etb:" + venue + "\r\nLoc:" + room + "\r\n") >= 0, content.substring(0, 200))
+        var sections = ["ROOM CALIBRATION DATA", "CONSOLE CALIBRATION DATA", "CALIBRATION RESULTS"]
+        for (var s = 0; s < sections.length; ++s)
+            verify(content.indexOf(sections[s] + "\r\n") >= 0, sections[s])
+        compare(facadeErrors.count, 0)
+    }
+}
