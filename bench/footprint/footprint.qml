@@ -19,7 +19,12 @@ QtObject {
     property Connections facade: Connections {
         target: QMLAudio
         function onOrigLAeqChanged() { ++bench.seconds }
-        function onError(p_error) { console.error("footprint: " + p_error) }
+        // Any error before the measurement runs ends the benchmark: it would wait for nothing.
+        function onError(p_error) {
+            console.error("footprint: " + p_error)
+            if (bench.step < 6)
+                Qt.exit(2)
+        }
     }
 
     property Timer timer: Timer {

@@ -68,7 +68,13 @@ Item {
         }
 
         function initTestCase() {
-            verify(Tone.start(1000, 0.5), "the tone plays into the test daemon's microphone")
+            if (!PulseSupport.daemonReachable()) {
+                if (PulseSupport.daemonRequired())
+                    fail("no PulseAudio daemon with the source testmic; ./scripts/test.sh starts one")
+                skip("no PulseAudio daemon with the source testmic")
+            }
+            verify(PulseSupport.resetVolumes())
+            verify(PulseSupport.startTone(1000, 0.5, 600), "the tone plays into the test daemon's microphone")
             AppSettings.establishment = "Le Petit Théâtre"
             AppSettings.addRoom("Grande salle")
             AppSettings.roomIndex = 0
@@ -101,7 +107,7 @@ Item {
 
         function cleanupTestCase() {
             QMLAudio.recordMode = RecordMode.Undefined
-            Tone.stop()
+            PulseSupport.stopTone()
         }
 
         // The four numbers and their colours, read in one go with the facade's values.
