@@ -185,6 +185,9 @@ void QMLAudioInterface::setAudioMeasuring(bool p_measuring)
         setRecordMode(Undefined);
         return;
     }
+    // The record manager counts overruns whenever levels arrive, recording or not (rehearsals):
+    // it needs the limits from the start, not only from a record's start.
+    passLimitsToRecords();
     m_audioMeasuring = true;
     emit audioMeasuringChanged();
 }
@@ -236,16 +239,22 @@ void QMLAudioInterface::setAudioRecording(bool p_recording)
     if (p_recording == m_audioRecording)
         return;
     m_audioRecording = p_recording;
-    const ApplicationSettings* settings = ApplicationSettings::instance();
+    passLimitsToRecords();
     DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
-    records->setLAeqLimit(settings->currentMaxdBA());
-    records->setLCeqLimit(settings->currentMaxdBC());
-    records->setIntegrationTimes(settings->recordIntegrationTime(), settings->slowIntegrationTime());
     if (p_recording)
         records->startRecord();
     else
         records->stopRecord();
     emit audioRecordingChanged();
+}
+
+void QMLAudioInterface::passLimitsToRecords()
+{
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+    records->setLAeqLimit(settings->currentMaxdBA());
+    records->setLCeqLimit(settings->currentMaxdBC());
+    records->setIntegrationTimes(settings->recordIntegrationTime(), settings->slowIntegrationTime());
 }
 
 void QMLAudioInterface::setEventName(const QString& p_eventName)

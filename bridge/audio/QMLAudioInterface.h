@@ -186,6 +186,8 @@ private:
     const AdvancedAudioDeviceInfo* currentDevice() const;
     // Opens the current device and starts the chain; false (after the error) when it cannot.
     bool startMeasuring();
+    // The record manager's limits and integration times from the settings, read now.
+    void passLimitsToRecords();
     void stopMeasuring();
     void resetShownValues();
     void setShownLevel(const ShownLevel& p_level, double p_value, double p_limit);

@@ -312,6 +312,36 @@ private slots:
         QCOMPARE(facade->fastLAeqThemeIndex(), 0);
     }
 
+    // Rehearsals record nothing, yet the record manager counts overruns from the first results: it
+    // has the limits and the slow integration time from the start of measuring, not only from a
+    // record's start, so a level under the limit is no overrun.
+    void rehearsalsCountOverrunsAgainstTheLimits()
+    {
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->setAdultModeEnabled(true);
+        settings->setAdultMaxdBA(102.0);
+        settings->setAdultMaxdBC(118.0);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setRecordMode(Mode::Rehearsals);
+        QVERIFY(!facade->audioRecording());
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        QCOMPARE(records->lAeqLimit(), 102.0);
+        QCOMPARE(records->lCeqLimit(), 118.0);
+        QCOMPARE(records->slowSeconds(), settings->slowIntegrationTime());
+
+        // Past the slow window and the minute the counting waits for: under the limits, nothing.
+        emitLevels(*facade, levels(start, 98.0, 110.0));
+        time.advanceMs(1000 * 1000);
+        emitLevels(*facade, levels(start.addSecs(1000), 98.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 0);
+        QCOMPARE(records->lCeqOverrunCount(), 0);
+        emitLevels(*facade, levels(start.addSecs(1001), 103.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 1);
+        QCOMPARE(records->lCeqOverrunCount(), 0);
+    }
+
     // Neither recording nor rehearsing: the four values and their levels read 0, announced on every
     // result in a fixed order, and nothing is charted.
     void notRecordingShowsNothing()
