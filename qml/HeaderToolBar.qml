@@ -153,7 +153,9 @@ ToolBar {
     // grey, one step a second (a two-second loop), and rests on its own colour when the mode ends.
     // Steps, not a continuous colour animation: an animation makes the whole window redraw sixty
     // times a second, which alone takes most of a processor core where the window is drawn in
-    // software; a step a second costs about one redraw a second, as the pages' clocks do.
+    // software. While measuring, the steps come with the new levels of each second, which redraw
+    // the pages anyway, so the pulse costs no frame of its own; a timer steps when no new level
+    // comes (a concert waiting for its start, a level that does not move).
     component ModeButton: CustomToolButton {
         id: modeButton
 
@@ -164,24 +166,38 @@ ToolBar {
         readonly property bool active: QMLAudio.recordMode === mode
         property bool pulseDimmed: false
         readonly property color shownAccent: active && pulseDimmed ? Material.color(Material.Grey) : activeAccent
+        property double lastPulseStep: 0
+
+        function pulseStep() {
+            // A measured second is announced more than once: one step per second.
+            var now = Date.now()
+            if (now - lastPulseStep < 900)
+                return
+            lastPulseStep = now
+            pulseDimmed = !pulseDimmed
+            pulseTimer.restart()
+        }
 
         checkable: false
         icon.source: active ? activeIcon : inactiveIcon
         Material.accent: shownAccent
 
-        // Steps on the whole second, with the pages' clock.
+        onActiveChanged: pulseDimmed = false
+
+        Connections {
+            target: QMLAudio
+            enabled: modeButton.active
+            // With the levels of the second, in the frame that shows them.
+            function onFastLAeqChanged() { Qt.callLater(modeButton.pulseStep) }
+            function onFastLCeqChanged() { Qt.callLater(modeButton.pulseStep) }
+        }
+
         Timer {
-            interval: 1000 - Date.now() % 1000
+            id: pulseTimer
+            interval: 1500
+            repeat: true
             running: modeButton.active
-            onTriggered: {
-                modeButton.pulseDimmed = !modeButton.pulseDimmed
-                interval = 1000 - Date.now() % 1000
-                start()
-            }
-            onRunningChanged: {
-                if (!running && !modeButton.active)
-                    modeButton.pulseDimmed = false
-            }
+            onTriggered: modeButton.pulseStep()
         }
     }
 

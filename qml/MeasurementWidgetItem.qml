@@ -10,24 +10,11 @@ import "MeasureDisplay.js" as MeasureDisplay
 Window {
     id: widgetWindow
 
-    // The store may correct the logo index while it is read and signal the change: read in a
-    // handler, a binding would be re-entered by that signal ("Binding loop detected").
-    property url venueLogo
+    // The venue logo as last read from the store (VenueLogo says why it is not bound).
+    readonly property url venueLogo: storedLogo.currentLogo
 
-    function readLogo() {
-        venueLogo = AppSettings.currentLogo
-    }
-
-    Component.onCompleted: readLogo()
-
-    Connections {
-        target: AppSettings
-        function onCurrentLogoChanged() {
-            Qt.callLater(widgetWindow.readLogo)
-        }
-        function onLogosChanged() {
-            Qt.callLater(widgetWindow.readLogo)
-        }
+    VenueLogo {
+        id: storedLogo
     }
 
     property real cellWidth: grid.width / 2

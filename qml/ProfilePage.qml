@@ -20,32 +20,14 @@ Item {
     readonly property bool establishmentLocked: AppSettings.establishment !== ""
     readonly property real columnWidth: (profileGrid.width - 5 * profileGrid.columnSpacing) / 6
 
-    // The logo choice as last read from the store. Reading the store's index may correct it (an
-    // index past the end of the logos folder becomes 0) and signal the change: read in a handler,
-    // a binding would be re-entered by that signal ("Binding loop detected").
-    property int logoIndex: -1
-    property url currentLogo
+    // The logo choice as last read from the store (VenueLogo says why it is not bound).
+    readonly property int logoIndex: storedLogo.logoIndex
+    readonly property url currentLogo: storedLogo.currentLogo
 
-    function readLogo() {
-        logoIndex = AppSettings.logoIndex
-        currentLogo = AppSettings.currentLogo
+    VenueLogo {
+        id: storedLogo
         // Set after the list box's model, which a new list of logos resets.
-        logosComboBox.currentIndex = logoIndex
-    }
-
-    Component.onCompleted: readLogo()
-
-    Connections {
-        target: AppSettings
-        function onLogoIndexChanged() {
-            Qt.callLater(profilePage.readLogo)
-        }
-        function onCurrentLogoChanged() {
-            Qt.callLater(profilePage.readLogo)
-        }
-        function onLogosChanged() {
-            Qt.callLater(profilePage.readLogo)
-        }
+        onRead: logosComboBox.currentIndex = logoIndex
     }
 
     function saveProfile() {

@@ -26,6 +26,12 @@ Item {
         visible: true
     }
 
+    SignalSpy {
+        id: logosSpy
+        target: AppSettings
+        signalName: "logosChanged"
+    }
+
     TestCase {
         name: "MeasurementWidgetItem"
         when: windowShown
@@ -103,6 +109,18 @@ Item {
             // Full screen by other means moves the button along.
             widget.visibility = Window.FullScreen
             tryVerify(function () { return button.checked })
+        }
+
+        // The store scans an empty logos folder at every read of the logo and announces the list
+        // again: the window reads the logo once for it, not again for its own read, for ever.
+        function test_emptyLogosFolderIsReadOnce() {
+            TestSupport.clearFolder(TestSupport.logosFolder())
+            AppSettings.refreshLogos()
+            logosSpy.clear()
+            AppSettings.currentLogoChanged()
+            wait(500)
+            verify(logosSpy.count < 5, logosSpy.count + " announcements of the logos in half a second")
+            compare(find("venueLogo").source, AppSettings.currentLogo)
         }
 
         function test_noFullscreenButtonInRemoteMode() {

@@ -40,4 +40,23 @@ MainWindowTestCase {
         QMLAudio.recordMode = RecordMode.Undefined
         verify(Qt.colorEqual(button.shownAccent, green), "at rest on its own colour")
     }
+
+    // While measuring, a step comes with the second's new levels (drawn in the same frame), one
+    // step for all the levels of that second.
+    function test_stepsWithTheLevels() {
+        openWindow()
+        var button = find("rehearsealButton")
+        QMLAudio.recordMode = RecordMode.Rehearsals
+        wait(1000)
+        var before = String(button.shownAccent)
+        QMLAudio.fastLAeq = 91.5
+        QMLAudio.fastLCeq = 104.5
+        wait(0)
+        verify(String(button.shownAccent) !== before, "one step with the new levels")
+        var after = String(button.shownAccent)
+        QMLAudio.fastLAeq = 92.5
+        wait(0)
+        compare(String(button.shownAccent), after, "no second step within the second")
+        QMLAudio.recordMode = RecordMode.Undefined
+    }
 }
