@@ -8,12 +8,6 @@
 var minuteMs = 60 * 1000
 var quarterMs = 15 * minuteMs
 
-// Milliseconds to the next whole second of the clock (1 to 1000). Timers that step on whole
-// seconds change the window together, in one frame.
-function msToNextSecond(nowMs) {
-    return 1000 - nowMs % 1000
-}
-
 // Colour of a colour level (0 idle, 1 below the limit - 3 dB, 2 up to the limit, 3 above it).
 function levelColor(themeIndex, idleColor, lowColor, middleColor, highColor) {
     switch (themeIndex) {

@@ -82,17 +82,12 @@ Item {
         readonly property string limitName: qsTr("LAeq Max")
     }
 
-    // The clock: every second, on the whole second, where the header's pulse also steps, so that
-    // both changes are drawn in one frame.
+    // The clock shows minutes: the text, and so the page, changes once a minute.
     Timer {
-        id: clockTimer
-        interval: MeasureDisplay.msToNextSecond(Date.now())
+        interval: 1000
+        repeat: true
         running: true
-        onTriggered: {
-            measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
-            interval = MeasureDisplay.msToNextSecond(Date.now())
-            start()
-        }
+        onTriggered: measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
     }
 
     Connections {

@@ -15,12 +15,6 @@ TestCase {
         return Qt.formatDateTime(new Date(ms), "hh:mm")
     }
 
-    function test_msToNextSecond() {
-        compare(MeasureDisplay.msToNextSecond(1741000000000), 1000)
-        compare(MeasureDisplay.msToNextSecond(1741000000001), 999)
-        compare(MeasureDisplay.msToNextSecond(1741000000999), 1)
-    }
-
     function test_levelColor_data() {
         return [
             { tag: "idle", index: 0, colour: "idle" },
