@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import QtCharts 2.3
@@ -190,7 +189,7 @@ Item {
             id: chartRepeater
             model: measurementPage.groups
 
-            ChartView {
+            DarkChartView {
                 id: chart
 
                 readonly property var group: modelData
@@ -225,28 +224,20 @@ Item {
                 Layout.maximumHeight: grid.height / 2
                 Layout.margins: -5
 
-                antialiasing: true
                 clip: true
-                backgroundColor: "transparent"
                 legend.visible: false
-                margins.top: 0
-                margins.bottom: 0
-                margins.left: 0
-                margins.right: 0
                 plotArea: Qt.rect(35, 20, width - 40, height - 60)
 
-                ValueAxis {
+                ChartValueAxis {
                     id: yAxis
-                    labelFormat: "%d"
                     labelsFont: Qt.font({ family: mainApplication.font.family,
                                           pointSize: mainApplication.font.pointSize * 1.1, bold: true })
-                    labelsColor: Material.foreground
                     tickType: ValueAxis.TicksDynamic
                     tickInterval: 2
                     tickAnchor: 2
                 }
 
-                DateTimeAxis {
+                ChartTimeAxis {
                     id: xAxis
                     labelsVisible: false
                     min: measurementPage.creationTime

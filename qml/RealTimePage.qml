@@ -150,7 +150,7 @@ Item {
                       : qsTr("NOT calibrated")
             }
 
-            ChartView {
+            DarkChartView {
                 id: chart
                 objectName: "realTimeChart"
                 Layout.columnSpan: 2
@@ -161,39 +161,28 @@ Item {
 
                 title: qsTr("Temporal LCeq/LAeq evolution") + " ("
                        + MeasureDisplay.minutesTitle(AppSettings.slowIntegrationTime) + ")"
-                titleColor: Material.foreground
                 titleFont: realTimePage.boldFont
                 dropShadowEnabled: true
-                antialiasing: true
-                backgroundColor: "transparent"
-                margins.top: 0
-                margins.bottom: 0
-                margins.left: 0
-                margins.right: 0
                 legend.alignment: Qt.AlignBottom
                 legend.markerShape: Legend.MarkerShapeFromSeries
-                legend.labelColor: Material.foreground
                 legend.font: Qt.font({ family: realTimePage.windowFont.family,
                                        pointSize: realTimePage.windowFont.pointSize * 0.9, weight: Font.ExtraBold })
 
-                ValueAxis {
+                ChartValueAxis {
                     id: yAxis
                     readonly property var range: MeasureDisplay.realTimeYAxis()
                     min: range.min
                     max: range.max
                     tickCount: range.tickCount
                     minorTickCount: range.minorTickCount
-                    labelFormat: "%d"
                     labelsFont: realTimePage.boldFont
-                    labelsColor: Material.foreground
                 }
 
-                DateTimeAxis {
+                ChartTimeAxis {
                     id: xAxis
                     format: "hh:mm"
                     labelsVisible: QMLAudio.audioMeasuring
                     labelsFont: realTimePage.boldFont
-                    labelsColor: Material.foreground
                 }
 
                 LineSeries {

@@ -4,6 +4,7 @@ import QtTest 1.15
 import QtCharts 2.3
 import EngineAPI 1.0
 import "qrc:/qml/qml"
+import "ChartLook.js" as ChartLook
 
 // The Measurement page fed by the facade's stand-in, driven from the test, in French as the program
 // shows it: the numbers shown are the facade's values, the colours and gauges follow the level and the limits, the charts' axes
@@ -277,6 +278,15 @@ Item {
             compare(chartLegend.seriesNames, ["15min", "1min"])
             compare(chartLegend.seriesShapes, [Qt.SolidLine, Qt.DotLine])
             verify(Qt.colorEqual(chartLegend.seriesColors[0], "#4e88f8"))
+        }
+
+        // The charts are drawn on the window's dark background, their texts light.
+        function test_chartsOnTheDarkWindow() {
+            var names = ["chartA", "chartC"]
+            for (var i = 0; i < names.length; ++i) {
+                var chart = find(names[i])
+                compare(ChartLook.problems(chart, [chart.xAxis, chart.yAxis]), [], names[i])
+            }
         }
 
         function test_clock() {

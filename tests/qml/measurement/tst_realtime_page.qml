@@ -4,6 +4,7 @@ import QtTest 1.15
 import QtCharts 2.3
 import EngineAPI 1.0
 import "qrc:/qml/qml"
+import "ChartLook.js" as ChartLook
 
 // The Real-time page with the facade's stand-in and a real chart model fed from the test, in French
 // as the program shows it: the information lines, the chart's axes over a recording and the limit lines.
@@ -239,6 +240,13 @@ Item {
 
         function test_title() {
             compare(chart().title, "Evolution temporelle LCeq/LAeq (15min)")
+        }
+
+        // The chart is drawn on the window's dark background, its title, legend and axis texts light.
+        function test_chartOnTheDarkWindow() {
+            compare(ChartLook.problems(chart(), [axisX(), axisY()]), [])
+            verify(chart().titleColor.hslLightness >= 0.8, chart().titleColor)
+            verify(chart().legend.labelColor.hslLightness >= 0.8, chart().legend.labelColor)
         }
     }
 }
