@@ -92,7 +92,9 @@ ToolBar {
             Layout.rightMargin: 15
             visible: QMLAudio.recordMode === RecordMode.Concert
             font.pointSize: Math.max(1, headerToolBar.height / 2.5)
-            text: Qt.formatTime(DataMusicRecordMgr.recordTime, "HH:mm:ss")
+            // Follows the record's time only while shown: a hidden text that changes still makes
+            // the window draw a frame, one more each second of a rehearsal.
+            text: visible ? Qt.formatTime(DataMusicRecordMgr.recordTime, "HH:mm:ss") : ""
         }
 
         ButtonGroup {
@@ -187,9 +189,11 @@ ToolBar {
         Connections {
             target: QMLAudio
             enabled: modeButton.active
-            // With the levels of the second, in the frame that shows them.
-            function onFastLAeqChanged() { Qt.callLater(modeButton.pulseStep) }
-            function onFastLCeqChanged() { Qt.callLater(modeButton.pulseStep) }
+            // With the levels of the second, in the frame that shows them: called at once, since a
+            // call deferred to the next turn of the event loop can come after that frame and make
+            // one of its own.
+            function onFastLAeqChanged() { modeButton.pulseStep() }
+            function onFastLCeqChanged() { modeButton.pulseStep() }
         }
 
         Timer {

@@ -2,6 +2,8 @@
 #   start_test_services <folder>   sets XDG_RUNTIME_DIR, DISPLAY and the PulseAudio variables
 #   stop_test_services             stops what was started, by PID
 # Nothing is started under the user's own folders, and nothing is stopped by name.
+# TEST_PULSE_MEMFD=yes lets the daemon share memory with its clients through memfd pools, as a
+# desktop daemon does (the tests keep it off: POSIX shared memory, mapped anew for every block).
 
 _pulse_pid=""
 _xvfb_pid=""
@@ -16,7 +18,7 @@ _start_pulse() {
     export PULSE_COOKIE="$root/pulse-cookie"
     mkdir -p "$PULSE_STATE_PATH"
     pulseaudio -n -F "$(dirname "${BASH_SOURCE[0]}")/test-daemon.pa" --daemonize=no --exit-idle-time=-1 \
-        --system=false --realtime=no --high-priority=no --enable-memfd=no \
+        --system=false --realtime=no --high-priority=no --enable-memfd=${TEST_PULSE_MEMFD:-no} \
         --log-target=file:"$root/pulseaudio.log" >/dev/null 2>&1 &
     _pulse_pid=$!
     local i

@@ -201,6 +201,9 @@ MainWindowTestCase {
         openWindow()
         var clock = find("concertClock")
         verify(!clock.visible)
+        // Hidden, it does not follow the record's time: a hidden text that changes every second
+        // would still make the window draw a frame every second.
+        compare(clock.text, "")
         QMLAudio.recordMode = RecordMode.Concert
         verify(clock.visible)
         compare(clock.text, Qt.formatTime(DataMusicRecordMgr.recordTime, "HH:mm:ss"))
