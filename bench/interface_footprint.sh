@@ -25,7 +25,7 @@ duration=${1:-60}
 interval=${2:-10}
 program="$build/bench/velmira_footprint"
 if [[ ! -x $program ]]; then
-    echo "interface_footprint: $program is missing; build the project first" >&2
+    echo "interface_footprint: $program is missing; build the project with -DVELMIRA_BENCHMARKS=ON first" >&2
     exit 1
 fi
 

@@ -15,15 +15,16 @@ int s_recordIntervalForTesting = 0;
 
 constexpr qint64 msPerDay = 24 * 3600 * 1000;
 
-// The labels of the correction rows, keys 0 to 6, as the record file writes them.
+// The labels of the correction rows, keys 0 to 6, as the record file writes them; the table on
+// screen shows them through the catalogue.
 const char* const rowLabelTexts[] = {
-    QT_TR_NOOP("Octave ( Hz )"),
-    QT_TR_NOOP("Mesures salle ( dBA )"),
-    QT_TR_NOOP("Mesures console ( dBA )"),
-    QT_TR_NOOP("Correction appliquee ( dBA )"),
-    QT_TR_NOOP("Mesures salle ( dBC )"),
-    QT_TR_NOOP("Mesures console ( dBC )"),
-    QT_TR_NOOP("Correction appliquee ( dBC )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Octave ( Hz )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Mesures salle ( dBA )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Mesures console ( dBA )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Correction appliquee ( dBA )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Mesures salle ( dBC )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Mesures console ( dBC )"),
+    QT_TRANSLATE_NOOP("DataMusicRecordMgr", "Correction appliquee ( dBC )"),
 };
 constexpr int rowCount = int(sizeof(rowLabelTexts) / sizeof(rowLabelTexts[0]));
 

@@ -120,6 +120,26 @@
 <context>
     <name>DataMusicRecordMgr</name>
     <message>
+        <source>Octave ( Hz )</source>
+        <translation>Octave ( Hz )</translation>
+    </message>
+    <message>
+        <source>Mesures salle ( dBA )</source>
+        <translation>Mesures salle ( dBA )</translation>
+    </message>
+    <message>
+        <source>Mesures console ( dBA )</source>
+        <translation>Mesures console ( dBA )</translation>
+    </message>
+    <message>
+        <source>Mesures salle ( dBC )</source>
+        <translation>Mesures salle ( dBC )</translation>
+    </message>
+    <message>
+        <source>Mesures console ( dBC )</source>
+        <translation>Mesures console ( dBC )</translation>
+    </message>
+    <message>
         <source>Correction appliquee ( dBA )</source>
         <translation>Correction appliquée ( dBA )</translation>
     </message>
@@ -310,10 +330,6 @@
 <context>
     <name>main_windows</name>
     <message>
-        <source>Menu</source>
-        <translation>Menu</translation>
-    </message>
-    <message>
         <source>&amp;Profile</source>
         <translation>&amp;Profil</translation>
     </message>
@@ -376,6 +392,49 @@
     <message>
         <source>Software</source>
         <translation>Logiciel</translation>
+    </message>
+</context>
+<context>
+    <name>MusicLevelProcessingModule</name>
+    <message>
+        <source>Unkown etb</source>
+        <translation>Établissement inconnu</translation>
+    </message>
+    <message>
+        <source>Unkown location</source>
+        <translation>Salle inconnue</translation>
+    </message>
+    <message>
+        <source>bad state</source>
+        <translation>Opération impossible dans l&apos;état actuel</translation>
+    </message>
+    <message>
+        <source>no room calibration data found in calibration file</source>
+        <translation>Aucune mesure de la salle dans le fichier de calibration</translation>
+    </message>
+    <message>
+        <source>no console calibration data found in calibration file</source>
+        <translation>Aucune mesure de la console dans le fichier de calibration</translation>
+    </message>
+    <message>
+        <source>no calibration data found in calibration file</source>
+        <translation>Aucune donnée de calibration dans le fichier de calibration</translation>
+    </message>
+    <message>
+        <source>calibration process failed</source>
+        <translation>Échec de la calibration</translation>
+    </message>
+    <message>
+        <source>fail to load calibration file</source>
+        <translation>Impossible de charger le fichier de calibration</translation>
+    </message>
+    <message>
+        <source>fail to load calibration informations</source>
+        <translation>Impossible de lire les informations de calibration</translation>
+    </message>
+    <message>
+        <source>calibration location is not corresponding to measurement location</source>
+        <translation>Le lieu de la calibration ne correspond pas au lieu de la mesure</translation>
     </message>
 </context>
 <context>
@@ -512,17 +571,6 @@
     <message>
         <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
         <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
-    </message>
-</context>
-<context>
-    <name>QMLDeviceInfoInterface</name>
-    <message>
-        <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
-        <translation>Pas de mesure de calibration : Démarrez la calibration avec le calibreur sur le micro avant de calibrer.</translation>
-    </message>
-    <message>
-        <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
-        <translation>Aucun signal mesuré : Vérifiez que le calibreur est sur le micro et allumé.</translation>
     </message>
 </context>
 <context>
