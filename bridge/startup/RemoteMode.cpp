@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 namespace RemoteMode {
 
@@ -54,7 +56,9 @@ void logVncOnly(int p_vncPort, const QString& p_why)
 
 QString platformText(int p_port, bool p_webglInstalled)
 {
-    return (p_webglInstalled ? QStringLiteral("webgl:port=%1") : QStringLiteral("vnc:port=%1")).arg(p_port);
+    if (p_webglInstalled)
+        return QStringLiteral("webgl:port=%1").arg(p_port);
+    return QStringLiteral("vnc:port=%1:size=%2x%3").arg(p_port).arg(vncScreenWidth).arg(vncScreenHeight);
 }
 
 bool platformPluginIn(const QString& p_name, const QStringList& p_folders)
@@ -118,6 +122,13 @@ Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p
     const Plan result = plan(port, webgl, webgl ? QString() : p_gateway.missing());
     qputenv("QT_QPA_PLATFORM", result.platform.toLocal8Bit());
     return result;
+}
+
+void fitWindow(const Plan& p_plan, QWindow* p_window)
+{
+    if (p_plan.vncPort == 0 || !p_window || !p_window->screen())
+        return;
+    p_window->setGeometry(p_window->screen()->geometry());
 }
 
 void serve(const Plan& p_plan, BrowserGateway& p_gateway)

@@ -6,6 +6,7 @@
 
 class ApplicationSettings;
 class BrowserGateway;
+class QWindow;
 
 // Remote mode serves the interface of one run to a web browser. It is one-shot: the start that
 // finds it enabled (and has no argument) switches it off in the settings and runs on the remote
@@ -34,8 +35,13 @@ struct Plan
 Plan plan(int p_port, bool p_webglInstalled, const QString& p_gatewayMissing);
 
 // The platform of a remote run on p_port: Qt's WebGL streaming ("webgl:port=N") when its
-// plug-in is installed, else Qt's VNC server ("vnc:port=N"), which Debian ships.
+// plug-in is installed, else Qt's VNC server ("vnc:port=N:size=1280x800"), which Debian ships.
+// The VNC screen has the shape of a laptop's and of most browser windows.
 QString platformText(int p_port, bool p_webglInstalled);
+
+// The size of the VNC screen, which the main window fills.
+inline constexpr int vncScreenWidth = 1280;
+inline constexpr int vncScreenHeight = 800;
 
 // Whether Qt can load a platform plug-in of that name ("webgl"): looked for in the "platforms"
 // folder of Qt's plug-in folder and of the folders named by QT_PLUGIN_PATH, and in the folder
@@ -51,6 +57,10 @@ void setPluginLookup(std::function<bool(const QString&)> p_lookup);
 // signal), makes the plan for the stored port, sets QT_QPA_PLATFORM to its platform and returns
 // it. Otherwise changes nothing and returns an empty plan.
 Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p_gateway);
+
+// On the VNC platform no window manager maximises the window: it takes the whole screen itself.
+// Elsewhere nothing changes.
+void fitWindow(const Plan& p_plan, QWindow* p_window);
 
 // Once the application object and the log exist: logs the plan and starts the gateway of a plan
 // that has one, logging when browsers can connect and when the gateway fails or ends. The

@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <memory>
 
 namespace Startup {
@@ -125,6 +126,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     if (engine->rootObjects().isEmpty()) {
         qCCritical(mainapp, "The main window could not be created");
     } else {
+        RemoteMode::fitWindow(remotePlan, qobject_cast<QWindow*>(engine->rootObjects().constFirst()));
         QObject::connect(application.get(), SIGNAL(messageReceived(QString)), ApplicationInfo::instance(),
                          SLOT(handleMessage(QString)));
         result = application->exec();

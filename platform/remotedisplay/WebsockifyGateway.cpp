@@ -21,7 +21,7 @@ constexpr int probeIntervalMs = 200;
 constexpr int stopTimeoutMs = 5000;
 // noVNC's client, connected at once, the interface scaled to the browser's window, connecting
 // again after the connection broke.
-constexpr char clientPage[] = "vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true";
+constexpr char clientAddress[] = "vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true";
 
 // websockify in a process group of its own, ended with this program whatever ends it.
 class GatewayProcess : public QProcess
@@ -104,8 +104,26 @@ QByteArray WebsockifyGateway::indexPage(const QString& p_title)
                                         "</head>\n"
                                         "<body><p><a href=\"%2\">%1</a></p></body>\n"
                                         "</html>\n")
-                             .arg(p_title.toHtmlEscaped(), QLatin1String(clientPage));
+                             .arg(p_title.toHtmlEscaped(), QLatin1String(clientAddress));
     return page.toUtf8();
+}
+
+QByteArray WebsockifyGateway::clientPage(const QByteArray& p_original)
+{
+    const int head = p_original.indexOf("</head>");
+    const int body = p_original.lastIndexOf("</body>");
+    if (head < 0 || body < head)
+        return p_original;
+    static const char style[] = "<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>\n";
+    static const char filter[] =
+        "<svg width=\"0\" height=\"0\" style=\"position: absolute\" aria-hidden=\"true\">"
+        "<filter id=\"swap-red-blue\" color-interpolation-filters=\"sRGB\">"
+        "<feColorMatrix type=\"matrix\" values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\"/>"
+        "</filter></svg>\n";
+    QByteArray page = p_original;
+    page.insert(body, filter);
+    page.insert(head, style);
+    return page;
 }
 
 QString WebsockifyGateway::webFolder() const
@@ -141,6 +159,17 @@ bool WebsockifyGateway::prepareWebFolder(QString* p_error)
     for (const QFileInfo& entry : entries) {
         if (entry.fileName() == QLatin1String("index.html"))
             continue;
+        if (entry.fileName() == QLatin1String("vnc.html")) {
+            QFile original(entry.absoluteFilePath());
+            QFile page(target.filePath(entry.fileName()));
+            const QByteArray text =
+                original.open(QIODevice::ReadOnly) ? clientPage(original.readAll()) : QByteArray();
+            if (!text.isEmpty() && page.open(QIODevice::WriteOnly) && page.write(text) == text.size())
+                continue;
+            *p_error = QStringLiteral("cannot write %1 from %2").arg(page.fileName(), original.fileName());
+            m_webFolder.reset();
+            return false;
+        }
         if (!QFile::link(entry.absoluteFilePath(), target.filePath(entry.fileName()))) {
             *p_error = QStringLiteral("cannot link %1 into %2").arg(entry.absoluteFilePath(), target.path());
             m_webFolder.reset();

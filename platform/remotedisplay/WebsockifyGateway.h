@@ -14,6 +14,9 @@ class QTemporaryDir;
 // pages are noVNC's (Debian package novnc). The folder served is a temporary one holding an
 // index.html that opens noVNC's client, connected at once and scaled to the browser's window,
 // beside links to noVNC's own files: http://<host>:<port>/ shows the interface.
+// Qt's VNC server sends its 32-bit pixels as they are, whatever pixel format the client asked
+// for, and noVNC takes them for another order: it would show red and blue swapped. The folder's
+// copy of noVNC's page (vnc.html) swaps them back with a colour filter on the picture.
 // websockify runs in a process group of its own, which stop() ends as a whole; it is killed
 // when this program ends in any other way (PR_SET_PDEATHSIG).
 class WebsockifyGateway : public BrowserGateway
@@ -39,6 +42,9 @@ public:
 
     // The page the browsers open first: it goes on to noVNC's client with its options.
     static QByteArray indexPage(const QString& p_title);
+    // noVNC's page p_original with the filter that swaps red and blue on the picture; unchanged
+    // when it is not a page of the expected shape.
+    static QByteArray clientPage(const QByteArray& p_original);
     // The folder the browsers are served: index.html and links to noVNC's files.
     QString webFolder() const;
     // The process id of websockify while it runs, else 0.

@@ -58,8 +58,8 @@ private slots:
         QTest::addColumn<bool>("webgl");
         QTest::addColumn<QString>("expected");
         QTest::newRow("webgl plug-in") << 8080 << true << "webgl:port=8080";
-        QTest::newRow("vnc in its place") << 8080 << false << "vnc:port=8080";
-        QTest::newRow("port 0") << 0 << false << "vnc:port=0";
+        QTest::newRow("vnc in its place") << 8080 << false << "vnc:port=8080:size=1280x800";
+        QTest::newRow("port 0") << 0 << false << "vnc:port=0:size=1280x800";
         QTest::newRow("high port") << 65535 << true << "webgl:port=65535";
     }
 
@@ -144,7 +144,7 @@ private slots:
             QVERIFY(plan.vncPort > 0);
             QVERIFY(plan.vncPort != test.port && plan.vncPort != test.port + 1);
         }
-        QCOMPARE(plan.platform, QStringLiteral("vnc:port=%1").arg(plan.vncPort));
+        QCOMPARE(plan.platform, RemoteMode::platformText(plan.vncPort, false));
         QCOMPARE(plan.problem, problem.contains("%1") ? problem.arg(test.port) : problem);
     }
 
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(served.browserPort > 0);
         QVERIFY(served.vncPort > 0);
         QVERIFY(served.vncPort != served.browserPort);
-        QCOMPARE(served.platform, QStringLiteral("vnc:port=%1").arg(served.vncPort));
+        QCOMPARE(served.platform, RemoteMode::platformText(served.vncPort, false));
         QVERIFY(served.problem.isEmpty());
 
         const RemoteMode::Plan vncOnly = RemoteMode::plan(0, false, "noVNC is not installed");
@@ -185,13 +185,13 @@ private slots:
         QTest::addColumn<bool>("webgl");
         QTest::addColumn<QString>("platform");
 
-        QTest::newRow("enabled, no argument, vnc") << true << 1 << QVariant("free") << false << "vnc:port=%2";
+        QTest::newRow("enabled, no argument, vnc")
+            << true << 1 << QVariant("free") << false << "vnc:port=%2:size=1280x800";
         QTest::newRow("enabled, no argument, webgl")
             << true << 1 << QVariant(8080) << true << "webgl:port=8080";
         QTest::newRow("enabled, port not a number, webgl")
             << true << 1 << QVariant("x") << true << "webgl:port=0";
-        QTest::newRow("enabled, port not a number, vnc")
-            << true << 1 << QVariant("x") << false << "vnc:port=%vnc";
+        QTest::newRow("enabled, port not a number, vnc") << true << 1 << QVariant("x") << false << "vnc";
         QTest::newRow("enabled, one argument") << true << 2 << QVariant(8080) << false << "";
         QTest::newRow("disabled") << false << 1 << QVariant(8080) << false << "";
     }
@@ -216,10 +216,10 @@ private slots:
         FakeBrowserGateway gateway;
 
         const RemoteMode::Plan plan = RemoteMode::settle(*settings, argc, gateway);
-        if (platform == "vnc:port=%vnc") {
+        if (platform == "vnc") {
             // Any free port, for want of a number.
             QVERIFY(plan.browserPort > 0);
-            platform = QStringLiteral("vnc:port=%1").arg(plan.vncPort);
+            platform = RemoteMode::platformText(plan.vncPort, false);
         }
         platform.replace("%2", QString::number(test.port + 1));
         QCOMPARE(plan.platform, platform);
@@ -255,7 +255,7 @@ private slots:
 
         const RemoteMode::Plan plan = RemoteMode::settle(*settings, 1, gateway);
         // Qt's VNC server takes the port itself.
-        QCOMPARE(plan.platform, QStringLiteral("vnc:port=%1").arg(test.port));
+        QCOMPARE(plan.platform, RemoteMode::platformText(test.port, false));
         QCOMPARE(plan.browserPort, 0);
         QCOMPARE(plan.problem, QStringLiteral("noVNC is not installed"));
     }

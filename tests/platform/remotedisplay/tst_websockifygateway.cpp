@@ -95,6 +95,41 @@ private slots:
                               "url=vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true\">"));
     }
 
+    void clientPage_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("page")
+            << QByteArray("<html><head><title>x</title></head><body><div id=\"noVNC_container\"></div>"
+                          "</body></html>")
+            << true;
+        QTest::newRow("no head end") << QByteArray("<html><body></body></html>") << false;
+        QTest::newRow("body end before head end") << QByteArray("<html></body><head></head></html>") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void clientPage()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(bool, filtered);
+        const QByteArray page = WebsockifyGateway::clientPage(original);
+        if (!filtered) {
+            QCOMPARE(page, original);
+            return;
+        }
+        // The style in the head, the filter it names in the body, the rest as it was.
+        const int style =
+            page.indexOf("<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>");
+        const int filter = page.indexOf("<filter id=\"swap-red-blue\"");
+        QVERIFY(style >= 0 && style < page.indexOf("</head>"));
+        QVERIFY(filter > page.indexOf("<body>") && filter < page.indexOf("</body>"));
+        QVERIFY(page.contains("values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\""));
+        QByteArray rest = page;
+        rest.remove(page.indexOf("<svg"), page.indexOf("</svg>\n") + 7 - page.indexOf("<svg"));
+        rest.remove(style, rest.indexOf("</style>\n") + 9 - style);
+        QCOMPARE(rest, original);
+    }
+
     void servesTheClientAndStops()
     {
         WebsockifyGateway gateway;
@@ -119,6 +154,7 @@ private slots:
         const Reply client = get(port, "/vnc.html");
         QCOMPARE(client.status, 200);
         QVERIFY(client.body.contains("noVNC"));
+        QVERIFY(client.body.contains("swap-red-blue"));
         QCOMPARE(get(port, "/app/ui.js").status, 200);
         // Another port of this machine would be no secret: nothing outside the folder is served.
         QCOMPARE(get(port, "/../../etc/passwd").status, 404);
