@@ -40,6 +40,9 @@ struct Home
         environment.insert("XDG_DATA_HOME", path("home/.local/share"));
         environment.insert("XDG_CACHE_HOME", path("home/.cache"));
         environment.insert("XDG_DATA_DIRS", path("share"));
+        // Temporary files too: what a killed program leaves goes with the home folder.
+        QDir().mkpath(path("tmp"));
+        environment.insert("TMPDIR", path("tmp"));
         environment.insert("VELMIRA_STARTUP_PROBE", probe());
         environment.remove("QT_QPA_PLATFORM");
         return environment;
