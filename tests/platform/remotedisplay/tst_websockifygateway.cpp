@@ -261,7 +261,8 @@ private slots:
         owner.kill();
         QVERIFY(owner.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(websockify), 10000);
-        QVERIFY(ProcessTable::groupMembers(websockify).isEmpty());
+        // The handler of the connection that found websockify listening ends by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::groupMembers(websockify).isEmpty(), 10000);
     }
 };
 
