@@ -253,6 +253,11 @@ private slots:
         // asked to do just that.
         QProcess owner;
         owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The web folder of a killed owner stays: in a folder of the test.
+        QTemporaryDir temporary;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temporary.path());
+        owner.setProcessEnvironment(environment);
         owner.start(QCoreApplication::applicationFilePath(), {"ownerThatIsKilled"});
         QVERIFY(owner.waitForReadyRead(WebsockifyGateway::startTimeoutMs));
         const qint64 websockify = owner.readLine().trimmed().toLongLong();
