@@ -12,7 +12,9 @@ Pane {
 
     implicitHeight: 25
     padding: 0
-    Material.elevation: 1
+    // No shadow where Qt Quick draws in software (the VNC platform of remote mode): it does not
+    // draw the shader layer of the shadow, and the bar's background would go with it.
+    Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
 
     background: Rectangle {
         color: control.Material.color(Material.Grey, Material.Shade700)

@@ -34,7 +34,9 @@ ToolBar {
             eventNameDialog.open()
     }
 
-    Material.elevation: 1
+    // No shadow where Qt Quick draws in software (the VNC platform of remote mode): it does not
+    // draw the shader layer of the shadow, and the bar's background would go with it.
+    Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
 
     RowLayout {
         anchors.fill: parent

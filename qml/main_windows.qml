@@ -147,7 +147,9 @@ ApplicationWindow {
             objectName: "lateralToolBar"
             Layout.fillHeight: true
             Layout.preferredWidth: mainApplication.height / 12
-            Material.elevation: 1
+            // No shadow where Qt Quick draws in software (the VNC platform of remote mode): it does
+            // not draw the shader layer of the shadow, and the background would go with it.
+            Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
             Material.primary: Material.background
             menuModel: menuListModel
             onRequestScreenshot: mainApplication.takeScreenshot()
@@ -157,7 +159,7 @@ ApplicationWindow {
         Pane {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Material.elevation: 1
+            Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
             clip: true
             padding: 0
 

@@ -1,11 +1,15 @@
 #include "startup/RemoteMode.h"
 
+#include "logging/MainAppCategory.h"
+#include "remotedisplay/BrowserGateway.h"
 #include "settings/ApplicationSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 namespace RemoteMode {
 
@@ -28,11 +32,33 @@ QStringList pluginFolders()
         folders << platformFolder;
     return folders;
 }
+
+// A port for Qt's VNC server beside the browsers' one: the next when it is free.
+int vncPortBeside(int p_browserPort)
+{
+    if (p_browserPort > 0 && BrowserGateway::portFree(p_browserPort + 1))
+        return p_browserPort + 1;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int port = BrowserGateway::freePort();
+        if (port != p_browserPort)
+            return port;
+    }
+    return 0;
+}
+
+void logVncOnly(int p_vncPort, const QString& p_why)
+{
+    qCCritical(mainapp,
+               "Remote mode : no web browser client (%s); Qt's VNC server listens on port %d for VNC clients",
+               qUtf8Printable(p_why), p_vncPort);
+}
 } // namespace
 
 QString platformText(int p_port, bool p_webglInstalled)
 {
-    return (p_webglInstalled ? QStringLiteral("webgl:port=%1") : QStringLiteral("vnc:port=%1")).arg(p_port);
+    if (p_webglInstalled)
+        return QStringLiteral("webgl:port=%1").arg(p_port);
+    return QStringLiteral("vnc:port=%1:size=%2x%3").arg(p_port).arg(vncScreenWidth).arg(vncScreenHeight);
 }
 
 bool platformPluginIn(const QString& p_name, const QStringList& p_folders)
@@ -63,18 +89,70 @@ void setPluginLookup(std::function<bool(const QString&)> p_lookup)
     replacement() = std::move(p_lookup);
 }
 
-QString settle(ApplicationSettings& p_settings, int p_argc)
+Plan plan(int p_port, bool p_webglInstalled, const QString& p_gatewayMissing)
+{
+    Plan result;
+    if (p_webglInstalled) {
+        result.platform = platformText(p_port, true);
+        return result;
+    }
+    const bool portTaken = p_port != 0 && !BrowserGateway::portFree(p_port);
+    if (!p_gatewayMissing.isEmpty() || portTaken) {
+        // Without the gateway Qt's VNC server takes the port itself, unless another has it.
+        result.vncPort = portTaken || p_port == 0 ? vncPortBeside(p_port) : p_port;
+        result.problem = portTaken ? QStringLiteral("port %1 is in use").arg(p_port) : p_gatewayMissing;
+    } else {
+        result.browserPort = p_port != 0 ? p_port : BrowserGateway::freePort();
+        result.vncPort = vncPortBeside(result.browserPort);
+    }
+    result.platform = platformText(result.vncPort, false);
+    return result;
+}
+
+Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p_gateway)
 {
     QSettings* settings = p_settings.settings();
     if (!settings->value(QStringLiteral("General/RemoteModeEnabled")).toBool() || p_argc != 1)
-        return QString();
+        return Plan();
     p_settings.setRemoteModeEnabled(false);
     // Written through at once: a run that ends badly must not leave remote mode on for the next.
     settings->sync();
     const int port = settings->value(QStringLiteral("General/RemoteModePort")).toInt();
-    const QString platform = platformText(port, platformPluginInstalled(QStringLiteral("webgl")));
-    qputenv("QT_QPA_PLATFORM", platform.toLocal8Bit());
-    return platform;
+    const bool webgl = platformPluginInstalled(QStringLiteral("webgl"));
+    const Plan result = plan(port, webgl, webgl ? QString() : p_gateway.missing());
+    qputenv("QT_QPA_PLATFORM", result.platform.toLocal8Bit());
+    return result;
+}
+
+void fitWindow(const Plan& p_plan, QWindow* p_window)
+{
+    if (p_plan.vncPort == 0 || !p_window || !p_window->screen())
+        return;
+    p_window->setGeometry(p_window->screen()->geometry());
+}
+
+void serve(const Plan& p_plan, BrowserGateway& p_gateway)
+{
+    if (p_plan.platform.isEmpty())
+        return;
+    qCInfo(mainapp, "Remote mode on platform %s", qUtf8Printable(p_plan.platform));
+    if (p_plan.vncPort == 0)
+        return;
+    if (p_plan.browserPort == 0) {
+        logVncOnly(p_plan.vncPort, p_plan.problem);
+        return;
+    }
+    const int browserPort = p_plan.browserPort;
+    const int vncPort = p_plan.vncPort;
+    QObject::connect(&p_gateway, &BrowserGateway::serving, &p_gateway, [browserPort, vncPort] {
+        qCInfo(mainapp,
+               "Remote mode : open http://<address of this computer>:%d/ in a web browser (Qt's VNC server "
+               "on port %d)",
+               browserPort, vncPort);
+    });
+    QObject::connect(&p_gateway, &BrowserGateway::failed, &p_gateway,
+                     [vncPort](const QString& p_reason) { logVncOnly(vncPort, p_reason); });
+    p_gateway.start(browserPort, vncPort);
 }
 
 } // namespace RemoteMode

@@ -5,6 +5,7 @@
 #include "logging/LogMgr.h"
 #include "logging/MainAppCategory.h"
 #include "priority/ProcessPriority.h"
+#include "remotedisplay/BrowserGateway.h"
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/EngineApi.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <memory>
 
 namespace Startup {
@@ -52,7 +54,8 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     ApplicationSettings* settings = ApplicationSettings::instance();
 
     // 2. Remote mode, for this run only.
-    const QString remotePlatform = RemoteMode::settle(*settings, p_argc);
+    std::unique_ptr<BrowserGateway> browserGateway = BrowserGateway::create();
+    const RemoteMode::Plan remotePlan = RemoteMode::settle(*settings, p_argc, *browserGateway);
 
     // 3. Application attributes, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -85,8 +88,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     qCInfo(mainapp, "Priority : %s", qUtf8Printable(priority.description));
     if (!crashHandler)
         qCInfo(mainapp, "No crash handler installed");
-    if (!remotePlatform.isEmpty())
-        qCInfo(mainapp, "Remote mode on platform %s", qUtf8Printable(remotePlatform));
+    RemoteMode::serve(remotePlan, *browserGateway);
     // A request of the system to end (log-out, shut-down) quits like the user would.
     TerminationRequest::install(application.get(), [](int p_signal) {
         qCInfo(mainapp, "Termination requested (signal %d)", p_signal);
@@ -124,12 +126,15 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     if (engine->rootObjects().isEmpty()) {
         qCCritical(mainapp, "The main window could not be created");
     } else {
+        RemoteMode::fitWindow(remotePlan, qobject_cast<QWindow*>(engine->rootObjects().constFirst()));
         QObject::connect(application.get(), SIGNAL(messageReceived(QString)), ApplicationInfo::instance(),
                          SLOT(handleMessage(QString)));
         result = application->exec();
     }
 
-    // 17. Tear-down; the service objects outlive this function.
+    // 17. Tear-down; the service objects outlive this function. The browsers go first, before
+    // the VNC server they are connected to.
+    browserGateway.reset();
     engine.reset();
     translations.qt.reset();
     translations.program.reset();

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The velmira program (VELMIRA_BINARY) started as a user starts it, under the test display, each
+// run in a home folder of its own. The program reports what it shows through its start-up probe
+// (bridge/startup/StartupProbe.h).
+namespace ProgramRun {
+
+struct Home
+{
+    QTemporaryDir root{QDir::tempPath() + "/velmira-program-XXXXXX"};
+
+    QString path(const QString& p_relative) const { return root.path() + "/" + p_relative; }
+    QString probe() const { return path("probe"); }
+    QString logs() const { return path("home/Desktop/VELMIRA/logs"); }
+    QString settingsFile() const { return path("home/.local/share/VELMIRA/VELMIRA.ini"); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString runtime = path("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The program's own runtime folder (its instance lock); the test daemon stays reachable.
+        const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
+        if (!environment.contains("PULSE_SERVER") && QFile::exists(pulse))
+            environment.insert("PULSE_SERVER", "unix:" + pulse);
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        environment.insert("HOME", path("home"));
+        environment.insert("XDG_CONFIG_HOME", path("home/.config"));
+        environment.insert("XDG_DATA_HOME", path("home/.local/share"));
+        environment.insert("XDG_CACHE_HOME", path("home/.cache"));
+        environment.insert("XDG_DATA_DIRS", path("share"));
+        // Temporary files too: what a killed program leaves goes with the home folder.
+        QDir().mkpath(path("tmp"));
+        environment.insert("TMPDIR", path("tmp"));
+        environment.insert("VELMIRA_STARTUP_PROBE", probe());
+        environment.remove("QT_QPA_PLATFORM");
+        return environment;
+    }
+
+    // p_port 0: any free port.
+    void setRemoteMode(bool p_enabled, int p_port = 0) const
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue("General/RemoteModeEnabled", p_enabled);
+        settings.setValue("General/RemoteModePort", p_port);
+    }
+
+    bool remoteMode() const
+    {
+        return QSettings(settingsFile(), QSettings::IniFormat).value("General/RemoteModeEnabled").toBool();
+    }
+
+    QStringList logFiles() const { return QDir(logs()).entryList({"*.log"}, QDir::Files); }
+};
+
+inline std::unique_ptr<QProcess> start(const Home& p_home, const QStringList& p_arguments = {})
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(p_home.environment());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QStringLiteral(VELMIRA_BINARY), p_arguments);
+    return process;
+}
+
+// What the program reported once its window was drawn.
+inline QJsonObject waitForWindow(const Home& p_home, QProcess& p_process)
+{
+    const QString report = p_home.probe() + "/started.json";
+    for (int i = 0; i < 600 && !QFile::exists(report); ++i) {
+        if (p_process.state() == QProcess::NotRunning)
+            break;
+        QTest::qWait(100);
+    }
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+inline int quit(QProcess& p_process)
+{
+    p_process.terminate();
+    if (!p_process.waitForFinished(30000)) {
+        p_process.kill();
+        p_process.waitForFinished();
+        return -1000;
+    }
+    return p_process.exitStatus() == QProcess::NormalExit ? p_process.exitCode() : -2000;
+}
+
+} // namespace ProgramRun

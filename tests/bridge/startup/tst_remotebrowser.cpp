@@ -1,0 +1,242 @@
+#include "HeadlessBrowser.h"
+#include "ProcessTable.h"
+#include "ProgramRun.h"
+#include "TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QImage>
+#include <QTcpServer>
+#include <algorithm>
+
+using ProgramRun::Home;
+using ProgramRun::quit;
+using ProgramRun::start;
+using ProgramRun::waitForWindow;
+
+// Remote mode as a user meets it: the program started with remote mode on in its settings, the
+// interface opened in a web browser (headless Chromium) on the remote-mode port, the program
+// quit, and the next start a normal one. Nothing the program started may stay behind.
+class TestRemoteBrowser : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A port whose next one is free too: the browsers' and Qt's VNC server's.
+    static int freePortPair()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QTcpServer first;
+            QTcpServer next;
+            if (first.listen(QHostAddress::Any, 0) && first.serverPort() < 65535 &&
+                next.listen(QHostAddress::Any, first.serverPort() + 1))
+                return first.serverPort();
+        }
+        return 0;
+    }
+
+    // The websockify processes the program started.
+    static QList<qint64> gatewaysOf(const QProcess& p_program)
+    {
+        QList<qint64> result;
+        for (qint64 child : ProcessTable::childrenOf(p_program.processId())) {
+            const QStringList arguments = ProcessTable::commandLine(child);
+            if (arguments.join(' ').contains("websockify"))
+                result << child;
+        }
+        return result;
+    }
+
+    static QString log(const Home& p_home)
+    {
+        QString text;
+        for (const QString& name : p_home.logFiles()) {
+            QFile file(p_home.logs() + "/" + name);
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromLocal8Bit(file.readAll());
+        }
+        return text;
+    }
+
+    static bool waitForLog(const Home& p_home, const QString& p_text, QProcess& p_program)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!log(p_home).contains(p_text)) {
+            if (deadline.hasExpired() || p_program.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    }
+
+    // A colour with its lowest bits dropped: the way to the browser may round them.
+    static quint32 rgb565(QRgb p_colour)
+    {
+        return ((qRed(p_colour) >> 3) << 11) | ((qGreen(p_colour) >> 2) << 5) | (qBlue(p_colour) >> 3);
+    }
+
+    // The share of the image's pixels that have the colour (scaling blends the edges only).
+    static double share(const QImage& p_image, quint32 p_colour)
+    {
+        const QImage image = p_image.convertToFormat(QImage::Format_RGB32);
+        qint64 same = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                same += rgb565(line[x]) == p_colour;
+        }
+        return double(same) / (double(image.width()) * image.height());
+    }
+
+    // The commonest colour of the image.
+    static quint32 commonest(const QImage& p_image)
+    {
+        QHash<quint32, int> counts;
+        const QImage image = p_image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[rgb565(line[x])];
+        }
+        return std::max_element(counts.cbegin(), counts.cend()).key();
+    }
+
+    // Whether the browser's picture shows the window of the grab: the window's background (the
+    // grab's commonest colour) and the header's (at the top of the grab) cover the picture much as
+    // they cover the grab. The page shown may have changed since the grab; those two stay.
+    static bool showsWindow(const QImage& p_shot, const QImage& p_grab, QString* p_why)
+    {
+        if (p_shot.isNull()) {
+            *p_why = "no screenshot";
+            return false;
+        }
+        const quint32 background = commonest(p_grab);
+        const quint32 header = rgb565(p_grab.pixel(p_grab.width() / 2, 2));
+        if (header == background) {
+            *p_why = "the grab shows no header";
+            return false;
+        }
+        for (quint32 colour : {background, header}) {
+            const double inGrab = share(p_grab, colour);
+            const double seen = share(p_shot, colour);
+            if (seen < inGrab / 3) {
+                *p_why = QStringLiteral(
+                             "colour %1 (RGB565) covers %2 % of the grab but %3 % of the browser's picture")
+                             .arg(colour, 4, 16, QLatin1Char('0'))
+                             .arg(inGrab * 100, 0, 'f', 1)
+                             .arg(seen * 100, 0, 'f', 1);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private slots:
+    void showsTheInterfaceInABrowser()
+    {
+        Home home;
+        const int port = freePortPair();
+        QVERIFY(port > 0);
+        home.setRemoteMode(true, port);
+        auto program = start(home);
+        const QJsonObject shown = waitForWindow(home, *program);
+        QVERIFY2(!shown.isEmpty(), "no window was drawn in remote mode");
+        QCOMPARE(shown["platform"].toString(), QStringLiteral("vnc"));
+        QCOMPARE(shown["qpaPlatformVariable"].toString(),
+                 QStringLiteral("vnc:port=%1:size=1280x800").arg(port + 1));
+        // The window fills the VNC screen.
+        QCOMPARE(shown["windowWidth"].toInt(), 1280);
+        QCOMPARE(shown["windowHeight"].toInt(), 800);
+        QVERIFY(!home.remoteMode());
+        QVERIFY2(
+            waitForLog(home,
+                       QStringLiteral("Remote mode : open http://<address of this computer>:%1/").arg(port),
+                       *program),
+            qPrintable(log(home)));
+        const QList<qint64> gateways = gatewaysOf(*program);
+        QCOMPARE(gateways.size(), 1);
+
+        HeadlessBrowser browser(QSize(1280, 800));
+        QVERIFY2(browser.start(), qPrintable(browser.error()));
+        QVERIFY2(browser.open(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))),
+                 qPrintable(browser.error()));
+        const QImage grab(home.probe() + "/window.png");
+        QVERIFY(!grab.isNull());
+        // The client connects and draws after the page has loaded.
+        QImage shot;
+        QString why;
+        QDeadlineTimer deadline(60000);
+        while (!showsWindow(shot = browser.screenshot(), grab, &why) && !deadline.hasExpired())
+            QTest::qWait(250);
+        QDir().mkpath(SCREENSHOT_DIR);
+        shot.save(SCREENSHOT_DIR "/velmira-remote-browser.png");
+        grab.save(SCREENSHOT_DIR "/velmira-remote-grab.png");
+        QVERIFY2(showsWindow(shot, grab, &why), qPrintable(why));
+        browser.close();
+
+        // Quit as the system asks at log-out: websockify goes with the program.
+        QCOMPARE(quit(*program), 0);
+        for (qint64 gateway : gateways) {
+            QVERIFY(!ProcessTable::alive(gateway));
+            QVERIFY(ProcessTable::groupMembers(gateway).isEmpty());
+        }
+        QVERIFY(log(home).contains("Remote mode on platform vnc:port="));
+
+        // The next start is a normal one, without a gateway.
+        QVERIFY(QFile::remove(home.probe() + "/started.json"));
+        auto normal = start(home);
+        const QJsonObject next = waitForWindow(home, *normal);
+        QCOMPARE(next["platform"].toString(), QStringLiteral("xcb"));
+        QCOMPARE(next["qpaPlatformVariable"].toString(), QString());
+        QVERIFY(gatewaysOf(*normal).isEmpty());
+        QCOMPARE(quit(*normal), 0);
+    }
+
+    void killedProgramLeavesNoGateway()
+    {
+        Home home;
+        home.setRemoteMode(true);
+        auto program = start(home);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        QVERIFY2(waitForLog(home, "Remote mode : open http://", *program), qPrintable(log(home)));
+        const QList<qint64> gateways = gatewaysOf(*program);
+        QCOMPARE(gateways.size(), 1);
+        // No quit, no destructor, no crash handler: the process ends at once.
+        program->kill();
+        QVERIFY(program->waitForFinished());
+        for (qint64 gateway : gateways) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(gateway), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::groupMembers(gateway).isEmpty(), 10000);
+        }
+    }
+
+    void withoutWebsockifyTheVncServerTakesThePort()
+    {
+        Home home;
+        const int port = freePortPair();
+        home.setRemoteMode(true, port);
+        // A search path without websockify.
+        QDir().mkpath(home.path("bin"));
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment environment = home.environment();
+        environment.insert("PATH", home.path("bin"));
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(QStringLiteral(VELMIRA_BINARY), QStringList());
+        const QJsonObject shown = waitForWindow(home, *program);
+        QVERIFY2(!shown.isEmpty(), "no window was drawn in remote mode");
+        QCOMPARE(shown["qpaPlatformVariable"].toString(),
+                 QStringLiteral("vnc:port=%1:size=1280x800").arg(port));
+        QVERIFY(waitForLog(
+            home,
+            QStringLiteral("Remote mode : no web browser client (websockify is not installed (Debian "
+                           "package websockify)); Qt's VNC server listens on port %1 for VNC clients")
+                .arg(port),
+            *program));
+        QVERIFY(gatewaysOf(*program).isEmpty());
+        QCOMPARE(quit(*program), 0);
+    }
+};
+
+VELMIRA_TEST_MAIN(TestRemoteBrowser)
+#include "tst_remotebrowser.moc"
