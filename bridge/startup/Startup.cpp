@@ -129,6 +129,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
         QObject::connect(application.get(), SIGNAL(messageReceived(QString)), ApplicationInfo::instance(),
                          SLOT(handleMessage(QString)));
         result = application->exec();
+        qCInfo(mainapp, "Event loop ended (exit code %d)", result);
     }
 
     // 17. Tear-down; the service objects outlive this function.

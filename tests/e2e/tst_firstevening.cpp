@@ -11,7 +11,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 // The program as a venue's sound engineer meets it on a first evening: the built velmira, started
@@ -443,6 +445,14 @@ private slots:
         const QRegularExpression minuteLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3};[01];"),
                                             QRegularExpression::MultilineOption);
         QVERIFY(AutomationClient::waitFor([&] { return readText(record).contains(minuteLine); }, 75000));
+        // The line holds levels measured now, not the last ones of a measurement that stopped.
+        const QTime stamp = QTime::fromString(readText(record).mid(readText(record).indexOf(minuteLine), 12),
+                                              QStringLiteral("hh:mm:ss.zzz"));
+        QVERIFY(stamp.isValid());
+        const int apart = std::abs(stamp.secsTo(QTime::currentTime())); // midnight may lie between
+        QVERIFY2(std::min(apart, 86400 - apart) <= 5,
+                 qPrintable("minute line stamped " + stamp.toString() + " read at " +
+                            QTime::currentTime().toString()));
 
         // Stop: the stop dialog, then the tour of the six pages before the recording ends.
         m_driver->click("concertButton");
@@ -493,6 +503,11 @@ private slots:
         QCOMPARE(logs.size(), 1);
         const QString log = readText(logs.first());
         qInfo("%s", qUtf8Printable(log));
+        // The log tells the evening: the correction, the rehearsal, the concert and the quit.
+        for (const char* line : {"Record state : RoomCalibration", "Record state : ConsoleCalibrationDone",
+                                 "Record mode : Rehearsals", "Record mode : Concert", "Recording started : ",
+                                 "Recording stopped", "Event loop ended (exit code 0)"})
+            QVERIFY2(log.contains(QLatin1String(line)), line);
     }
 
     void secondStartFindsTheCalibrationAndThirdIsRefused()
