@@ -100,6 +100,12 @@ Item {
                 countValue = Rules.consoleSeconds
         }
         onTriggered: {
+            // Only the console step counts down: a tick that comes after it must not end a step
+            // that is no longer running (it would stop a later measurement, a concert's included).
+            if (QMLAudio.recordState !== RecordState.ConsoleCalibration) {
+                stop()
+                return
+            }
             if (countValue > 0)
                 countValue -= 1
             else
@@ -113,6 +119,12 @@ Item {
         function onOrigLAeqChanged() {
             if (QMLAudio.recordState === RecordState.ConsoleCalibration && !countDownTimer.running)
                 countDownTimer.start()
+        }
+        // Ending the step makes the facade announce fresh (empty) levels before its new state:
+        // a countdown started by them stops as soon as the state leaves the console step.
+        function onRecordStateChanged() {
+            if (QMLAudio.recordState !== RecordState.ConsoleCalibration)
+                countDownTimer.stop()
         }
         function onElapsedTimeChanged() {
             if (QMLAudio.recordState === RecordState.ConsoleCalibration

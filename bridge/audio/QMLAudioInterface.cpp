@@ -16,8 +16,10 @@
 #include "time/Clock.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -241,10 +243,13 @@ void QMLAudioInterface::setAudioRecording(bool p_recording)
     m_audioRecording = p_recording;
     passLimitsToRecords();
     DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
-    if (p_recording)
+    if (p_recording) {
+        qInfo().noquote() << "Recording started :" << m_eventName;
         records->startRecord();
-    else
+    } else {
         records->stopRecord();
+        qInfo().noquote() << "Recording stopped";
+    }
     emit audioRecordingChanged();
 }
 
@@ -553,7 +558,11 @@ bool QMLAudioInterface::loadCalibration(const QString& p_room)
 
 void QMLAudioInterface::readStateBack()
 {
-    m_recordState = m_levelModule->state();
+    const State state = m_levelModule->state();
+    // The log tells the evening's story: every step of the correction and of the measurement.
+    if (state != m_recordState)
+        qInfo().noquote() << "Record state :" << QMetaEnum::fromType<State>().valueToKey(state);
+    m_recordState = state;
     emit recordStateChanged();
 }
 
@@ -592,6 +601,7 @@ void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
     }
 
     m_recordMode = p_mode;
+    qInfo().noquote() << "Record mode :" << QMetaEnum::fromType<RecordMode>().valueToKey(p_mode);
     // A window armed for the concert mode never starts or stops a later measurement.
     disarmConcertWindow();
     switch (p_mode) {

@@ -1,5 +1,6 @@
 #include "startup/Startup.h"
 
+#include "automation/AutomationHook.h"
 #include "crashdump/CrashDump.h"
 #include "info/ApplicationInfo.h"
 #include "logging/LogMgr.h"
@@ -117,6 +118,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, ApplicationInfo::instance(),
                      &ApplicationInfo::onReady);
     StartupProbe::attachIfRequested(*application, *engine, loadedCatalogues(translations));
+    AutomationHook::attachIfRequested(*engine);
 
     // 15. The main window.
     engine->load(p_options.rootDocument);
@@ -130,6 +132,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
         QObject::connect(application.get(), SIGNAL(messageReceived(QString)), ApplicationInfo::instance(),
                          SLOT(handleMessage(QString)));
         result = application->exec();
+        qCInfo(mainapp, "Event loop ended (exit code %d)", result);
     }
 
     // 17. Tear-down; the service objects outlive this function. The browsers go first, before

@@ -312,6 +312,29 @@ MainWindowTestCase {
         compare(control("roomTimeLabel").text, "00:00:40")
     }
 
+    // A countdown that runs on after its step (the facade announces empty levels while the step
+    // ends, which started it again) must not end a step: in a concert it stopped the measurement.
+    function test_countdownOutsideTheConsoleStepEndsNothing() {
+        QMLAudio.recordState = RecordState.Measurement
+        openPage()
+        var timer = countDown()
+        timer.interval = 20
+        timer.start()
+        tryVerify(function() { return !timer.running }, 3000)
+        wait(100)
+        compare(QMLAudio.recordState, RecordState.Measurement)
+    }
+
+    function test_countdownStopsWhenTheStateLeavesTheConsoleStep() {
+        QMLAudio.recordState = RecordState.ConsoleCalibration
+        openPage()
+        var timer = countDown()
+        QMLAudio.origLAeq = 80
+        verify(timer.running)
+        QMLAudio.recordState = RecordState.ReadyForMeasurement
+        verify(!timer.running)
+    }
+
     function test_table() {
         QMLAudio.recordState = RecordState.ReadyForMeasurement
         QMLAudio.corrections = loadedRows()
