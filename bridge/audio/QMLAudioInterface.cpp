@@ -89,6 +89,10 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     connect(m_concertEndTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertEnd);
 
     m_audioInput = new DeviceAudioInput(this);
+    m_noSoundTimer.setSingleShot(true);
+    m_noSoundTimer.setInterval(10000);
+    connect(&m_noSoundTimer, &QTimer::timeout, this, &QMLAudioInterface::onNoSound);
+    connect(m_audioInput, &AbstractAudioInput::dataReady, this, &QMLAudioInterface::onAudioBlock);
     m_filterBank = new FilterBankProcessingModule;
     m_filterBank->setInput(m_audioInput);
     // Made before the level module's own connection, so each second reaches this facade first.
@@ -225,6 +229,8 @@ bool QMLAudioInterface::startMeasuring()
     m_elapsedTimeTimer.start();
     m_filterBank->start();
     m_audioInput->start();
+    m_noSoundReported = false;
+    m_noSoundTimer.start();
     emit deviceChanged();
     return true;
 }
@@ -232,8 +238,31 @@ bool QMLAudioInterface::startMeasuring()
 void QMLAudioInterface::stopMeasuring()
 {
     m_elapsedTimeTimer.stop();
+    m_noSoundTimer.stop();
+    m_noSoundReported = false;
     m_filterBank->stop();
     m_audioInput->stop();
+}
+
+void QMLAudioInterface::onAudioBlock()
+{
+    if (!m_noSoundTimer.isActive() && !m_noSoundReported)
+        return; // not measuring
+    if (m_noSoundReported)
+        qInfo().noquote() << "Sound received again";
+    m_noSoundReported = false;
+    m_noSoundTimer.start();
+}
+
+void QMLAudioInterface::onNoSound()
+{
+    // Once until sound comes back: the levels shown and recorded are those of the last block.
+    m_noSoundReported = true;
+    const int seconds = m_noSoundTimer.interval() / 1000;
+    qWarning().noquote() << "No sound received for" << seconds << "s";
+    emit error(tr("No sound received : The microphone has delivered nothing for %1 seconds; the "
+                  "levels are not updated. Check that it is connected.")
+                   .arg(seconds));
 }
 
 void QMLAudioInterface::setAudioRecording(bool p_recording)

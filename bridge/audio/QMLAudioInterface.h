@@ -111,6 +111,10 @@ public:
     bool isConcertStartArmed() const;
     bool isConcertEndArmed() const;
 
+    // How long measuring may go without a block of sound from the input before the user is told
+    // (10 s; a block comes every second). For tests.
+    void setNoSoundLimitMs(int p_milliseconds) { m_noSoundTimer.setInterval(p_milliseconds); }
+
     // Has no effect (the settings page calls it when the user confirms remote mode).
     Q_INVOKABLE void startBackup() {}
 
@@ -204,6 +208,10 @@ private:
     void disarmConcertWindow();
     void onConcertStart();
     void onConcertEnd();
+    // A microphone that stops delivering (unplugged, its server gone) changes no state of the
+    // input: only the missing blocks tell, so measuring watches for them.
+    void onAudioBlock();
+    void onNoSound();
 
     DeviceAudioInput* m_audioInput = nullptr;
     FilterBankProcessingModule* m_filterBank = nullptr;
@@ -227,6 +235,8 @@ private:
     QMLRealTimeModel* m_realTimeModel = nullptr;
     QDateTime m_lastChartPoint;
     QTimer m_elapsedTimeTimer;
+    QTimer m_noSoundTimer;
+    bool m_noSoundReported = false;
     SingleShotTimer* m_concertStartTimer = nullptr;
     SingleShotTimer* m_concertEndTimer = nullptr;
     ElapsedClock m_aboveTriggerClock;

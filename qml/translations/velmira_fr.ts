@@ -545,6 +545,10 @@
 <context>
     <name>QMLAudioInterface</name>
     <message>
+        <source>No sound received : The microphone has delivered nothing for %1 seconds; the levels are not updated. Check that it is connected.</source>
+        <translation>Aucun son reçu : Le microphone n&apos;a rien transmis depuis %1 secondes ; les niveaux ne sont plus mis à jour. Vérifiez qu&apos;il est bien branché.</translation>
+    </message>
+    <message>
         <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>
         <translation>Impossible de démarrer la mesure : Vérifiez que les paramètres de l&apos;entrée audio sont corrects.</translation>
     </message>

@@ -123,6 +123,52 @@ private slots:
         QVERIFY(!facade.audioMeasuring());
         QCOMPARE(errors.count(), 0);
     }
+
+    // A microphone that stops delivering changes no state anywhere: the missing blocks are all
+    // that tells. A suspended source stops delivering as an unplugged one does.
+    void missingSoundIsReported()
+    {
+        ApplicationSettings* settings = FreshStore::start();
+        LevelTest::clearCalibrationFolder();
+        settings->setEstablishment(QStringLiteral("Club"));
+        settings->addRoom(QStringLiteral("Main hall"));
+        settings->setRoomIndex(0);
+        settings->setInputDeviceSampleRate(48000);
+        settings->setInputDeviceSampleSize(16);
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, offset);
+
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([&device] { return &*device; });
+        facade.setNoSoundLimitMs(5000);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+        facade.setRecordState(M::RoomCalibration);
+        QVERIFY(facade.audioMeasuring());
+        // Settling (two dropped seconds) and a steady flow: nothing to report.
+        QTest::qWait(8000);
+        QCOMPARE(errors.count(), 0);
+
+        struct Resume
+        {
+            ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
+        } resume;
+        QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "1"}));
+        QVERIFY(QTest::qWaitFor([&] { return errors.count() > 0; }, 10000));
+        QVERIFY2(errors.first().first().toString().startsWith("No sound received : "),
+                 qPrintable(errors.first().first().toString()));
+        // Once for the whole silence.
+        QTest::qWait(6000);
+        QCOMPARE(errors.count(), 1);
+
+        // Sound back: measuring goes on, and a new silence would be reported again.
+        QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}));
+        QVERIFY(waitForMore(seconds, 2));
+        QCOMPARE(errors.count(), 1);
+        facade.setRecordState(M::Undefined);
+        QVERIFY(!facade.audioMeasuring());
+    }
 };
 
 VELMIRA_TEST_MAIN(TestQMLAudioInterfacePulse)
