@@ -92,7 +92,6 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     m_noSoundTimer.setSingleShot(true);
     m_noSoundTimer.setInterval(10000);
     connect(&m_noSoundTimer, &QTimer::timeout, this, &QMLAudioInterface::onNoSound);
-    connect(m_audioInput, &AbstractAudioInput::dataReady, this, &QMLAudioInterface::onAudioBlock);
     m_filterBank = new FilterBankProcessingModule;
     m_filterBank->setInput(m_audioInput);
     // Made before the level module's own connection, so each second reaches this facade first.
@@ -229,6 +228,9 @@ bool QMLAudioInterface::startMeasuring()
     m_elapsedTimeTimer.start();
     m_filterBank->start();
     m_audioInput->start();
+    // Made at every start: stopping the filter bank cuts every connection of the input.
+    connect(m_audioInput, &AbstractAudioInput::dataReady, this, &QMLAudioInterface::onAudioBlock,
+            Qt::UniqueConnection);
     m_noSoundReported = false;
     m_noSoundTimer.start();
     emit deviceChanged();

@@ -36,6 +36,19 @@ bool waitForMore(QSignalSpy& p_spy, int p_count)
     return QTest::qWaitFor([&] { return p_spy.count() >= target; }, 20000);
 }
 
+// A fresh store with a venue, a room and the capture format; no calibration file.
+ApplicationSettings* freshVenue()
+{
+    ApplicationSettings* settings = FreshStore::start();
+    LevelTest::clearCalibrationFolder();
+    settings->setEstablishment(QStringLiteral("Club"));
+    settings->addRoom(QStringLiteral("Main hall"));
+    settings->setRoomIndex(0);
+    settings->setInputDeviceSampleRate(48000);
+    settings->setInputDeviceSampleSize(16);
+    return settings;
+}
+
 } // namespace
 
 class TestQMLAudioInterfacePulse : public QObject
@@ -55,13 +68,7 @@ private slots:
     {
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, amplitude));
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
+        ApplicationSettings* settings = freshVenue();
         settings->setAdultModeEnabled(true);
         // The tone's 77 dB lie between the limit minus 3 and the limit.
         settings->setAdultMaxdBA(78.0);
@@ -128,38 +135,40 @@ private slots:
     // that tells. A suspended source stops delivering as an unplugged one does.
     void missingSoundIsReported()
     {
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
+        freshVenue();
         std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
         QVERIFY(device);
         PulseTestDevice::storeOffset(*device, offset);
 
         QMLAudioInterface facade;
         facade.setCurrentDeviceSource([&device] { return &*device; });
-        facade.setNoSoundLimitMs(5000);
+        facade.setNoSoundLimitMs(6000);
         QSignalSpy errors(&facade, &QMLAudioInterface::error);
         QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+        // A second start watches as the first did (stopping cuts the input's connections).
         facade.setRecordState(M::RoomCalibration);
+        QVERIFY(waitForMore(seconds, 1));
+        facade.setRecordState(M::RoomCalibrationDone);
+        QVERIFY(!facade.audioMeasuring());
+        facade.setRecordState(M::RoomCalibrationValidated);
+        facade.setRecordState(M::ConsoleCalibration);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibration);
         QVERIFY(facade.audioMeasuring());
         // Settling (two dropped seconds) and a steady flow: nothing to report.
         QTest::qWait(8000);
-        QCOMPARE(errors.count(), 0);
+        QVERIFY2(errors.isEmpty(),
+                 qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
 
         struct Resume
         {
             ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
         } resume;
         QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "1"}));
-        QVERIFY(QTest::qWaitFor([&] { return errors.count() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return errors.count() > 0; }, 12000));
         QVERIFY2(errors.first().first().toString().startsWith("No sound received : "),
                  qPrintable(errors.first().first().toString()));
         // Once for the whole silence.
-        QTest::qWait(6000);
+        QTest::qWait(7000);
         QCOMPARE(errors.count(), 1);
 
         // Sound back: measuring goes on, and a new silence would be reported again.
