@@ -1,4 +1,5 @@
 #include "AutomationClient.h"
+#include "ProgramRun.h"
 #include "PulseTestDaemon.h"
 #include "TestEnvironment.h"
 
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -57,43 +57,25 @@ private:
         Rehearsals = 1
     };
 
-    QTemporaryDir m_root{QDir::tempPath() + "/velmira-e2e-XXXXXX"};
+    ProgramRun::Home m_home;
     std::unique_ptr<QProcess> m_program;
     std::unique_ptr<AutomationClient> m_driver;
     PulseTestDaemon::TonePlayer m_tone;
     QElapsedTimer m_runTime;
 
-    QString path(const QString& p_relative) const { return m_root.path() + "/" + p_relative; }
+    QString path(const QString& p_relative) const { return m_home.path(p_relative); }
     QString desktop() const { return path("home/Desktop/VELMIRA"); }
     QString socketPath() const { return path("automation/velmira"); }
 
-    QProcessEnvironment environment() const
-    {
-        // The environment ./scripts/run.sh gives the program (the caller's own), with the home and
-        // runtime folders of this evening; the test daemon stays reachable.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
-        if (!environment.contains("PULSE_SERVER") && QFile::exists(pulse))
-            environment.insert("PULSE_SERVER", "unix:" + pulse);
-        environment.insert("XDG_RUNTIME_DIR", path("runtime"));
-        environment.insert("HOME", path("home"));
-        environment.insert("XDG_CONFIG_HOME", path("home/.config"));
-        environment.insert("XDG_DATA_HOME", path("home/.local/share"));
-        environment.insert("XDG_CACHE_HOME", path("home/.cache"));
-        environment.insert("XDG_DATA_DIRS", path("share"));
-        environment.insert("VELMIRA_AUTOMATION", socketPath());
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("VELMIRA_STARTUP_PROBE");
-        return environment;
-    }
-
+    // The environment ./scripts/run.sh gives the program (the caller's own) with the home and
+    // runtime folders of this evening, driven through the automation hook instead of reporting
+    // through the start-up probe.
     std::unique_ptr<QProcess> start() const
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QStringLiteral(VELMIRA_BINARY), QStringList());
-        return process;
+        QProcessEnvironment environment = m_home.environment();
+        environment.remove("VELMIRA_STARTUP_PROBE");
+        environment.insert("VELMIRA_AUTOMATION", socketPath());
+        return ProgramRun::start(environment);
     }
 
     // Starts the program and connects to it once its window is there.
@@ -202,17 +184,15 @@ private slots:
     {
         VELMIRA_REQUIRE_PULSE_DAEMON();
         QVERIFY(PulseTestDaemon::resetVolumes());
-        QVERIFY(m_root.isValid());
+        QVERIFY(m_home.root.isValid());
         // The program's data folders: the home, the desktop, the machine-wide data folder, and a
-        // private runtime folder and one for the automation socket.
+        // private folder for the automation socket (the home makes the runtime folder).
         for (const char* folder :
              {"home/.local/share", "home/.config", "home/.cache", "home/Desktop", "share"})
             QVERIFY(QDir().mkpath(path(folder)));
-        for (const char* folder : {"runtime", "automation"}) {
-            QVERIFY(QDir().mkpath(path(folder)));
-            QVERIFY(
-                QFile::setPermissions(path(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
+        QVERIFY(QDir().mkpath(path("automation")));
+        QVERIFY(QFile::setPermissions(path("automation"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QDir(SCREENSHOT_DIR).removeRecursively();
         QVERIFY(QDir().mkpath(SCREENSHOT_DIR));
         m_runTime.start();

@@ -64,13 +64,20 @@ struct Home
     QStringList logFiles() const { return QDir(logs()).entryList({"*.log"}, QDir::Files); }
 };
 
-inline std::unique_ptr<QProcess> start(const Home& p_home, const QStringList& p_arguments = {})
+// The program with an environment of the caller's (a home's, with changes of its own).
+inline std::unique_ptr<QProcess> start(const QProcessEnvironment& p_environment,
+                                       const QStringList& p_arguments = {})
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(p_home.environment());
+    process->setProcessEnvironment(p_environment);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(QStringLiteral(VELMIRA_BINARY), p_arguments);
     return process;
+}
+
+inline std::unique_ptr<QProcess> start(const Home& p_home, const QStringList& p_arguments = {})
+{
+    return start(p_home.environment(), p_arguments);
 }
 
 // What the program reported once its window was drawn.
