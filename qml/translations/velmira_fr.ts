@@ -580,6 +580,14 @@
         <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
         <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
     </message>
+    <message>
+        <source>Concert planned : The room measuring cannot start while a concert waits for its start time. Leave the concert mode first.</source>
+        <translation>Concert programmé : La mesure salle ne peut pas démarrer tant qu&apos;un concert attend son heure de début. Quittez d&apos;abord le mode concert.</translation>
+    </message>
+    <message>
+        <source>Concert cancelled : The room was changed while the concert waited for its start time. Choose the concert mode again.</source>
+        <translation>Concert annulé : La salle a été changée pendant que le concert attendait son heure de début. Choisissez de nouveau le mode concert.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsMicrophonePanel</name>
