@@ -19,10 +19,12 @@ Item {
 
     readonly property string iconFolder: "qrc:/qml/qml/images/svg/"
     readonly property int recordState: QMLAudio.recordState
-    // A room step needs a calibrated microphone, a venue and a room.
+    // A room step needs a calibrated microphone, a venue and a room, and no concert waiting for
+    // its time window (the step would replace the calibration that concert is to measure with).
     readonly property bool roomReady: !!(QMLAudioDevicesInfo.currentDevice
                                          && QMLAudioDevicesInfo.currentDevice.calibrated)
                                       && AppSettings.establishment !== "" && AppSettings.currentRoom !== ""
+                                      && !QMLAudio.concertArmed
     readonly property var controls: Rules.enabledControls(recordState, roomReady, countDownTimer.countValue)
     readonly property real basePointSize: mainApplication.font.pointSize
     property bool endingConsoleStep: false

@@ -280,7 +280,11 @@ Item {
 
                 objectName: "roomRow" + index
                 width: roomListView.width
-                enabled: !QMLAudio.audioMeasuring
+                // The measured room stays as it is while measuring, and while a concert waits for
+                // its time window: it starts with the room and calibration it was chosen with.
+                enabled: !QMLAudio.audioMeasuring && !QMLAudio.concertArmed
+                // The names keep their own colours: a locked row shows it by fading.
+                opacity: enabled ? 1.0 : 0.5
                 onClicked: AppSettings.roomIndex = index
 
                 contentItem: RowLayout {

@@ -231,6 +231,10 @@ ApplicationWindow {
         function onError(error) {
             mainApplication.showMessage(error)
         }
+        // Replaces a failure still on screen: the user must not believe the record is still lost.
+        function onWritingResumed(message) {
+            mainApplication.showMessage(message)
+        }
     }
 
     Connections {

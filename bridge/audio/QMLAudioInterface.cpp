@@ -87,6 +87,9 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     m_concertEndTimer = TimerSource::create(this);
     connect(m_concertStartTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertStart);
     connect(m_concertEndTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertEnd);
+    m_triggerResultsTimer = TimerSource::create(this);
+    connect(m_triggerResultsTimer, &SingleShotTimer::timeout, this,
+            &QMLAudioInterface::onTriggerResultsMissing);
 
     m_audioInput = new DeviceAudioInput(this);
     m_noSoundTimer.setSingleShot(true);
@@ -105,8 +108,15 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     connect(m_levelModule, &M::musicLevelResultsReady, this, &QMLAudioInterface::onMusicLevelResultsReady);
     connect(m_levelModule, &M::stateChanged, this, &QMLAudioInterface::onLevelStateChanged,
             Qt::DirectConnection);
-    connect(ApplicationSettings::instance(), &ApplicationSettings::roomIndexChanged, this,
-            &QMLAudioInterface::onRoomChanged, Qt::DirectConnection);
+    ApplicationSettings* settings = ApplicationSettings::instance();
+    connect(settings, &ApplicationSettings::roomIndexChanged, this, &QMLAudioInterface::onRoomChanged,
+            Qt::DirectConnection);
+    // Overruns are counted against the limits in force, also when they change while measuring.
+    connect(settings, &ApplicationSettings::adultModeEnabledChanged, this, &QMLAudioInterface::passLimits);
+    connect(settings, &ApplicationSettings::adultMaxdBAChanged, this, &QMLAudioInterface::passLimits);
+    connect(settings, &ApplicationSettings::adultMaxdBCChanged, this, &QMLAudioInterface::passLimits);
+    connect(settings, &ApplicationSettings::childMaxdBAChanged, this, &QMLAudioInterface::passLimits);
+    connect(settings, &ApplicationSettings::childMaxdBCChanged, this, &QMLAudioInterface::passLimits);
     connect(m_levelModule, &M::correctionMeasureAdded, this, &QMLAudioInterface::onCorrectionMeasureAdded);
     connect(m_levelModule, &M::musicLevelResultsReady, records,
             &DataMusicRecordMgr::onMusicLevelResultsReady);
@@ -193,6 +203,10 @@ void QMLAudioInterface::setAudioMeasuring(bool p_measuring)
     // The record manager counts overruns whenever levels arrive, recording or not (rehearsals):
     // it needs the limits from the start, not only from a record's start.
     passLimitsToRecords();
+    // Outside a record the count starts afresh with this measuring, not in an earlier one: a
+    // rehearsal shows only its own overruns. A record's start resets it anyway.
+    if (!m_audioRecording)
+        DataMusicRecordMgr::instance()->resetCounters();
     m_audioMeasuring = true;
     emit audioMeasuringChanged();
 }
@@ -286,11 +300,18 @@ void QMLAudioInterface::setAudioRecording(bool p_recording)
 
 void QMLAudioInterface::passLimitsToRecords()
 {
+    passLimits();
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    DataMusicRecordMgr::instance()->setIntegrationTimes(settings->recordIntegrationTime(),
+                                                        settings->slowIntegrationTime());
+}
+
+void QMLAudioInterface::passLimits()
+{
     const ApplicationSettings* settings = ApplicationSettings::instance();
     DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
     records->setLAeqLimit(settings->currentMaxdBA());
     records->setLCeqLimit(settings->currentMaxdBC());
-    records->setIntegrationTimes(settings->recordIntegrationTime(), settings->slowIntegrationTime());
 }
 
 void QMLAudioInterface::setEventName(const QString& p_eventName)
@@ -381,6 +402,22 @@ void QMLAudioInterface::updateTrigger(double p_fastLAeq)
         else if (m_belowTriggerClock.elapsed() > triggerMs && m_audioRecording)
             setAudioRecording(false);
     }
+    // Results that stop (the microphone or its server gone) must not keep a record running for
+    // hours on the last loud second: their absence counts as below the trigger, from the second
+    // that did not come, as results below it would.
+    m_triggerResultsTimer->start(missingResultMs + std::max<qint64>(0, triggerMs));
+}
+
+void QMLAudioInterface::onTriggerResultsMissing()
+{
+    if (m_recordMode != Automatic)
+        return;
+    // Loud results after the gap start a new count: the level was not above the trigger meanwhile.
+    m_aboveTriggerClock.invalidate();
+    if (!m_audioRecording)
+        return;
+    qWarning().noquote() << "Automatic mode : no results, counted as below the trigger; recording stopped";
+    setAudioRecording(false);
 }
 
 void QMLAudioInterface::addChartPoint(const MusicLevelResults& p_results)
@@ -492,6 +529,14 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
     if (p_recordState == m_recordState)
         return;
     const State before = m_recordState;
+    if (p_recordState == M::RoomCalibration && before != M::RoomCalibrationPaused && m_concertArmed) {
+        // The room step would replace the calibration the concert is to measure with, and the
+        // concert's start would break into it.
+        qWarning().noquote() << "Room measuring refused : a concert waits for its start";
+        emit error(tr("Concert planned : The room measuring cannot start while a concert waits for its "
+                      "start time. Leave the concert mode first."));
+        return;
+    }
     const bool measuring = isMeasuringState(p_recordState);
     setAudioMeasuring(measuring);
     if (measuring && !m_audioMeasuring) {
@@ -605,6 +650,14 @@ void QMLAudioInterface::onLevelStateChanged()
 
 void QMLAudioInterface::onRoomChanged()
 {
+    const bool concertCancelled =
+        m_concertArmed && ApplicationSettings::instance()->currentRoom() != m_concertRoom;
+    if (concertCancelled) {
+        // The concert was chosen for the room and calibration in force then: it does not start in
+        // another room (whose calibration may be missing) without the user choosing it again.
+        qWarning().noquote() << "Concert cancelled : the room changed while it waited for its start";
+        setRecordMode(Undefined);
+    }
     m_correctionModel->clear();
     DataMusicRecordMgr::instance()->resetCorrections(m_recordState);
     if (loadCalibration(ApplicationSettings::instance()->currentRoom()))
@@ -612,6 +665,9 @@ void QMLAudioInterface::onRoomChanged()
     else
         setRecordState(M::Idle);
     emit correctionsChanged();
+    if (concertCancelled)
+        emit error(tr("Concert cancelled : The room was changed while the concert waited for its start "
+                      "time. Choose the concert mode again."));
 }
 
 void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
@@ -635,6 +691,7 @@ void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
     qInfo().noquote() << "Record mode :" << QMetaEnum::fromType<RecordMode>().valueToKey(p_mode);
     // A window armed for the concert mode never starts or stops a later measurement.
     disarmConcertWindow();
+    m_triggerResultsTimer->stop();
     switch (p_mode) {
     case Undefined:
         setRecordState(M::Idle);
@@ -649,13 +706,29 @@ void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
         break;
     case Rehearsals:
         setRecordState(M::Measurement);
+        leaveModeWithoutMeasurement();
         break;
     case Automatic:
         setEventName(QString());
         setRecordState(M::Measurement);
+        leaveModeWithoutMeasurement();
         break;
     }
     emit recordModeChanged();
+}
+
+bool QMLAudioInterface::leaveModeWithoutMeasurement()
+{
+    if (m_recordState == M::Measurement)
+        return false;
+    // Nothing is measured: a mode left running would show empty levels, and a concert would open
+    // a record that holds nothing true. The user, told why, can act and choose the mode again.
+    qWarning().noquote() << "Measurement refused : record mode left";
+    // Off first: leaving the mode records while measuring is on, and a state that stays Idle
+    // would not switch it off.
+    setAudioMeasuring(false);
+    setRecordMode(Undefined);
+    return true;
 }
 
 void QMLAudioInterface::armConcertWindow(const ConcertWindow& p_window)
@@ -663,21 +736,38 @@ void QMLAudioInterface::armConcertWindow(const ConcertWindow& p_window)
     const QDateTime now = Clock::now();
     // The end first: a start that fails leaves the concert mode, which disarms it again.
     m_concertEndTimer->start(now.msecsTo(p_window.end));
-    if (p_window.contains(now))
+    if (p_window.contains(now)) {
         onConcertStart();
-    else
-        m_concertStartTimer->start(now.msecsTo(p_window.start));
+        return;
+    }
+    m_concertRoom = ApplicationSettings::instance()->currentRoom();
+    m_concertStartTimer->start(now.msecsTo(p_window.start));
+    updateConcertArmed();
 }
 
 void QMLAudioInterface::disarmConcertWindow()
 {
     m_concertStartTimer->stop();
     m_concertEndTimer->stop();
+    updateConcertArmed();
+}
+
+void QMLAudioInterface::updateConcertArmed()
+{
+    const bool armed = m_concertStartTimer->isActive();
+    if (armed == m_concertArmed)
+        return;
+    m_concertArmed = armed;
+    emit concertArmedChanged();
 }
 
 void QMLAudioInterface::onConcertStart()
 {
+    updateConcertArmed();
     setRecordState(M::Measurement);
+    // A concert that cannot measure records nothing.
+    if (leaveModeWithoutMeasurement())
+        return;
     setAudioRecording(m_audioMeasuring);
     emit realTimeModelChanged();
 }

@@ -39,7 +39,8 @@ struct ConcertWindow;
 // module, so a refused request shows as an unchanged state.
 //
 // Time: local dates and times come from Clock, the trigger duration from MonotonicClock (both in
-// engine/time) and the concert window's timers from TimerSource, so tests drive hours in no time.
+// engine/time) and the concert window's timers and the automatic mode's wait for missing results
+// from TimerSource, so tests drive hours in no time.
 //
 // Everything runs on the GUI thread; the filter bank's results arrive from its worker thread
 // through a queued connection.
@@ -70,6 +71,7 @@ class QMLAudioInterface : public QObject
     Q_PROPERTY(RecordMode recordMode READ recordMode WRITE setRecordMode NOTIFY recordModeChanged)
     Q_PROPERTY(MusicLevelProcessingModule::State recordState READ recordState WRITE setRecordState NOTIFY
                    recordStateChanged)
+    Q_PROPERTY(bool concertArmed READ concertArmed NOTIFY concertArmedChanged)
 
 public:
     enum RecordMode
@@ -111,6 +113,10 @@ public:
     bool isConcertStartArmed() const;
     bool isConcertEndArmed() const;
 
+    // Results come every second: in the automatic mode, once none has come for this long on top of
+    // the trigger time, the level counts as below the trigger (the record stops).
+    static constexpr qint64 missingResultMs = 2000;
+
     // How long measuring may go without a block of sound from the input before the user is told
     // (10 s; a block comes every second). For tests.
     void setNoSoundLimitMs(int p_milliseconds) { m_noSoundTimer.setInterval(p_milliseconds); }
@@ -147,6 +153,9 @@ public slots:
     void setRecordMode(QMLAudioInterface::RecordMode p_mode);
     State recordState() const { return m_recordState; }
     void setRecordState(MusicLevelProcessingModule::State p_recordState);
+    // A concert waits for its time window to start: the room and its calibration must stay as
+    // they are until then.
+    bool concertArmed() const { return m_concertArmed; }
 
 signals:
     void audioMeasuringChanged();
@@ -171,6 +180,7 @@ signals:
     void error(const QString& error);
     void recordModeChanged();
     void recordStateChanged();
+    void concertArmedChanged();
 
 private slots:
     void onProcessingResultsReady(const ProcessingResults& p_results);
@@ -192,11 +202,18 @@ private:
     bool startMeasuring();
     // The record manager's limits and integration times from the settings, read now.
     void passLimitsToRecords();
+    // The record manager's limits alone, whenever a limit or the adult/child choice changes: the
+    // overruns are counted against the limits shown.
+    void passLimits();
     void stopMeasuring();
     void resetShownValues();
     void setShownLevel(const ShownLevel& p_level, double p_value, double p_limit);
     void clearShownLevel(const ShownLevel& p_level);
     void updateTrigger(double p_fastLAeq);
+    void onTriggerResultsMissing();
+    // The mode chosen needs a measurement that could not start (the error is out): left, so that
+    // nothing runs or records in it.
+    bool leaveModeWithoutMeasurement();
     void addChartPoint(const MusicLevelResults& p_results);
     // Loads the newest calibration of the room; its room measures replace the correction chart.
     bool loadCalibration(const QString& p_room);
@@ -206,6 +223,7 @@ private:
     // The concert window: armed when the concert mode is chosen with the window enabled.
     void armConcertWindow(const ConcertWindow& p_window);
     void disarmConcertWindow();
+    void updateConcertArmed();
     void onConcertStart();
     void onConcertEnd();
     // A microphone that stops delivering (unplugged, its server gone) changes no state of the
@@ -239,6 +257,9 @@ private:
     bool m_noSoundReported = false;
     SingleShotTimer* m_concertStartTimer = nullptr;
     SingleShotTimer* m_concertEndTimer = nullptr;
+    bool m_concertArmed = false;
+    QString m_concertRoom; // the room the armed concert was chosen in
+    SingleShotTimer* m_triggerResultsTimer = nullptr;
     ElapsedClock m_aboveTriggerClock;
     ElapsedClock m_belowTriggerClock;
     RecordMode m_recordMode = Undefined;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
 
 #include <vector>
 
@@ -84,11 +85,30 @@ DataMusicRecordMgr::DataMusicRecordMgr() : QObject(nullptr), m_baseDir(QDir::cur
     newRow(0, {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, QStringLiteral("LAeq"),
                QStringLiteral("LCeq")});
     connect(&m_recordTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onRecordTimerTimeout);
+    connect(&m_retryTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onRetryTimerTimeout);
     resetCounters();
 }
 
-// An open record file closes with its QFile, without a summary.
-DataMusicRecordMgr::~DataMusicRecordMgr() = default;
+// An open record file closes with its writer, without a summary.
+DataMusicRecordMgr::~DataMusicRecordMgr()
+{
+    // A last try for the records stopped on a full disk: the space may have come back since the
+    // last minute.
+    QSet<QString> waitedFor;
+    for (const std::unique_ptr<RecordWriter>& record : m_unfinished) {
+        if (!waitedFor.contains(record->filePath()) && record->write())
+            continue;
+        waitedFor.insert(record->filePath());
+        qWarning().noquote() << QStringLiteral("Record lost at exit, %1 minute lines and its summary never "
+                                               "written : %2")
+                                    .arg(record->pendingLineCount())
+                                    .arg(record->filePath());
+    }
+    if (m_record && m_record->pendingLineCount() > 0)
+        qWarning().noquote() << QStringLiteral("Record closed at exit, %1 minute lines never written : %2")
+                                    .arg(m_record->pendingLineCount())
+                                    .arg(m_record->filePath());
+}
 
 QTime DataMusicRecordMgr::recordTime() const
 {
@@ -285,134 +305,169 @@ RecordFormat::Header DataMusicRecordMgr::header() const
     return header;
 }
 
+RecordFormat::Summary DataMusicRecordMgr::summary() const
+{
+    RecordFormat::Summary summary;
+    // A record that got no results at all still tells when it ran: from its start to its stop.
+    summary.recordStart = m_recordStart.isValid() ? m_recordStart : m_recordOpened;
+    if (m_lastLineTime.isValid())
+        summary.lastLineTime = m_lastLineTime;
+    else if (m_recordStart.isValid())
+        summary.lastLineTime = m_lastResults.timestamp; // stopped before its first line
+    else
+        summary.lastLineTime = Clock::now();
+    summary.lAeqLimit = m_lAeqLimit;
+    summary.lAeqOverrunCount = m_lAeqOverrun.count;
+    summary.lAeqOverrunTime = lAeqOverrunTime();
+    summary.lCeqLimit = m_lCeqLimit;
+    summary.lCeqOverrunCount = m_lCeqOverrun.count;
+    summary.lCeqOverrunTime = lCeqOverrunTime();
+    // The lines still waiting go in before the summary.
+    summary.lineCount = m_lineCount + (m_record ? m_record->pendingLineCount() : 0);
+    return summary;
+}
+
+int DataMusicRecordMgr::timerInterval() const
+{
+    return s_recordIntervalForTesting > 0 ? s_recordIntervalForTesting : recordIntervalMs;
+}
+
 void DataMusicRecordMgr::startRecord()
 {
     resetCounters();
-    if (m_recordFile.isOpen())
+    if (m_record)
         return;
 
-    m_recordLocation = RecordFormat::location(m_baseDir.path(), Clock::now().date(), m_eventName);
-    m_pendingLines.clear();
-    m_failureReported = false;
-    if (openRecordFile())
-        writeSucceeded();
+    m_recordOpened = Clock::now();
+    // The summary's end is the time of this record's last line, never of an earlier record's.
+    m_lastLineTime = QDateTime();
+    m_record = std::make_unique<RecordWriter>(
+        RecordFormat::location(m_baseDir.path(), m_recordOpened.date(), m_eventName),
+        m_format.header(header()));
+    writeWaiting();
     // Without a file the counters and the timer still run; each minute line tries again.
-    m_recordTimer.start(s_recordIntervalForTesting > 0 ? s_recordIntervalForTesting : recordIntervalMs);
-}
-
-bool DataMusicRecordMgr::openRecordFile()
-{
-    if (m_recordFile.isOpen())
-        return true;
-    const QString folder = m_recordLocation.folder;
-    if (!QDir().mkpath(folder)) {
-        reportFailure(tr("The record is not being saved: the folder \"%1\" cannot be created. "
-                         "Trying again every minute.")
-                          .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
-        return false;
-    }
-    m_recordDir = QDir(folder);
-    m_recordFile.setFileName(m_recordLocation.filePath);
-    // A file left empty by a failed first write still needs its header.
-    const bool newFile = m_recordFile.isMissingOrEmpty();
-    if (!m_recordFile.open()) {
-        reportFailure(
-            tr("The record is not being saved: the file \"%1\" cannot be opened (%2). "
-               "Trying again every minute.")
-                .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
-        return false;
-    }
-    if (newFile && !m_recordFile.append(m_format.header(header()))) {
-        reportWriteFailure();
-        // Opened again at the next try, which writes the header again.
-        m_recordFile.close();
-        return false;
-    }
-    return true;
-}
-
-void DataMusicRecordMgr::writePendingLines()
-{
-    if (!openRecordFile())
-        return;
-    if (!m_recordFile.append(m_pendingLines.join(QString()))) {
-        reportWriteFailure();
-        return;
-    }
-    m_lineCount += m_pendingLines.size();
-    m_pendingLines.clear();
-    writeSucceeded();
-}
-
-void DataMusicRecordMgr::reportWriteFailure()
-{
-    reportFailure(tr("The record is not being saved: writing to the file \"%1\" failed (%2). "
-                     "The disk may be full. Trying again every minute.")
-                      .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
-}
-
-void DataMusicRecordMgr::reportFailure(const QString& p_message)
-{
-    if (m_failureReported)
-        return;
-    m_failureReported = true;
-    qDebug().noquote() << p_message;
-    emit error(p_message);
-}
-
-void DataMusicRecordMgr::writeSucceeded()
-{
-    if (m_failureReported)
-        qDebug().noquote() << QStringLiteral("Record file written again : %1").arg(m_recordFile.fileName());
-    m_failureReported = false;
-}
-
-bool DataMusicRecordMgr::hasRecordTarget() const
-{
-    return !m_recordLocation.filePath.isEmpty();
+    m_recordTimer.start(timerInterval());
 }
 
 void DataMusicRecordMgr::onRecordTimerTimeout()
 {
+    if (!m_record)
+        return;
+    // A record holds only its own seconds: until its first results arrive it writes no line,
+    // rather than the last second of whatever was measured before it.
+    if (!m_recordStart.isValid())
+        return;
     const MusicLevelResults results = m_lastResults;
     m_lastLineTime = results.timestamp;
-    if (!m_recordFile.isOpen() && !hasRecordTarget())
-        return;
     const bool overrun = isOverrunTested(results) && (isOverrun(results.slowLAeq, m_lAeqLimit) ||
                                                       isOverrun(results.slowLCeq, m_lCeqLimit));
-    // Lines that could not be written wait for the next try, the oldest given up beyond a week.
-    m_pendingLines.append(m_format.minuteLine(results, overrun));
-    if (m_pendingLines.size() > maxPendingLines)
-        m_pendingLines.removeFirst();
-    writePendingLines();
+    m_record->addLine(m_format.minuteLine(results, overrun));
+    writeWaiting();
 }
 
 void DataMusicRecordMgr::stopRecord()
 {
-    if (!m_pendingLines.isEmpty())
-        writePendingLines();
-    if (m_recordFile.isOpen()) {
-        RecordFormat::Summary summary;
-        summary.recordStart = m_recordStart;
-        summary.lastLineTime = m_lastLineTime;
-        summary.lAeqLimit = m_lAeqLimit;
-        summary.lAeqOverrunCount = m_lAeqOverrun.count;
-        summary.lAeqOverrunTime = lAeqOverrunTime();
-        summary.lCeqLimit = m_lCeqLimit;
-        summary.lCeqOverrunCount = m_lCeqOverrun.count;
-        summary.lCeqOverrunTime = lCeqOverrunTime();
-        summary.lineCount = m_lineCount;
-        if (!m_recordFile.insertBelowResults(m_format.summary(summary)))
-            reportFailure(
-                tr("The summary of the record could not be written into the file \"%1\" (%2). "
-                   "The file was left as it was.")
-                    .arg(QDir::toNativeSeparators(m_recordFile.fileName()), m_recordFile.errorString()));
+    if (m_record) {
+        m_record->setSummary(m_format.summary(summary()));
+        // Written now when it can be; else it waits with the records stopped before it.
+        m_unfinished.push_back(std::move(m_record));
+        writeWaiting();
     }
-    if (!m_pendingLines.isEmpty())
-        qDebug().noquote() << QStringLiteral("Minute lines of the record that never reached the file %1 : %2")
-                                  .arg(m_recordLocation.filePath)
-                                  .arg(m_pendingLines.size());
-    m_recordLocation = RecordFormat::Location();
-    m_pendingLines.clear();
     resetCounters();
+}
+
+void DataMusicRecordMgr::onRetryTimerTimeout()
+{
+    writeWaiting();
+}
+
+void DataMusicRecordMgr::writeWaiting()
+{
+    // The files that an earlier record still waits for: a later one must not write before it.
+    QSet<QString> waitedFor;
+    for (auto it = m_unfinished.begin(); it != m_unfinished.end();) {
+        RecordWriter& record = **it;
+        if (!waitedFor.contains(record.filePath()) && write(record)) {
+            it = m_unfinished.erase(it);
+            continue;
+        }
+        waitedFor.insert(record.filePath());
+        ++it;
+    }
+    if (m_record && !waitedFor.contains(m_record->filePath()))
+        write(*m_record);
+
+    if (m_unfinished.empty())
+        m_retryTimer.stop();
+    else if (!m_retryTimer.isActive())
+        m_retryTimer.start(timerInterval());
+    checkResumed();
+}
+
+bool DataMusicRecordMgr::write(RecordWriter& p_record)
+{
+    const bool written = p_record.write();
+    if (&p_record == m_record.get()) {
+        m_lineCount += p_record.linesJustWritten();
+        if (p_record.isFolderReady()) {
+            m_recordDir = QDir(p_record.location().folder);
+            m_recordFileName = p_record.filePath();
+        }
+    }
+    if (!written)
+        reportFailure(p_record);
+    return written;
+}
+
+void DataMusicRecordMgr::reportFailure(const RecordWriter& p_record)
+{
+    // Once until everything kept meanwhile is written: the minute lines try again every minute.
+    if (m_failureReported)
+        return;
+    const QString file = QDir::toNativeSeparators(p_record.filePath());
+    const QString reason = p_record.errorString();
+    QString message;
+    QString logged;
+    switch (p_record.failure()) {
+    case RecordWriter::Failure::None:
+        return;
+    case RecordWriter::Failure::Folder:
+        message = tr("The record is not being saved: the folder \"%1\" cannot be created. "
+                     "Trying again every minute.")
+                      .arg(QDir::toNativeSeparators(QDir::cleanPath(p_record.location().folder)));
+        logged = QStringLiteral("Record folder cannot be created : %1").arg(p_record.location().folder);
+        break;
+    case RecordWriter::Failure::Open:
+        message = tr("The record is not being saved: the file \"%1\" cannot be opened (%2). "
+                     "Trying again every minute.")
+                      .arg(file, reason);
+        logged = QStringLiteral("Record file cannot be opened : %1 (%2)").arg(p_record.filePath(), reason);
+        break;
+    case RecordWriter::Failure::Write:
+        message = tr("The record is not being saved: writing to the file \"%1\" failed (%2). "
+                     "The disk may be full. Trying again every minute.")
+                      .arg(file, reason);
+        logged = QStringLiteral("Record file cannot be written : %1 (%2)").arg(p_record.filePath(), reason);
+        break;
+    case RecordWriter::Failure::Summary:
+        message = tr("The summary of the record could not be written into the file \"%1\" (%2). "
+                     "The file was left as it was; trying again every minute.")
+                      .arg(file, reason);
+        logged =
+            QStringLiteral("Record summary cannot be written : %1 (%2)").arg(p_record.filePath(), reason);
+        break;
+    }
+    m_failureReported = true;
+    qWarning().noquote() << logged;
+    emit error(message);
+}
+
+void DataMusicRecordMgr::checkResumed()
+{
+    if (!m_failureReported || !m_unfinished.empty() || (m_record && !m_record->isUpToDate()))
+        return;
+    m_failureReported = false;
+    qInfo().noquote() << "Records written again : nothing waits for its file any more";
+    emit writingResumed(tr("Records are being saved again: everything kept while writing failed is now "
+                           "in the files."));
 }

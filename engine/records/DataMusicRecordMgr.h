@@ -2,8 +2,8 @@
 
 #include "processing/MusicCorrectionResults.h"
 #include "processing/MusicLevelResults.h"
-#include "records/RecordFile.h"
 #include "records/RecordFormat.h"
+#include "records/RecordWriter.h"
 #include "time/MonotonicClock.h"
 
 #include <QDateTime>
@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
+
+#include <list>
+#include <memory>
 
 class CorrectionResult;
 
@@ -42,15 +45,15 @@ public:
     // An overrun is a slow level more than this above its limit.
     static constexpr double overrunMargin = 0.5;
     // Minute lines kept while the file cannot be written: one week.
-    static constexpr int maxPendingLines = 7 * 24 * 60;
+    static constexpr int maxPendingLines = RecordWriter::maxPendingLines;
 
     // The one manager, created on first use and destroyed with the application object.
     static DataMusicRecordMgr* instance();
     // Destroys the manager (an open record file is closed without its summary); the next instance()
     // builds a new one. Tests use it for a fresh manager.
     static void destroyInstance();
-    // The interval of the minute lines for records started from now on; 0 restores 60000 ms. Tests
-    // only.
+    // The interval of the minute lines for records started from now on, and of the tries to finish
+    // records stopped on a full disk; 0 restores 60000 ms. Tests only.
     static void setRecordIntervalForTesting(int p_ms);
 
     ~DataMusicRecordMgr() override;
@@ -100,21 +103,28 @@ public:
     // Starts a new counting period: no record start, no overruns, no lines, minute timer stopped.
     void resetCounters();
     // Opens the record file of today (writing its header when it is new) and starts the minute
-    // lines. When the folder or the file cannot be made or written, error() says so and the record
-    // runs on: each minute line tries again, and the lines not yet written are kept until then.
+    // lines; a minute that ends before the record's own first results writes none. When the folder
+    // or the file cannot be made or written, error() says so and the record runs on: each minute
+    // line tries again, and the lines not yet written are kept until then.
     void startRecord();
     // Writes the lines still waiting and the summary of the record into the file and closes it,
-    // then resets the counters.
+    // then resets the counters. What cannot be written now (a full disk) is kept and tried again
+    // every minute while the program runs, before anything later goes into the same file.
     void stopRecord();
 
     // The state of the current record, for tests and diagnostics.
-    QString recordFileName() const { return m_recordFile.fileName(); }
-    bool isRecordFileOpen() const { return m_recordFile.isOpen(); }
+    QString recordFileName() const { return m_recordFileName; }
+    bool isRecordFileOpen() const { return m_record && m_record->isOpen(); }
     bool isRecordTimerActive() const { return m_recordTimer.isActive(); }
     int recordTimerInterval() const { return m_recordTimer.interval(); }
     int lineCount() const { return m_lineCount; }
-    // Minute lines waiting for a file that could not be written.
-    int pendingLineCount() const { return m_pendingLines.size(); }
+    // Minute lines of the current record waiting for a file that could not be written.
+    int pendingLineCount() const { return m_record ? m_record->pendingLineCount() : 0; }
+    // Stopped records whose lines or summary still wait for their file.
+    int unfinishedRecordCount() const { return int(m_unfinished.size()); }
+    bool isRetryTimerActive() const { return m_retryTimer.isActive(); }
+    // The time stamp of the results of the current record's last minute line (invalid before its
+    // first line), or of the last record's.
     QDateTime lastLineTime() const { return m_lastLineTime; }
     QChar separator() const { return m_format.separator(); }
 
@@ -127,9 +137,12 @@ signals:
     void lCeqOverrunTimeChanged();
     void lCeqOverrunCountChanged();
     // A record that cannot keep its data (folder or file not writable, disk full): a text for the
-    // user, through the translator. Once per failure: again only after a write has succeeded or a
-    // new record has started.
+    // user, through the translator. Once per failure: again only after everything kept meanwhile
+    // has been written.
     void error(const QString& p_message);
+    // Everything kept after a failure has been written: a text for the user, through the
+    // translator, so that the failure is not the last word on screen.
+    void writingResumed(const QString& p_message);
 
 public slots:
     // Record clock and overruns, once per second of a measurement.
@@ -160,19 +173,24 @@ private:
     CorrectionResult* newRow(int p_key, const QVariantList& p_values);
     QVariantList blankValues() const;
     RecordFormat::Header header() const;
-    // The record file open, its header written when it is new; false (reported) otherwise.
-    bool openRecordFile();
-    // Appends the lines waiting for the file.
-    void writePendingLines();
-    bool hasRecordTarget() const;
-    void reportWriteFailure();
-    void reportFailure(const QString& p_message);
-    void writeSucceeded();
+    RecordFormat::Summary summary() const;
+    // Writes what waits, the stopped records first, in the order they stopped: a record never
+    // writes into a file before an earlier one that still waits for it.
+    void writeWaiting();
+    // True when the record wrote everything that waited.
+    bool write(RecordWriter& p_record);
+    void reportFailure(const RecordWriter& p_record);
+    // Tells the user once everything kept since a reported failure has been written.
+    void checkResumed();
+    void onRetryTimerTimeout();
+    int timerInterval() const;
 
     QString m_eventName;
-    RecordFile m_recordFile;
-    RecordFormat::Location m_recordLocation; // of the running record; empty between records
-    QStringList m_pendingLines;              // minute lines not yet in the file
+    std::unique_ptr<RecordWriter> m_record;                // the running record; none between records
+    std::list<std::unique_ptr<RecordWriter>> m_unfinished; // stopped, still waiting for their file
+    QTimer m_retryTimer;                                   // tries them again while any waits
+    QString m_recordFileName;
+    QDateTime m_recordOpened; // local date and time at which the running record started
     bool m_failureReported = false;
     QDir m_baseDir;
     QDir m_recordDir;

@@ -160,8 +160,12 @@
         <translation>L&apos;enregistrement n&apos;est pas sauvegardé : l&apos;écriture dans le fichier « %1 » a échoué (%2). Le disque est peut-être plein. Nouvel essai chaque minute.</translation>
     </message>
     <message>
-        <source>The summary of the record could not be written into the file &quot;%1&quot; (%2). The file was left as it was.</source>
-        <translation>Le résumé de l&apos;enregistrement n&apos;a pu être écrit dans le fichier « %1 » (%2). Le fichier est resté tel quel.</translation>
+        <source>The summary of the record could not be written into the file &quot;%1&quot; (%2). The file was left as it was; trying again every minute.</source>
+        <translation>Le résumé de l&apos;enregistrement n&apos;a pu être écrit dans le fichier « %1 » (%2). Le fichier est resté tel quel ; nouvel essai chaque minute.</translation>
+    </message>
+    <message>
+        <source>Records are being saved again: everything kept while writing failed is now in the files.</source>
+        <translation>Les enregistrements sont de nouveau sauvegardés : tout ce qui a été gardé pendant l&apos;échec de l&apos;écriture est maintenant dans les fichiers.</translation>
     </message>
 </context>
 <context>
@@ -575,6 +579,14 @@
     <message>
         <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
         <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
+    </message>
+    <message>
+        <source>Concert planned : The room measuring cannot start while a concert waits for its start time. Leave the concert mode first.</source>
+        <translation>Concert programmé : La mesure salle ne peut pas démarrer tant qu&apos;un concert attend son heure de début. Quittez d&apos;abord le mode concert.</translation>
+    </message>
+    <message>
+        <source>Concert cancelled : The room was changed while the concert waited for its start time. Choose the concert mode again.</source>
+        <translation>Concert annulé : La salle a été changée pendant que le concert attendait son heure de début. Choisissez de nouveau le mode concert.</translation>
     </message>
 </context>
 <context>

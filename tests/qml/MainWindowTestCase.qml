@@ -73,6 +73,7 @@ TestCase {
         QMLAudio.recordMode = RecordMode.Undefined
         QMLAudio.audioMeasuring = false
         QMLAudio.audioRecording = false
+        QMLAudio.concertArmed = false
         QMLAudio.recordState = RecordState.ReadyForMeasurement
         QMLAudio.eventName = ""
         QMLAudio.screenshotDir = TestSupport.newFolder()

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "audio/ConcertWindow.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -273,6 +274,165 @@ private slots:
         QVERIFY(!facade->audioMeasuring());
         QVERIFY(!facade->audioRecording());
         QVERIFY(!facade->isConcertEndArmed());
+    }
+
+    void refusedStartRecordsNothing_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        const QString otherVenue =
+            QStringLiteral("Measurement refused : The loaded calibration was made for another venue or room. "
+                           "Run the correction procedure for this room.");
+        const QString noCalibration = QStringLiteral(
+            "Wrong device : Ensure that the calibrated device is the same as the current one.");
+        QTest::newRow("at once, calibration of another venue") << false << "venue renamed" << otherVenue;
+        QTest::newRow("at once, no calibration") << false << "no calibration" << noCalibration;
+        QTest::newRow("window start, calibration of another venue") << true << "venue renamed" << otherVenue;
+        QTest::newRow("window start, no calibration") << true << "no calibration" << noCalibration;
+    }
+
+    // A concert whose measurement the level module refuses opens no record and writes nothing,
+    // not even after an evening of rehearsals: the refusal is shown, the concert mode left (the
+    // user may choose it again once the room's calibration is right), measuring off, nothing armed.
+    void refusedStartRecordsNothing()
+    {
+        QFETCH(bool, window);
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        if (window)
+            enableWindow(QStringLiteral("20:00"), QStringLiteral("23:00"));
+        else
+            ApplicationSettings::instance()->setRecordTimerEnabled(false);
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        // A rehearsal first: its last second must not reach a record.
+        facade->setRecordMode(Mode::Rehearsals);
+        FacadeFixture::feed(*facade, FacadeFixture::second(time.now(), 97.0, 110.0));
+        facade->setRecordMode(Mode::Undefined);
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        if (refusal == "venue renamed") {
+            ApplicationSettings::instance()->setEstablishment(QStringLiteral("Other club"));
+        } else {
+            // The room's calibration gone and the room loaded again: nothing to measure with.
+            LevelTest::clearCalibrationFolder();
+            facade->setRecordState(M::Undefined);
+        }
+        const M::State stateBefore = facade->recordState();
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+        QSignalSpy recording(facade.get(), &QMLAudioInterface::audioRecordingChanged);
+
+        facade->setRecordMode(Mode::Concert);
+        if (window) {
+            QVERIFY(facade->concertArmed());
+            time.advanceMs(hourMs);
+        }
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), message);
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QVERIFY(!facade->audioMeasuring());
+        QVERIFY(!facade->audioRecording());
+        QCOMPARE(recording.count(), 0);
+        QCOMPARE(facade->recordState(), stateBefore);
+        QVERIFY(!facade->concertArmed());
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        QVERIFY(!records->isRecordFileOpen());
+        QVERIFY(!records->isRecordTimerActive());
+        QVERIFY(!QFileInfo::exists(FreshStore::desktop() + QStringLiteral("/VELMIRA")));
+
+        // The rest of the evening and the window's end change nothing.
+        time.advanceMs(6 * hourMs);
+        QCOMPARE(recording.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!QFileInfo::exists(FreshStore::desktop() + QStringLiteral("/VELMIRA")));
+    }
+
+    void roomChangeWhileArmed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("another room chosen") << "choose" << true;
+        QTest::newRow("a room added, the same one chosen") << "add" << false;
+    }
+
+    // The concert starts in the room it was chosen in: another room chosen while it waits leaves
+    // the concert mode, with a message; adding a room (the same one still chosen) changes nothing.
+    void roomChangeWhileArmed()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, cancelled);
+        enableWindow(QStringLiteral("20:00"), QStringLiteral("23:00"));
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        QSignalSpy armed(facade.get(), &QMLAudioInterface::concertArmedChanged);
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->concertArmed());
+        QCOMPARE(armed.count(), 1);
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->addRoom(QStringLiteral("A cellar"));
+        if (change == "choose")
+            settings->setRoomIndex(settings->roomIndex() == 0 ? 1 : 0);
+        QCOMPARE(settings->currentRoom() == FacadeFixture::room(), !cancelled);
+        QCOMPARE(facade->concertArmed(), !cancelled);
+        QCOMPARE(facade->recordMode(), cancelled ? Mode::Undefined : Mode::Concert);
+        QCOMPARE(errors.count(), cancelled ? 1 : 0);
+        if (cancelled) {
+            QCOMPARE(
+                errors.at(0).at(0).toString(),
+                QStringLiteral("Concert cancelled : The room was changed while the concert waited for its "
+                               "start time. Choose the concert mode again."));
+            QCOMPARE(armed.count(), 2);
+            QVERIFY(!facade->isConcertEndArmed());
+            QCOMPARE(facade->recordState(), M::Idle); // the new room has no calibration
+        }
+
+        time.advanceMs(hourMs);
+        QCOMPARE(facade->audioRecording(), !cancelled);
+        QCOMPARE(facade->audioMeasuring(), !cancelled);
+        QCOMPARE(QFile::exists(eventFile(day)), !cancelled);
+        QCOMPARE(errors.count(), cancelled ? 1 : 0);
+    }
+
+    // While a concert waits, no room step starts: it would replace the calibration the concert is
+    // to measure with, and the concert's start would break into it. The concert then starts and
+    // ends as planned.
+    void roomStepRefusedWhileArmed()
+    {
+        enableWindow(QStringLiteral("20:00"), QStringLiteral("23:00"));
+        ManualTime time(at(0, 19));
+        auto facade = concertFacade();
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->concertArmed());
+        const QMap<QString, QByteArray> calibrations = LevelTest::calibrationFolderSnapshot();
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+
+        facade->setRecordState(M::RoomCalibration);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(
+            errors.at(0).at(0).toString(),
+            QStringLiteral("Concert planned : The room measuring cannot start while a concert waits for its "
+                           "start time. Leave the concert mode first."));
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        QVERIFY(!facade->audioMeasuring());
+        QCOMPARE(LevelTest::calibrationFolderSnapshot(), calibrations);
+        QVERIFY(DataMusicRecordMgr::instance()->correctionDateTime().isValid());
+
+        time.advanceMs(hourMs);
+        QVERIFY(!facade->concertArmed());
+        QCOMPARE(facade->recordState(), M::Measurement);
+        QVERIFY(facade->audioRecording());
+        time.advanceMs(3 * hourMs);
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        QCOMPARE(errors.count(), 1);
+
+        // With no concert waiting, the room step starts again.
+        facade->setRecordState(M::RoomCalibration);
+        QCOMPARE(facade->recordState(), M::RoomCalibration);
     }
 
     // Without the window the concert starts at once and nothing is armed.

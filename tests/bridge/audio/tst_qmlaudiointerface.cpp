@@ -342,6 +342,99 @@ private slots:
         QCOMPARE(records->lCeqOverrunCount(), 0);
     }
 
+    void limitsFollowTheSettings_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("lAeqLimit");
+        QTest::addColumn<double>("lCeqLimit");
+        QTest::addColumn<int>("lAeqOverruns");
+        QTest::addColumn<int>("lCeqOverruns");
+        QTest::newRow("adult to child") << "child" << 94.0 << 104.0 << 1 << 1;
+        QTest::newRow("adult dB(A) limit lowered") << "adult A 96" << 96.0 << 118.0 << 1 << 0;
+        QTest::newRow("adult dB(C) limit lowered") << "adult C 105" << 102.0 << 105.0 << 0 << 1;
+        QTest::newRow("child limits edited while adult") << "child A 90" << 102.0 << 118.0 << 0 << 0;
+    }
+
+    // The adult/child switch or a limit edited during a rehearsal: the record manager counts the
+    // overruns against the limits in force, those the shown colours use.
+    void limitsFollowTheSettings()
+    {
+        QFETCH(QString, change);
+        QFETCH(double, lAeqLimit);
+        QFETCH(double, lCeqLimit);
+        QFETCH(int, lAeqOverruns);
+        QFETCH(int, lCeqOverruns);
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->setAdultModeEnabled(true);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setRecordMode(Mode::Rehearsals);
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        emitLevels(*facade, levels(start, 98.0, 110.0));
+        time.advanceMs(1000 * 1000);
+        emitLevels(*facade, levels(start.addSecs(1000), 98.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 0);
+        QCOMPARE(records->lCeqOverrunCount(), 0);
+
+        if (change == "child")
+            settings->setAdultModeEnabled(false);
+        else if (change == "adult A 96")
+            settings->setAdultMaxdBA(96.0);
+        else if (change == "adult C 105")
+            settings->setAdultMaxdBC(105.0);
+        else if (change == "child A 90")
+            settings->setChildMaxdBA(90.0);
+        QCOMPARE(records->lAeqLimit(), lAeqLimit);
+        QCOMPARE(records->lCeqLimit(), lCeqLimit);
+        QCOMPARE(records->lAeqLimit(), settings->currentMaxdBA());
+        QCOMPARE(records->lCeqLimit(), settings->currentMaxdBC());
+        emitLevels(*facade, levels(start.addSecs(1001), 98.1, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), lAeqOverruns);
+        QCOMPARE(records->lCeqOverrunCount(), lCeqOverruns);
+        QCOMPARE(facade->slowLAeqThemeIndex(), lAeqOverruns > 0 ? 3 : 1);
+    }
+
+    // A rehearsal counts only its own overruns: one stopped in the middle of an overrun and one
+    // started an hour later, loud at once, shows no overrun and no duration until its own slow
+    // window has filled. A concert's record still starts its own count.
+    void rehearsalCountsOnlyItsOwnOverruns()
+    {
+        ApplicationSettings::instance()->setAdultModeEnabled(true);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        facade->setRecordMode(Mode::Rehearsals);
+        emitLevels(*facade, levels(start, 98.0, 110.0));
+        time.advanceMs(1001 * 1000);
+        emitLevels(*facade, levels(start.addSecs(1001), 106.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 1);
+        time.advanceMs(30 * 1000);
+        facade->setRecordMode(Mode::Undefined);
+
+        time.advanceMs(3600 * 1000);
+        const QDateTime later = time.now();
+        facade->setRecordMode(Mode::Rehearsals);
+        QCOMPARE(records->lAeqOverrunCount(), 0);
+        QCOMPARE(records->lAeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(records->recordTime(), QTime(0, 0));
+        for (int s = 0; s < 10; ++s) {
+            time.advanceMs(1000);
+            emitLevels(*facade, levels(later.addSecs(s), 106.0, 110.0));
+        }
+        QCOMPARE(records->lAeqOverrunCount(), 0);
+        QCOMPARE(records->lAeqOverrunTime(), QTime(0, 0));
+        QCOMPARE(records->recordTime(), QTime(0, 0, 9));
+        facade->setRecordMode(Mode::Undefined);
+
+        facade->setEventName(QStringLiteral("Gala"));
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->audioRecording());
+        QCOMPARE(records->recordTime(), QTime(0, 0));
+        QVERIFY(!records->recordStart().isValid());
+    }
+
     // Neither recording nor rehearsing: the four values and their levels read 0, announced on every
     // result in a fixed order, and nothing is charted.
     void notRecordingShowsNothing()
@@ -466,6 +559,88 @@ private slots:
         QVERIFY(!at(1, 75.0));
         QCOMPARE(facade->recordMode(), Mode::Automatic);
         QVERIFY(facade->audioMeasuring());
+    }
+
+    // Results that stop while loud (the microphone or its server gone) count as below the trigger:
+    // the automatic record stops the trigger time after the second that did not come, with its
+    // summary, instead of running for hours on the last loud second. Loud results afterwards start
+    // a new count.
+    void automaticRecordStopsWhenResultsStop()
+    {
+        ApplicationSettings::instance()->setContinuousModeTriggerValue(75);
+        ApplicationSettings::instance()->setContinuousModeTriggerTime(5);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setRecordMode(Mode::Automatic);
+        const auto loudSecond = [&] {
+            time.advanceMs(1000);
+            FacadeFixture::feed(*facade, FacadeFixture::second(time.now(), 90.0, 100.0));
+        };
+        for (int s = 0; s < 7; ++s)
+            loudSecond();
+        QVERIFY(facade->audioRecording());
+        const QString file =
+            FreshStore::desktop() + QStringLiteral("/VELMIRA/continuous/2025/3/5/20250305.txt");
+
+        // Nothing more comes: a second missing, then the trigger time.
+        time.advanceMs(QMLAudioInterface::missingResultMs + 5000 - 1);
+        QVERIFY(facade->audioRecording());
+        time.advanceMs(1);
+        QVERIFY(!facade->audioRecording());
+        QCOMPARE(facade->recordMode(), Mode::Automatic);
+        QVERIFY(facade->audioMeasuring());
+        QVERIFY(fileLines(file).contains(QStringLiteral("NbLignes;0")));
+
+        // Hours later the results come back loud: a new record after the trigger time only.
+        time.advanceMs(5 * 3600 * 1000);
+        QVERIFY(!facade->audioRecording());
+        for (int s = 0; s < 6; ++s)
+            loudSecond();
+        QVERIFY(!facade->audioRecording());
+        loudSecond();
+        QVERIFY(facade->audioRecording());
+        // Results every second keep it running.
+        for (int s = 0; s < 60; ++s)
+            loudSecond();
+        QVERIFY(facade->audioRecording());
+    }
+
+    // A concert after an earlier one, for which no result comes (the capture stopped delivering):
+    // its minutes write nothing of the earlier concert, and its summary says when it ran.
+    void concertWithoutResultsAfterAnother()
+    {
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        facade->setEventName(QStringLiteral("Gala"));
+        facade->setRecordMode(Mode::Concert);
+        time.advanceMs(1000);
+        FacadeFixture::feed(*facade, FacadeFixture::second(time.now(), 96.0, 110.0));
+        records->onRecordTimerTimeout();
+        facade->setRecordMode(Mode::Undefined);
+        const QString file = FreshStore::desktop() +
+                             QStringLiteral("/VELMIRA/events/2025/3/5/Gala/Measurements_20250305_Gala.txt");
+        const QRegularExpression minuteLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3};"));
+        QCOMPARE(fileLines(file).filter(minuteLine).size(), 1);
+
+        time.advanceMs(3600 * 1000);
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->audioRecording());
+        for (int minute = 0; minute < 28; ++minute) {
+            time.advanceMs(60 * 1000);
+            records->onRecordTimerTimeout();
+        }
+        QCOMPARE(facade->elapsedTime(), 0);
+        facade->setRecordMode(Mode::Undefined);
+        const QStringList lines = fileLines(file);
+        QCOMPARE(lines.filter(minuteLine).size(), 1);
+        const int newest = lines.indexOf(QStringLiteral("Resultats")) + 1;
+        QCOMPARE(lines.at(newest), QStringLiteral("Date;05/03/2025"));
+        QCOMPARE(lines.at(newest + 2), QStringLiteral("Debut;21:00:01"));
+        QCOMPARE(lines.at(newest + 3), QStringLiteral("Fin;21:28:01"));
+        QCOMPARE(lines.at(newest + 12), QStringLiteral("NbLignes;0"));
     }
 
     void eventName_data()

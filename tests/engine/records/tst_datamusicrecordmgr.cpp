@@ -113,12 +113,13 @@ private slots:
         QCOMPARE(ownProperties(DataMusicRecordMgr::staticMetaObject),
                  QStringList({"correctionName", "correctionDateTime", "recordTime", "lAeqOverrunTime",
                               "lAeqOverrunCount", "lCeqOverrunTime", "lCeqOverrunCount"}));
-        QCOMPARE(ownMethods(DataMusicRecordMgr::staticMetaObject),
-                 QStringList({"correctionNameChanged()", "correctionDateTimeChanged()", "recordTimeChanged()",
-                              "lAeqOverrunTimeChanged()", "lAeqOverrunCountChanged()",
-                              "lCeqOverrunTimeChanged()", "lCeqOverrunCountChanged()", "error(QString)",
-                              "onMusicLevelResultsReady(MusicLevelResults)", "onRecordTimerTimeout()",
-                              "onMusicCorrectionResultsReady(MusicCorrectionResults)"}));
+        QCOMPARE(
+            ownMethods(DataMusicRecordMgr::staticMetaObject),
+            QStringList({"correctionNameChanged()", "correctionDateTimeChanged()", "recordTimeChanged()",
+                         "lAeqOverrunTimeChanged()", "lAeqOverrunCountChanged()", "lCeqOverrunTimeChanged()",
+                         "lCeqOverrunCountChanged()", "error(QString)", "writingResumed(QString)",
+                         "onMusicLevelResultsReady(MusicLevelResults)", "onRecordTimerTimeout()",
+                         "onMusicCorrectionResultsReady(MusicCorrectionResults)"}));
         QCOMPARE(ownProperties(CorrectionResult::staticMetaObject), QStringList({"label", "measureList"}));
         QCOMPARE(ownMethods(CorrectionResult::staticMetaObject),
                  QStringList({"labelChanged()", "measureListChanged()", "label()", "setLabel(QString)",

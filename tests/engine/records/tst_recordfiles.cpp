@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <memory>
+
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
@@ -29,6 +31,14 @@ QByteArray withoutLines(const QByteArray& p_text, int p_first, int p_count)
     QList<QByteArray> lines = p_text.split('\n');
     lines.erase(lines.begin() + p_first - 1, lines.begin() + p_first - 1 + p_count);
     return lines.join('\n');
+}
+
+int summaryCount(const QList<QByteArray>& p_lines)
+{
+    int count = 0;
+    for (const QByteArray& line : p_lines)
+        count += line.startsWith("NbLignes;") ? 1 : 0;
+    return count;
 }
 
 QList<QByteArray> linesOf(const QByteArray& p_text)
@@ -88,6 +98,13 @@ class TestRecordFiles : public QObject
     {
         m_manager->onMusicLevelResultsReady(levels(p_time, 80, 90));
         m_manager->onRecordTimerTimeout();
+    }
+
+    // The newest summary of a continuous file: the 14 lines below "Resultats".
+    QList<QByteArray> newestSummary(const QString& p_file) const
+    {
+        const QList<QByteArray> lines = linesOf(readFile(p_file));
+        return lines.mid(lines.indexOf("Resultats") + 1, 14);
     }
 
     // A record whose first results come at p_start, on the wall clock as well.
@@ -164,7 +181,8 @@ private slots:
     }
 
     // An English event file with RecordIntegrationTime 300 and SlowIntegrationTime 600 and no
-    // calibration: a record without results, then one stopped within its first minute.
+    // calibration: a record without results (its summary runs from its start to its stop), then one
+    // stopped within its first minute (its summary ends with its last results).
     void eventRecordsStoppedInTheirFirstMinute()
     {
         prepare(english(), QStringLiteral("event"));
@@ -182,6 +200,54 @@ private slots:
         QCOMPARE(readFile(path(file)), fixture(QStringLiteral("event-english.txt")));
         QCOMPARE(m_manager->recordDir().absolutePath(),
                  path(QStringLiteral("VELMIRA/events/2025/3/7/Fete d'ete")));
+    }
+
+    // A record after another that gets no results of its own (the capture stopped delivering)
+    // writes no minute line, rather than the last second of the record before; its summary still
+    // tells when it ran. A later record writes from its own first results on.
+    void recordHoldsOnlyItsOwnSeconds()
+    {
+        prepare(french(), QStringLiteral("own-seconds"));
+        const QString file = path(continuousFile);
+        startWithResults(at(18, 0, 0));
+        lineAt(at(18, 53, 14, 177));
+        m_manager->stopRecord();
+        const QList<QByteArray> earlierLines = minuteLinesOf(file);
+        QCOMPARE(earlierLines, QList<QByteArray>{"18:53:14.177;0"});
+
+        setClock(at(19, 0, 0));
+        m_manager->startRecord();
+        for (int minute = 1; minute <= 28; ++minute) {
+            setClock(at(19, minute, 0));
+            m_manager->onRecordTimerTimeout();
+        }
+        QCOMPARE(minuteLinesOf(file), earlierLines);
+        QCOMPARE(m_manager->lineCount(), 0);
+        QCOMPARE(m_manager->pendingLineCount(), 0);
+        setClock(at(19, 28, 30));
+        m_manager->stopRecord();
+        QList<QByteArray> summary = newestSummary(file);
+        QCOMPARE(summary.at(0), QByteArray("Date;07/03/2025"));
+        QCOMPARE(summary.at(2), QByteArray("Debut;19:00:00"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;19:28:30"));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;0"));
+
+        // Results come only in the second minute of the next record.
+        setClock(at(20, 0, 0));
+        m_manager->startRecord();
+        m_manager->onRecordTimerTimeout();
+        setClock(at(20, 1, 30));
+        m_manager->onMusicLevelResultsReady(levels(at(20, 1, 30), 81, 91));
+        setClock(at(20, 2, 0));
+        m_manager->onRecordTimerTimeout();
+        m_manager->onRecordTimerTimeout(); // no new results: the record's own latest again
+        m_manager->stopRecord();
+        const QList<QByteArray> ownLines{"20:01:30.000;0", "20:01:30.000;0"};
+        QCOMPARE(minuteLinesOf(file), earlierLines + ownLines);
+        summary = newestSummary(file);
+        QCOMPARE(summary.at(2), QByteArray("Debut;20:01:30"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;20:01:30"));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;2"));
     }
 
     void recordPastMidnightStaysInItsDay()
@@ -596,7 +662,8 @@ private slots:
         QVERIFY(errors.at(0).at(0).toString().startsWith(
             QStringLiteral("The summary of the record could not be written into the file \"%1\" (")
                 .arg(QDir::toNativeSeparators(file))));
-        QVERIFY(errors.at(0).at(0).toString().endsWith(QStringLiteral("). The file was left as it was.")));
+        QVERIFY(errors.at(0).at(0).toString().endsWith(
+            QStringLiteral("). The file was left as it was; trying again every minute.")));
 #else
         QSKIP("needs a file-size limit");
 #endif
@@ -659,6 +726,197 @@ private slots:
 #else
         QSKIP("needs Linux capabilities to enforce permissions for root");
 #endif
+    }
+
+    // ---- a disk that fills and is freed again ----------------------------------------------------
+
+    // Mounts a small disk below the test's base folder and records below it. Returns false when
+    // this process may not mount one.
+    bool recordOnSmallDisk(std::unique_ptr<SmallDisk>& p_disk)
+    {
+#if defined(Q_OS_LINUX)
+        p_disk = std::make_unique<SmallDisk>(m_base + QStringLiteral("/disk"), 64 * 1024);
+        if (!p_disk->isActive())
+            return false;
+        m_base = p_disk->folder() + QStringLiteral("/desktop");
+        m_manager->setBaseDir(QDir(m_base));
+        return true;
+#else
+        Q_UNUSED(p_disk)
+        return false;
+#endif
+    }
+
+    // The time of the p_minute-th minute line of the records that meet a full disk.
+    static QDateTime minuteOfFullDisk(int p_minute)
+    {
+        return at(21, 0, 0).addSecs(60 * p_minute);
+    }
+
+    // Minute lines, one a minute from the p_minute-th on, until one finds the disk full; returns
+    // the number of the next one.
+    int linesUntilTheDiskIsFull(QSignalSpy& p_errors, int p_minute)
+    {
+        while (p_errors.isEmpty() && p_minute < 2000)
+            lineAt(minuteOfFullDisk(p_minute++));
+        return p_minute;
+    }
+
+    // A disk that fills during a record and is freed only after its stop: the failure is said
+    // once, the lines and the summary wait, and the manager's own timer writes them, once, as soon
+    // as there is room. Then the user is told that it works again.
+    void recordStoppedOnAFullDiskIsFinishedWhenThereIsRoom()
+    {
+        prepare(french(), QStringLiteral("finished-later"));
+        std::unique_ptr<SmallDisk> disk;
+        if (!recordOnSmallDisk(disk))
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        QSignalSpy resumed(m_manager, &DataMusicRecordMgr::writingResumed);
+        const QString file = path(continuousFile);
+        startWithResults(at(21, 0, 0));
+        lineAt(at(21, 1, 0));
+        QCOMPARE(minuteLinesOf(file).size(), 1);
+
+        QVERIFY(disk->fill());
+        // The lines go on into what the file's last block has left, then find the disk full.
+        int minute = linesUntilTheDiskIsFull(errors, 2);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(
+            errors.at(0).at(0).toString().startsWith(
+                QStringLiteral("The record is not being saved: writing to the file \"%1\" failed (No space "
+                               "left on device).")
+                    .arg(QDir::toNativeSeparators(file))),
+            qPrintable(errors.at(0).at(0).toString()));
+        lineAt(minuteOfFullDisk(minute++));
+        const int lines = minute - 1;
+        QCOMPARE(m_manager->pendingLineCount(), 2);
+        const QByteArray before = readFile(file);
+
+        // Tried again every 20 ms from the stop on.
+        DataMusicRecordMgr::setRecordIntervalForTesting(20);
+        setClock(minuteOfFullDisk(minute));
+        m_manager->stopRecord();
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(m_manager->unfinishedRecordCount(), 1);
+        QVERIFY(m_manager->isRetryTimerActive());
+        QCOMPARE(errors.count(), 1);
+
+        QVERIFY(disk->makeRoom());
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->unfinishedRecordCount(), 0, 30000);
+        QVERIFY(!m_manager->isRetryTimerActive());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(resumed.at(0).at(0).toString(),
+                 QStringLiteral("Records are being saved again: everything kept while writing failed is now "
+                                "in the files."));
+        QList<QByteArray> expected;
+        for (int i = 1; i <= lines; ++i)
+            expected.append(minuteOfFullDisk(i).toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1() + ";0");
+        QCOMPARE(minuteLinesOf(file), expected);
+        const QByteArray text = readFile(file);
+        QCOMPARE(text.count("NbLignes;"), 1);
+        const QList<QByteArray> summary = newestSummary(file);
+        QCOMPARE(summary.at(2), QByteArray("Debut;21:00:00"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;") + expected.last().left(8));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;") + QByteArray::number(lines));
+        QVERIFY(text.contains("NbLignes;" + QByteArray::number(lines) + "\r\n\r\nCorrection\r\n"));
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+        DataMusicRecordMgr::setRecordIntervalForTesting(0);
+    }
+
+    // The program ends before the next try: the space that came back meanwhile still gets the
+    // record's summary.
+    void recordStoppedOnAFullDiskIsFinishedAtExit()
+    {
+        prepare(french(), QStringLiteral("finished-at-exit"));
+        std::unique_ptr<SmallDisk> disk;
+        if (!recordOnSmallDisk(disk))
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        startWithResults(at(21, 0, 0));
+        lineAt(at(21, 1, 0));
+        QVERIFY(disk->fill());
+        const int lines = linesUntilTheDiskIsFull(errors, 2) - 1;
+        m_manager->stopRecord();
+        QCOMPARE(m_manager->unfinishedRecordCount(), 1);
+        const QString file = path(continuousFile);
+        QVERIFY(!readFile(file).contains("NbLignes"));
+
+        QVERIFY(disk->makeRoom());
+        DataMusicRecordMgr::destroyInstance();
+        m_manager = nullptr;
+        QCOMPARE(minuteLinesOf(file).size(), lines);
+        QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;") + QByteArray::number(lines));
+    }
+
+    void laterRecordWhileAnEarlierWaits_data()
+    {
+        QTest::addColumn<QString>("event"); // of the later record; none: the same continuous file
+        QTest::newRow("into the same file") << QString();
+        QTest::newRow("into a file of its own") << QStringLiteral("Gala");
+    }
+
+    // The earlier record, stopped on the full disk, is finished at the later record's first minute
+    // line with room, before that line: in a shared file its lines come first and its summary
+    // below the later one's; a file of its own never gets the earlier record's summary.
+    void laterRecordWhileAnEarlierWaits()
+    {
+        QFETCH(QString, event);
+        prepare(french(), QStringLiteral("later-record"));
+        std::unique_ptr<SmallDisk> disk;
+        if (!recordOnSmallDisk(disk))
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        QSignalSpy resumed(m_manager, &DataMusicRecordMgr::writingResumed);
+        const QString earlierFile = path(continuousFile);
+        startWithResults(at(21, 0, 0));
+        lineAt(at(21, 1, 0));
+        QVERIFY(disk->fill());
+        const int earlierLines = linesUntilTheDiskIsFull(errors, 2) - 1;
+        setClock(minuteOfFullDisk(earlierLines + 1));
+        m_manager->stopRecord();
+        QCOMPARE(m_manager->unfinishedRecordCount(), 1);
+
+        m_manager->setEventName(event);
+        startWithResults(at(23, 0, 0));
+        lineAt(at(23, 1, 0));
+        QCOMPARE(m_manager->unfinishedRecordCount(), 1);
+        QCOMPARE(m_manager->lineCount(), 0);
+        QVERIFY(disk->makeRoom());
+        lineAt(at(23, 2, 0));
+        QCOMPARE(m_manager->unfinishedRecordCount(), 0);
+        QCOMPARE(m_manager->lineCount(), 2);
+        QCOMPARE(resumed.count(), 1);
+        QCOMPARE(errors.count(), 1);
+        m_manager->stopRecord();
+
+        QList<QByteArray> earlierStamps;
+        for (int i = 1; i <= earlierLines; ++i)
+            earlierStamps.append(minuteOfFullDisk(i).toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1() +
+                                 ";0");
+        const QList<QByteArray> laterStamps{"23:01:00.000;0", "23:02:00.000;0"};
+        const QString laterFile =
+            event.isEmpty()
+                ? earlierFile
+                : path(QStringLiteral("VELMIRA/events/2025/3/7/Gala/Measurements_20250307_Gala.txt"));
+        QList<QByteArray> earlier = linesOf(readFile(earlierFile));
+        QList<QByteArray> later = linesOf(readFile(laterFile));
+        if (event.isEmpty()) {
+            QCOMPARE(minuteLinesOf(earlierFile), earlierStamps + laterStamps);
+            // Newest summary first.
+            const int results = earlier.indexOf("Resultats");
+            QCOMPARE(earlier.at(results + 3), QByteArray("Debut;23:00:00"));
+            QCOMPARE(earlier.at(results + 14 + 3), QByteArray("Debut;21:00:00"));
+            QCOMPARE(earlier.at(results + 14 + 14 + 1), QByteArray("Correction"));
+        } else {
+            QCOMPARE(minuteLinesOf(earlierFile), earlierStamps);
+            QCOMPARE(minuteLinesOf(laterFile), laterStamps);
+            QCOMPARE(earlier.count("Debut;21:00:00"), 1);
+            QCOMPARE(later.count("Debut;23:00:00"), 1);
+            QCOMPARE(summaryCount(later), 1);
+        }
+        QCOMPARE(summaryCount(earlier), event.isEmpty() ? 2 : 1);
     }
 
     // A process killed during a record keeps every minute line that it had written.

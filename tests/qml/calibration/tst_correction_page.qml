@@ -60,6 +60,7 @@ MainWindowTestCase {
         resetFacades()
         removeAllRooms()
         AppSettings.establishment = ""
+        AppSettings.recordTimerEnabled = false
     }
 
     function openPage() {
@@ -91,7 +92,11 @@ MainWindowTestCase {
             { tag: "all there", calibrated: true, venue: "Club", room: true, enabled: true },
             { tag: "microphone not calibrated", calibrated: false, venue: "Club", room: true, enabled: false },
             { tag: "no venue", calibrated: true, venue: "", room: true, enabled: false },
-            { tag: "no room", calibrated: true, venue: "Club", room: false, enabled: false }
+            { tag: "no room", calibrated: true, venue: "Club", room: false, enabled: false },
+            // Its start would break into the step, which would replace the calibration it is to
+            // measure with.
+            { tag: "a concert waiting for its start", calibrated: true, venue: "Club", room: true,
+              armed: true, enabled: false }
         ]
     }
 
@@ -100,8 +105,21 @@ MainWindowTestCase {
         AppSettings.establishment = data.venue
         if (!data.room)
             removeAllRooms()
+        QMLAudio.recordState = RecordState.ReadyForMeasurement
+        AppSettings.recordTimerEnabled = !!data.armed
+        if (data.armed)
+            QMLAudio.recordMode = RecordMode.Concert
+        compare(QMLAudio.concertArmed, !!data.armed)
         openPage()
         compare(control("roomCalibrationButton").enabled, data.enabled)
+        if (data.armed) {
+            waitForItemPolished(page)
+            var path = TestSupport.reviewFolder() + "/correction_page_concert_waiting.png"
+            verify(TestSupport.saveWindowImage(path), path)
+            // Enabled again once the concert no longer waits.
+            QMLAudio.recordMode = RecordMode.Undefined
+            verify(control("roomCalibrationButton").enabled)
+        }
     }
 
     // Which buttons take input, and what they show, in each record state.

@@ -9,6 +9,8 @@ QtObject {
     property int recordState: RecordState.ReadyForMeasurement
     property bool audioMeasuring: false
     property bool audioRecording: false
+    // A concert waits for its time window.
+    property bool concertArmed: false
     property string eventName: ""
     property string screenshotDir: ""
     // The Correction page's: the uncorrected levels of the last second, the running time of the
@@ -38,14 +40,17 @@ QtObject {
     onRecordModeChanged: {
         switch (recordMode) {
         case RecordMode.Undefined:
+            concertArmed = false
             audioMeasuring = false
             recordState = RecordState.ReadyForMeasurement
             audioRecording = false
             break
         case RecordMode.Concert:
             // A concert with its time window waits for the window to open.
-            if (AppSettings.recordTimerEnabled)
+            if (AppSettings.recordTimerEnabled) {
+                concertArmed = true
                 break
+            }
             audioMeasuring = true
             recordState = RecordState.Measurement
             audioRecording = true

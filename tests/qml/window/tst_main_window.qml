@@ -455,6 +455,27 @@ MainWindowTestCase {
         compare(takeMessage(), message)
     }
 
+    // A record that cannot be written says so; once everything kept meanwhile has been written,
+    // the message that says so takes the failure's place on screen.
+    function test_recordWritingResumed() {
+        openWindow()
+        var failure = qsTranslate("DataMusicRecordMgr", "The record is not being saved: writing to the file \"%1\" failed (%2). The disk may be full. Trying again every minute.")
+                .arg("/home/u/Bureau/VELMIRA/continuous/2025/3/7/20250307.txt").arg("No space left on device")
+        var resumed = qsTranslate("DataMusicRecordMgr", "Records are being saved again: everything kept while writing failed is now in the files.")
+        verify(resumed.indexOf("de nouveau sauvegardés") >= 0, resumed)
+        DataMusicRecordMgr.error(failure)
+        var dialog = find("infoDialog")
+        tryCompare(dialog, "opened", true)
+        compare(dialogText(dialog), failure)
+        DataMusicRecordMgr.writingResumed(resumed)
+        compare(dialogText(dialog), resumed)
+        verify(dialog.opened)
+        waitForItemPolished(dialog.contentItem)
+        var path = TestSupport.reviewFolder() + "/record_writing_resumed.png"
+        verify(TestSupport.saveWindowImage(path), path)
+        compare(takeMessage(), resumed)
+    }
+
     function test_duplicateRoomMessage() {
         AppSettings.addRoom("Salle 1")
         openWindow()

@@ -29,6 +29,7 @@ MainWindowTestCase {
         closeWindow()
         resetFacades()
         removeAllRooms()
+        AppSettings.recordTimerEnabled = false
     }
 
     function openPage() {
@@ -316,6 +317,32 @@ MainWindowTestCase {
         verify(!field("addRoomButton").enabled)
         QMLAudio.audioMeasuring = false
         verify(roomRow("Bar").enabled)
+    }
+
+    // A concert chosen for a later time window starts in the room it was chosen in: until then no
+    // room can be chosen or deleted, while adding one (which changes nothing measured) still can.
+    function test_roomsLockedWhileAConcertWaits() {
+        AppSettings.recordTimerEnabled = true
+        AppSettings.addRoom("Bar")
+        AppSettings.addRoom("Cave")
+        AppSettings.roomIndex = 0
+        openPage()
+        QMLAudio.recordMode = RecordMode.Concert
+        verify(QMLAudio.concertArmed)
+        verify(!QMLAudio.audioMeasuring)
+        verify(!roomRow("Cave").enabled)
+        verify(!findIn(roomRow("Bar"), "removeRoomButton").enabled)
+        verify(field("addRoomButton").enabled)
+        mouseClick(roomRow("Cave"))
+        compare(AppSettings.currentRoom, "Bar")
+        waitForItemPolished(page)
+        var path = TestSupport.reviewFolder() + "/profile_page_concert_waiting.png"
+        verify(TestSupport.saveWindowImage(path), path)
+
+        QMLAudio.recordMode = RecordMode.Undefined
+        verify(roomRow("Cave").enabled)
+        mouseClick(roomRow("Cave"))
+        compare(AppSettings.currentRoom, "Cave")
     }
 
     function test_logos() {
