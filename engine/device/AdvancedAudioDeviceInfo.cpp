@@ -6,7 +6,6 @@
 #include "time/Clock.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -365,14 +364,22 @@ void AdvancedAudioDeviceInfo::removeFrequencyResponse()
     m_frequencyResponse.clear();
 }
 
-void AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
+bool AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
 {
     const std::optional<double> value = CalibrationText::sensitivity(p_text);
     if (!value)
-        return;
+        return false;
+    // Checked before anything changes: a response cut short would be a wrong one.
+    QVector<FrequencyResponsePoint> points = CalibrationText::response(p_text);
+    if (points.size() > CalibrationText::maxPoints) {
+        qWarning().noquote() << QStringLiteral("Calibration text refused, more than %1 response points")
+                                    .arg(CalibrationText::maxPoints);
+        return false;
+    }
     setSensitivity(*value, false);
-    m_frequencyResponse = CalibrationText::response(p_text);
+    m_frequencyResponse = std::move(points);
     saveFrequencyResponse();
+    return true;
 }
 
 void AdvancedAudioDeviceInfo::saveFrequencyResponse()
@@ -383,10 +390,10 @@ void AdvancedAudioDeviceInfo::saveFrequencyResponse()
 
 bool AdvancedAudioDeviceInfo::loadCalibrationFile(const QString& p_filePath)
 {
-    QFile file(p_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QString> text = CalibrationText::readFile(p_filePath);
+    if (!text)
         return false;
-    parseCalibration(CalibrationText::decode(file.readAll()));
+    parseCalibration(*text);
     return true;
 }
 

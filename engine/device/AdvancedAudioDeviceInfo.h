@@ -80,8 +80,11 @@ public:
     void removeFrequencyResponse();
 
     // Microphone calibration text: a sensitivity line and frequency/dB lines (CalibrationText).
-    void parseCalibration(const QString& p_text);
-    // False only when the file cannot be opened for reading.
+    // True when the text was taken; a text without sensitivity, or with more response points than
+    // CalibrationText::maxPoints (logged), changes nothing.
+    bool parseCalibration(const QString& p_text);
+    // False when the file cannot be opened for reading or is larger than a calibration text can
+    // be (CalibrationText::maxBytes); true otherwise, also when its text was not taken.
     bool loadCalibrationFile(const QString& p_filePath);
     // Downloads the calibration text of this Umik's serial number from the calibration service
     // and parses it. False when there is no serial number, the device is no Umik, the download
