@@ -358,10 +358,11 @@ void AdvancedAudioDeviceInfo::setSerialNumber(const QString& p_serialNumber)
 
 void AdvancedAudioDeviceInfo::removeFrequencyResponse()
 {
-    if (m_id.isEmpty() || m_frequencyResponse.isEmpty() || !storedValue(frequencyResponseKey).isValid())
-        return;
-    DeviceStore::remove(m_id, frequencyResponseKey);
+    // Whether or not this copy has read the stored response: one left in the store would be
+    // loaded again by every other copy of the device.
     m_frequencyResponse.clear();
+    if (!m_id.isEmpty())
+        DeviceStore::remove(m_id, frequencyResponseKey);
 }
 
 bool AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)

@@ -77,6 +77,7 @@ public:
     void setCustomSensitivity(bool p_custom);
     // An empty serial number removes the stored one.
     void setSerialNumber(const QString& p_serialNumber);
+    // Empties the response in memory and removes the stored one.
     void removeFrequencyResponse();
 
     // Microphone calibration text: a sensitivity line and frequency/dB lines (CalibrationText).

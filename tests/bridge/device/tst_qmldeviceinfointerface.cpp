@@ -309,6 +309,29 @@ private slots:
         QVERIFY(qAbs(facade->leq() - 94.0) < 1e-9);
     }
 
+    // A 94 dB calibration replaces the maker's calibration, response included, also when the
+    // current device has never read that response (no page has asked whether it has one).
+    void applyRemovesAResponseTheDeviceNeverRead()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        // Another object of the same device takes the maker's file.
+        AdvancedAudioDeviceInfo other = facade->devices().first();
+        QVERIFY(other.parseCalibration("Sens Factor =-10dB\n100\t0.5\n"));
+        QMLDeviceInfo* device = facade->currentDevice();
+        QVERIFY(DeviceStore::value(device->id(), "frequencyResponse").isValid());
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(measure(0.5));
+        facade->stopCalibration();
+        facade->applyCalibration();
+        QVERIFY(device->calibrated());
+        QVERIFY(device->isCustomSensitivity());
+        QVERIFY(!DeviceStore::value(device->id(), "frequencyResponse").isValid());
+        QVERIFY(!device->property("hasFrequencyResponse").toBool());
+        QVERIFY(facade->devices().first().frequencyResponse().isEmpty());
+    }
+
     void stopWithoutCalibrationStillSignals()
     {
         addInput("Generic A");

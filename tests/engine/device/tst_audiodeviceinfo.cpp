@@ -335,23 +335,30 @@ private slots:
                  (QVector<FrequencyResponsePoint>{{50.0, 1.0}}));
     }
 
+    // The stored response goes whether or not the copy has read it: one left behind would be
+    // loaded again by every other copy, and by the next start.
+    void removeFrequencyResponseOnACopy_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("a copy that never read its response") << false;
+        QTest::newRow("a copy that read it") << true;
+    }
+
     void removeFrequencyResponseOnACopy()
     {
+        QFETCH(bool, readFirst);
         const QString id = DeviceFixture::uniqueId();
         const AdvancedAudioDeviceInfo original = fixture.make("UMIK-1", id);
         DeviceStore::setValue(id, "frequencyResponse", QStringList{"1000|-0.25", "2000|0.5"});
 
-        // A copy that has not loaded its points removes nothing.
-        AdvancedAudioDeviceInfo unloaded = original;
-        unloaded.removeFrequencyResponse();
-        QVERIFY(DeviceStore::value(id, "frequencyResponse").isValid());
-
         AdvancedAudioDeviceInfo copy = original;
-        QCOMPARE(copy.frequencyResponse().size(), 2);
+        if (readFirst)
+            QCOMPARE(copy.frequencyResponse().size(), 2);
         copy.removeFrequencyResponse();
-        QVERIFY(copy.frequencyResponse().isEmpty());
         QVERIFY(!DeviceStore::value(id, "frequencyResponse").isValid());
+        QVERIFY(copy.frequencyResponse().isEmpty());
         QVERIFY(original.frequencyResponse().isEmpty());
+        QVERIFY(fixture.make("UMIK-1", id).frequencyResponse().isEmpty());
     }
 
     void emptySerialNumberRemovesTheStoredOne()
