@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,16 @@ double finiteOrZero(const QVariant& p_stored)
 {
     const double value = p_stored.toDouble();
     return std::isfinite(value) ? value : 0.0;
+}
+
+// A stored value as a finite number: nothing when it is absent or its text is none.
+std::optional<double> finiteNumber(const QVariant& p_stored)
+{
+    bool ok = false;
+    const double value = p_stored.toDouble(&ok);
+    if (!p_stored.isValid() || !ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 // Candidates kept in their order when the device lists them.
@@ -226,8 +237,19 @@ QString AdvancedAudioDeviceInfo::serialNumber() const
 double AdvancedAudioDeviceInfo::sensitivity() const
 {
     const QVariant stored = storedValue(sensitivityKey);
-    if (stored.isValid())
-        m_sensitivity = finiteOrZero(stored);
+    if (const std::optional<double> value = finiteNumber(stored)) {
+        m_sensitivity = *value;
+        m_storedSensitivityUnreadable = false;
+    } else if (stored.isValid() && !m_storedSensitivityUnreadable) {
+        // Damaged while this copy measures: the sensitivity it read is the one in force, and 0 dB
+        // would move every level by the whole sensitivity of the microphone. The device reads as
+        // not calibrated meanwhile, so that no new measurement starts on it.
+        m_storedSensitivityUnreadable = true;
+        qWarning().noquote() << QStringLiteral(
+                                    "Stored sensitivity of %1 is not a number (%2); %3 dB stays in force")
+                                    .arg(name(), stored.toString().left(40))
+                                    .arg(m_sensitivity);
+    }
     return m_sensitivity;
 }
 
@@ -243,8 +265,13 @@ bool AdvancedAudioDeviceInfo::calibrated() const
 {
     const QVariant stored = storedValue(calibratedKey);
     if (stored.isValid())
-        m_calibrated = stored.toBool();
+        m_calibrated = stored.toBool() && finiteNumber(storedValue(sensitivityKey)).has_value();
     return m_calibrated;
+}
+
+bool AdvancedAudioDeviceInfo::calibrationLost() const
+{
+    return storedValue(calibratedKey).toBool() && !finiteNumber(storedValue(sensitivityKey));
 }
 
 QDateTime AdvancedAudioDeviceInfo::calibrationDateTime() const

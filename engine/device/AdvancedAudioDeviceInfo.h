@@ -59,9 +59,15 @@ public:
 
     bool hasSerialNumber() const;
     QString serialNumber() const;
+    // A stored text that is no number leaves the value this copy read last (logged once).
     double sensitivity() const;
     bool isCustomSensitivity() const;
+    // The stored flag, when the store also holds a sensitivity that is a number: a calibration
+    // whose sensitivity is lost is none.
     bool calibrated() const;
+    // The store says calibrated but holds no sensitivity that is a number (missing, in a store
+    // cut short, or a text such as "abc"): the device is not calibrated until calibrated again.
+    bool calibrationLost() const;
     // Invalid without endpoint id or stored date.
     QDateTime calibrationDateTime() const;
     double analogGain() const;
@@ -129,6 +135,8 @@ private:
     mutable double m_volumeDb = -1.0;
     mutable QDateTime m_volumeTime;
     mutable double m_sensitivity = 0.0;
+    // The stored sensitivity was found to be no number, and logged.
+    mutable bool m_storedSensitivityUnreadable = false;
     mutable bool m_customSensitivity = false;
     mutable double m_analogGain = 0.0;
     mutable bool m_calibrated = false;
