@@ -1,7 +1,7 @@
 #include "settings/ApplicationSettings.h"
 
 #include "autostart/Autostart.h"
-#include "inifile/IniFileCheck.h"
+#include "inifile/CheckedSettingsFile.h"
 #include "logging/MainAppCategory.h"
 #include "settings/RoomModel.h"
 
@@ -201,14 +201,13 @@ ApplicationSettings::ApplicationSettings() : QObject(nullptr)
     folder += QLatin1String("/VELMIRA");
     QDir().mkpath(folder);
     const QString file = folder + QLatin1String("/VELMIRA.ini");
-    // A damaged value would end the process inside QSettings: the check drops it first.
-    if (IniFileCheck::repairFile(file)) {
-        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    } else {
+    // A damaged value would end the process inside QSettings: the check drops it first, now and
+    // whenever the file changed on disk before a save.
+    m_file = std::make_unique<CheckedSettingsFile>(file);
+    if (m_file->inMemory()) {
         // Still damaged: this run keeps its settings in memory and leaves the file alone.
         qCCritical(mainapp, "Settings file %s is damaged and cannot be repaired: settings are not kept",
                    qUtf8Printable(file));
-        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
     }
     m_autostart = Autostart::create(applicationName());
 
@@ -289,22 +288,27 @@ QString ApplicationSettings::applicationName()
 
 QSettings* ApplicationSettings::settings() const
 {
-    return m_settings.get();
+    return m_file->settings();
+}
+
+void ApplicationSettings::sync()
+{
+    m_file->sync();
 }
 
 QVariant ApplicationSettings::read(const char* p_key) const
 {
-    return m_settings->value(QLatin1String(p_key));
+    return settings()->value(QLatin1String(p_key));
 }
 
 void ApplicationSettings::write(const char* p_key, const QVariant& p_value)
 {
-    m_settings->setValue(QLatin1String(p_key), p_value);
+    settings()->setValue(QLatin1String(p_key), p_value);
 }
 
 bool ApplicationSettings::contains(const char* p_key) const
 {
-    return m_settings->contains(QLatin1String(p_key));
+    return settings()->contains(QLatin1String(p_key));
 }
 
 double ApplicationSettings::currentMaxdBA() const

@@ -13,6 +13,7 @@
 #include "settings/FilterProxyModel.h"
 
 class Autostart;
+class CheckedSettingsFile;
 class QSettings;
 class RoomModel;
 
@@ -21,9 +22,10 @@ class RoomModel;
 // every call, and a setter writes it and signals without comparing with the old value.
 // The store also holds the rooms list, the venue logos and the start-at-log-on option.
 // A process-wide singleton, used on the GUI thread only.
-// The file is checked once, before the handle is made: damaged values that would end the process
-// inside QSettings are dropped and the original kept as "VELMIRA.ini.bad" (inifile/IniFileCheck.h).
-// A damaged file that cannot be rewritten is not used: the run keeps its settings in memory.
+// The file is checked before QSettings reads it, when the handle is made and whenever it changed on
+// disk before a save (inifile/CheckedSettingsFile.h): damaged values that would end the process
+// inside QSettings are dropped and the original kept as "VELMIRA.ini.bad". A damaged file that
+// cannot be rewritten is not used: the run keeps its settings in memory.
 class ApplicationSettings : public QObject
 {
     Q_OBJECT
@@ -103,8 +105,12 @@ public:
     // The name of the folders the program keeps its files in, and of its start-at-log-on entry.
     static QString applicationName();
 
-    // The settings file handle (owned by the store). Writes made through it emit no signal.
+    // The settings file handle (owned by the store). Writes made through it emit no signal. It
+    // is replaced when the file is found damaged beyond repair: ask for it at each use.
     QSettings* settings() const;
+    // Saves the settings file now, after the check of a file changed on disk (settings()->sync()
+    // would let QSettings read it unchecked).
+    void sync();
 
     // The active limits: the adult pair when adultModeEnabled, else the child pair.
     double currentMaxdBA() const;
@@ -272,7 +278,7 @@ private:
     // exists (QML may set one, and delete it later), else the store's own.
     FilterProxyModel* roomsProxy() const;
 
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<CheckedSettingsFile> m_file;
     FilterProxyModel* m_ownRoomsProxy = nullptr; // child of the store
     QPointer<FilterProxyModel> m_roomsProxy;
     QMetaObject::Connection m_roomsProxyGone;

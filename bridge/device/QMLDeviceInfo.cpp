@@ -4,10 +4,7 @@
 #include "device/CalibrationText.h"
 #include "settings/ApplicationSettings.h"
 
-#include <QFile>
 #include <QSettings>
-
-#include <cmath>
 
 QMLDeviceInfo::QMLDeviceInfo(const AdvancedAudioDeviceInfo& p_device)
     : QObject(nullptr), AdvancedAudioDeviceInfo(p_device)
@@ -49,28 +46,17 @@ void QMLDeviceInfo::calibrationLoaded()
 
 bool QMLDeviceInfo::loadCalibrationFileImp(QString p_filePath)
 {
-    QFile file(p_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return takeCalibrationText(CalibrationText::decode(file.readAll()));
+    const std::optional<QString> text = CalibrationText::readFile(p_filePath);
+    // A text that is not taken leaves the device as it was: the page must not report a loaded
+    // calibration (nor store the serial number typed for it).
+    return text && parseCalibration(*text);
 }
 
 bool QMLDeviceInfo::loadCalibrationNetworkImp()
 {
     const QSettings& settings = *ApplicationSettings::instance()->settings();
-    return takeCalibrationText(downloadCalibration(CalibrationServiceSettings::address(settings),
-                                                   CalibrationServiceSettings::timeLimitMs(settings)));
-}
-
-bool QMLDeviceInfo::takeCalibrationText(const QString& p_text)
-{
-    // A text without sensitivity would leave the device as it was while the page reports a
-    // loaded calibration (and stores the serial number typed for it).
-    const std::optional<double> value = CalibrationText::sensitivity(p_text);
-    if (!value || !std::isfinite(*value))
-        return false;
-    parseCalibration(p_text);
-    return true;
+    return parseCalibration(downloadCalibration(CalibrationServiceSettings::address(settings),
+                                                CalibrationServiceSettings::timeLimitMs(settings)));
 }
 
 void QMLDeviceInfo::setSerialNumberImp(QString p_serialNumber)

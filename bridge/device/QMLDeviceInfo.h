@@ -48,11 +48,12 @@ public:
     // Emits the six device signals, so that QML reads every calibration property again.
     Q_INVOKABLE void calibrationLoaded();
     // Takes sensitivity and frequency response from a calibration text file. False, and nothing
-    // changed, when the file cannot be read or its text states no sensitivity. Emits nothing.
+    // changed, when the file cannot be read or is larger than a calibration text, or when its
+    // text states no sensitivity or gives more response points than a maker's. Emits nothing.
     Q_INVOKABLE bool loadCalibrationFileImp(QString p_filePath);
     // The same from the maker's calibration service, for the serial number of a Umik, at the
     // address and within the time limit of the application settings. False, and nothing changed,
-    // when nothing was downloaded or the text states no sensitivity. Emits nothing.
+    // when nothing was downloaded or the text is not taken, as for a file. Emits nothing.
     Q_INVOKABLE bool loadCalibrationNetworkImp();
     // Stores the serial number (an empty one removes it), then emits serialNumberChanged.
     Q_INVOKABLE void setSerialNumberImp(QString p_serialNumber);
@@ -68,8 +69,4 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void rangeChanged();
     void serialNumberChanged();
-
-private:
-    // Parses a calibration text only when it states a usable sensitivity.
-    bool takeCalibrationText(const QString& p_text);
 };

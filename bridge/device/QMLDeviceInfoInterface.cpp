@@ -9,6 +9,7 @@
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QQmlEngine>
 #include <QSettings>
 
@@ -233,6 +234,24 @@ void QMLDeviceInfoInterface::refreshDeviceList()
     emit currentDeviceChanged();
     if (previous)
         previous->deleteLater();
+    reportLostCalibration();
+}
+
+void QMLDeviceInfoInterface::reportLostCalibration()
+{
+    if (!m_currentDevice->calibrationLost())
+        return;
+    const QString name = m_currentDevice->name();
+    qWarning().noquote() << QStringLiteral(
+                                "Device %1 : marked calibrated, but its stored sensitivity is missing "
+                                "or not a number; not calibrated")
+                                .arg(name);
+    // Queued: at start the device list is made before the window that shows the message exists.
+    const QString message = tr("Calibration lost : The stored sensitivity of the microphone %1 is missing or "
+                               "damaged. Calibrate it again before measuring.")
+                                .arg(name);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit error(message); }, Qt::QueuedConnection);
 }
 
 void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result)

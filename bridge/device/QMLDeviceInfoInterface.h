@@ -79,7 +79,8 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void volumeChanged();
     void calibrationResultAvailableChanged();
-    // A refused request, in a text for the user (translated).
+    // A refused request, or a current device whose calibration is lost, in a text for the user
+    // (translated).
     void error(QString p_error);
 
 private slots:
@@ -88,6 +89,9 @@ private slots:
 private:
     QMLDeviceInfoInterface();
     void setCalibrationResultAvailable(bool p_available);
+    // Logs and tells the user when the current device's stored calibration has lost its
+    // sensitivity: it reads as not calibrated, and measuring it is refused.
+    void reportLostCalibration();
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
 namespace RemoteMode {
@@ -111,13 +110,12 @@ Plan plan(int p_port, bool p_webglInstalled, const QString& p_gatewayMissing)
 
 Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p_gateway)
 {
-    QSettings* settings = p_settings.settings();
-    if (!settings->value(QStringLiteral("General/RemoteModeEnabled")).toBool() || p_argc != 1)
+    if (!p_settings.remoteModeEnabled() || p_argc != 1)
         return Plan();
     p_settings.setRemoteModeEnabled(false);
     // Written through at once: a run that ends badly must not leave remote mode on for the next.
-    settings->sync();
-    const int port = settings->value(QStringLiteral("General/RemoteModePort")).toInt();
+    p_settings.sync();
+    const int port = p_settings.remoteModePort();
     const bool webgl = platformPluginInstalled(QStringLiteral("webgl"));
     const Plan result = plan(port, webgl, webgl ? QString() : p_gateway.missing());
     qputenv("QT_QPA_PLATFORM", result.platform.toLocal8Bit());

@@ -6,10 +6,10 @@
 #include "time/Clock.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -85,6 +85,16 @@ double finiteOrZero(const QVariant& p_stored)
 {
     const double value = p_stored.toDouble();
     return std::isfinite(value) ? value : 0.0;
+}
+
+// A stored value as a finite number: nothing when it is absent or its text is none.
+std::optional<double> finiteNumber(const QVariant& p_stored)
+{
+    bool ok = false;
+    const double value = p_stored.toDouble(&ok);
+    if (!p_stored.isValid() || !ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 // Candidates kept in their order when the device lists them.
@@ -227,8 +237,19 @@ QString AdvancedAudioDeviceInfo::serialNumber() const
 double AdvancedAudioDeviceInfo::sensitivity() const
 {
     const QVariant stored = storedValue(sensitivityKey);
-    if (stored.isValid())
-        m_sensitivity = finiteOrZero(stored);
+    if (const std::optional<double> value = finiteNumber(stored)) {
+        m_sensitivity = *value;
+        m_storedSensitivityUnreadable = false;
+    } else if (stored.isValid() && !m_storedSensitivityUnreadable) {
+        // Damaged while this copy measures: the sensitivity it read is the one in force, and 0 dB
+        // would move every level by the whole sensitivity of the microphone. The device reads as
+        // not calibrated meanwhile, so that no new measurement starts on it.
+        m_storedSensitivityUnreadable = true;
+        qWarning().noquote() << QStringLiteral(
+                                    "Stored sensitivity of %1 is not a number (%2); %3 dB stays in force")
+                                    .arg(name(), stored.toString().left(40))
+                                    .arg(m_sensitivity);
+    }
     return m_sensitivity;
 }
 
@@ -244,8 +265,13 @@ bool AdvancedAudioDeviceInfo::calibrated() const
 {
     const QVariant stored = storedValue(calibratedKey);
     if (stored.isValid())
-        m_calibrated = stored.toBool();
+        m_calibrated = stored.toBool() && finiteNumber(storedValue(sensitivityKey)).has_value();
     return m_calibrated;
+}
+
+bool AdvancedAudioDeviceInfo::calibrationLost() const
+{
+    return storedValue(calibratedKey).toBool() && !finiteNumber(storedValue(sensitivityKey));
 }
 
 QDateTime AdvancedAudioDeviceInfo::calibrationDateTime() const
@@ -359,20 +385,29 @@ void AdvancedAudioDeviceInfo::setSerialNumber(const QString& p_serialNumber)
 
 void AdvancedAudioDeviceInfo::removeFrequencyResponse()
 {
-    if (m_id.isEmpty() || m_frequencyResponse.isEmpty() || !storedValue(frequencyResponseKey).isValid())
-        return;
-    DeviceStore::remove(m_id, frequencyResponseKey);
+    // Whether or not this copy has read the stored response: one left in the store would be
+    // loaded again by every other copy of the device.
     m_frequencyResponse.clear();
+    if (!m_id.isEmpty())
+        DeviceStore::remove(m_id, frequencyResponseKey);
 }
 
-void AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
+bool AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
 {
     const std::optional<double> value = CalibrationText::sensitivity(p_text);
     if (!value)
-        return;
+        return false;
+    // Checked before anything changes: a response cut short would be a wrong one.
+    QVector<FrequencyResponsePoint> points = CalibrationText::response(p_text);
+    if (points.size() > CalibrationText::maxPoints) {
+        qWarning().noquote() << QStringLiteral("Calibration text refused, more than %1 response points")
+                                    .arg(CalibrationText::maxPoints);
+        return false;
+    }
     setSensitivity(*value, false);
-    m_frequencyResponse = CalibrationText::response(p_text);
+    m_frequencyResponse = std::move(points);
     saveFrequencyResponse();
+    return true;
 }
 
 void AdvancedAudioDeviceInfo::saveFrequencyResponse()
@@ -383,10 +418,10 @@ void AdvancedAudioDeviceInfo::saveFrequencyResponse()
 
 bool AdvancedAudioDeviceInfo::loadCalibrationFile(const QString& p_filePath)
 {
-    QFile file(p_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QString> text = CalibrationText::readFile(p_filePath);
+    if (!text)
         return false;
-    parseCalibration(CalibrationText::decode(file.readAll()));
+    parseCalibration(*text);
     return true;
 }
 

@@ -59,9 +59,15 @@ public:
 
     bool hasSerialNumber() const;
     QString serialNumber() const;
+    // A stored text that is no number leaves the value this copy read last (logged once).
     double sensitivity() const;
     bool isCustomSensitivity() const;
+    // The stored flag, when the store also holds a sensitivity that is a number: a calibration
+    // whose sensitivity is lost is none.
     bool calibrated() const;
+    // The store says calibrated but holds no sensitivity that is a number (missing, in a store
+    // cut short, or a text such as "abc"): the device is not calibrated until calibrated again.
+    bool calibrationLost() const;
     // Invalid without endpoint id or stored date.
     QDateTime calibrationDateTime() const;
     double analogGain() const;
@@ -77,11 +83,15 @@ public:
     void setCustomSensitivity(bool p_custom);
     // An empty serial number removes the stored one.
     void setSerialNumber(const QString& p_serialNumber);
+    // Empties the response in memory and removes the stored one.
     void removeFrequencyResponse();
 
     // Microphone calibration text: a sensitivity line and frequency/dB lines (CalibrationText).
-    void parseCalibration(const QString& p_text);
-    // False only when the file cannot be opened for reading.
+    // True when the text was taken; a text without sensitivity, or with more response points than
+    // CalibrationText::maxPoints (logged), changes nothing.
+    bool parseCalibration(const QString& p_text);
+    // False when the file cannot be opened for reading or is larger than a calibration text can
+    // be (CalibrationText::maxBytes); true otherwise, also when its text was not taken.
     bool loadCalibrationFile(const QString& p_filePath);
     // Downloads the calibration text of this Umik's serial number from the calibration service
     // and parses it. False when there is no serial number, the device is no Umik, the download
@@ -125,6 +135,8 @@ private:
     mutable double m_volumeDb = -1.0;
     mutable QDateTime m_volumeTime;
     mutable double m_sensitivity = 0.0;
+    // The stored sensitivity was found to be no number, and logged.
+    mutable bool m_storedSensitivityUnreadable = false;
     mutable bool m_customSensitivity = false;
     mutable double m_analogGain = 0.0;
     mutable bool m_calibrated = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/CalibrationText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -15,8 +17,8 @@ namespace CalibrationService {
 // domain, so that a download fails cleanly until the settings give the real address.
 QUrl defaultServiceUrl();
 constexpr int defaultTimeoutMs = 30000;
-// A calibration text is a few kilobytes; a body beyond this is refused.
-constexpr int maxBodyBytes = 1024 * 1024;
+// A body beyond the size of a calibration text is refused.
+constexpr int maxBodyBytes = CalibrationText::maxBytes;
 
 // The address of a serial number's calibration text below p_serviceUrl. Hyphens are removed and
 // every other character outside letters, digits, '.', '_' and '~' is percent-encoded, so that a

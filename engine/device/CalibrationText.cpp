@@ -1,5 +1,7 @@
 #include "CalibrationText.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -28,6 +30,24 @@ QString decode(const QByteArray& p_bytes)
 {
     const int end = p_bytes.indexOf('\0');
     return QString::fromUtf8(end < 0 ? p_bytes : p_bytes.left(end));
+}
+
+std::optional<QString> readFile(const QString& p_path)
+{
+    QFile file(p_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A regular file tells its size; what is none (a pipe, a device) tells 0, so the read itself
+    // takes no more than one byte beyond the limit either.
+    const bool tooLarge = file.size() > maxBytes;
+    const QByteArray bytes = tooLarge ? QByteArray() : file.read(maxBytes + 1);
+    if (tooLarge || bytes.size() > maxBytes) {
+        qWarning().noquote() << QStringLiteral("Calibration file refused, larger than %1 bytes : %2")
+                                    .arg(maxBytes)
+                                    .arg(p_path);
+        return std::nullopt;
+    }
+    return decode(bytes);
 }
 
 std::optional<double> sensitivity(const QString& p_text)

@@ -1,12 +1,11 @@
 #include "DeviceStore.h"
 
 #include "files/DataLocations.h"
+#include "inifile/FileStamp.h"
 #include "inifile/IniFileCheck.h"
 #include "time/MonotonicClock.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <mutex>
@@ -14,26 +13,6 @@
 namespace DeviceStore {
 
 namespace {
-
-// What identifies one version of the file on disk.
-struct FileStamp
-{
-    bool exists = false;
-    qint64 size = -1;
-    QDateTime modified;
-    QDateTime changed;
-
-    static FileStamp of(const QString& p_path)
-    {
-        const QFileInfo info(p_path);
-        return {info.exists(), info.size(), info.lastModified(), info.metadataChangeTime()};
-    }
-    bool operator==(const FileStamp& p_other) const
-    {
-        return exists == p_other.exists && size == p_other.size && modified == p_other.modified &&
-               changed == p_other.changed;
-    }
-};
 
 // A file that could not be repaired (a full disk) is tried again after this long.
 constexpr qint64 retryRepairMs = 60000;

@@ -545,6 +545,10 @@
         <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
         <translation>Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.</translation>
     </message>
+    <message>
+        <source>Calibration lost : The stored sensitivity of the microphone %1 is missing or damaged. Calibrate it again before measuring.</source>
+        <translation>Calibration perdue : La sensibilité enregistrée du micro %1 est absente ou endommagée. Calibrez-le de nouveau avant de mesurer.</translation>
+    </message>
 </context>
 <context>
     <name>QMLAudioInterface</name>

@@ -83,6 +83,16 @@ QByteArray damageFileWhileStopped()
     return content(FreshStore::settingsFile());
 }
 
+// What another program, or a user in an editor, may append to the settings file while the
+// program runs: a list of 0x7fffffff items, which QSettings reads back when it saves next.
+const QByteArray damagedLine = "x=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
+
+bool append(const QString& p_path, const QByteArray& p_text)
+{
+    QFile file(p_path);
+    return file.open(QIODevice::Append) && file.write(p_text) == p_text.size();
+}
+
 QStringList lines(const QString& p_path)
 {
     QFile file(p_path);
@@ -580,6 +590,82 @@ private slots:
         QCOMPARE(file.value(QStringLiteral("General/Adult/MaxdBA")).toDouble(), 100.5);
         QVERIFY(!file.contains(QStringLiteral("ContinuousMode/History")));
         QVERIFY(!file.contains(QStringLiteral("Window/LastShown")));
+    }
+
+    // The file damaged while the program runs, then a setting changed (on the Settings page, say):
+    // before QSettings reads the changed file to save, the damaged value is dropped, as at start.
+    void damagedWhileRunning()
+    {
+        const QString path = FreshStore::settingsFile();
+        m_store->setContinuousModeTriggerValue(82);
+        QTRY_VERIFY(content(path).contains("TriggerValue=82"));
+        QVERIFY(append(path, damagedLine));
+        const QByteArray damaged = content(path);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("Settings file %1: damaged values dropped: "
+                                                              "%General/x")
+                                                          .arg(path)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("Settings file %1: the damaged original is "
+                                                              "kept as %1.bad")
+                                                          .arg(path)));
+
+        m_store->setAdultMaxdBA(100.5);
+        QTRY_VERIFY(content(path).contains("MaxdBA=100.5"));
+        QCOMPARE(content(path + ".bad"), damaged);
+        QVERIFY(!content(path).contains("@Variant"));
+        QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+        QCOMPARE(m_store->adultMaxdBA(), 100.5);
+
+        // Damaged again: checked again.
+        QVERIFY(append(path, damagedLine));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged values dropped: %General/x$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the damaged original is kept as"));
+        m_store->setChildMaxdBA(90.0);
+        QTRY_VERIFY(content(path).contains("Child\\MaxdBA=90"));
+        QVERIFY(!content(path).contains("@Variant"));
+    }
+
+    // The same with a full disk: the file cannot be repaired, so QSettings must not read it. The
+    // save waits with the values in memory, changes included, and the file is left alone; once
+    // the disk has room again, the next save repairs the file and saves them.
+    void damagedWhileRunningOnAFullDisk()
+    {
+        const QString path = FreshStore::settingsFile();
+        m_store->setContinuousModeTriggerValue(82);
+        QTRY_VERIFY(content(path).contains("TriggerValue=82"));
+        QVERIFY(append(path, damagedLine));
+        const QByteArray damaged = content(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged values dropped: %General/x$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the damaged original could not be kept"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be rewritten without its damaged "
+                                                              "values; it is not used$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged and not repaired; changes are kept in "
+                                                              "memory until it can be$"));
+        {
+            FileSizeLimit fullDisk(16);
+            QVERIFY(fullDisk.isActive());
+            m_store->setAdultMaxdBA(99.0);
+            // The save QSettings asks for after a write, delivered now.
+            QCoreApplication::sendPostedEvents(m_store->settings(), QEvent::UpdateRequest);
+            QCOMPARE(m_store->adultMaxdBA(), 99.0);
+            QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+            m_store->setChildMaxdBA(90.0);
+            QCoreApplication::sendPostedEvents(m_store->settings(), QEvent::UpdateRequest);
+            QCOMPARE(m_store->childMaxdBA(), 90.0);
+        }
+        QCOMPARE(content(path), damaged);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged values dropped: %General/x$"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the damaged original is kept as"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("repaired, the changes kept in memory are saved$"));
+        m_store->sync();
+        QCOMPARE(content(path + ".bad"), damaged);
+        QVERIFY(!content(path).contains("@Variant"));
+        ApplicationSettings::destroyInstance();
+        QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value("General/Adult/MaxdBA").toDouble(), 99.0);
+        QCOMPARE(file.value("General/Child/MaxdBA").toDouble(), 90.0);
+        QCOMPARE(file.value("ContinuousMode/TriggerValue").toInt(), 82);
     }
 
     // With a full disk the file cannot be repaired: the run keeps its settings in memory, leaves

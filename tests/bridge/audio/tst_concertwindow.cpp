@@ -1,5 +1,7 @@
 // The concert window: which window a choice of the concert mode concerns, and the facade starting
-// and ending the concert on time, driven through the time seam (hours pass in no time).
+// and ending the concert on time, driven through the time seam (hours pass in no time). The test
+// runs in the Paris time zone, so that the nights the clocks change are real ones: in 2025 the
+// clock jumps from 02:00 to 03:00 on 30 March and goes back from 03:00 to 02:00 on 26 October.
 #include "FacadeFixture.h"
 #include "ManualTime.h"
 #include "TestEnvironment.h"
@@ -8,6 +10,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <ctime>
 
 using M = MusicLevelProcessingModule;
 using Mode = QMLAudioInterface::RecordMode;
@@ -22,6 +26,24 @@ const QString windowError =
 QDateTime at(int p_dayOffset, int p_hour, int p_minute = 0)
 {
     return QDateTime(day.addDays(p_dayOffset), QTime(p_hour, p_minute));
+}
+
+const QDate springChange(2025, 3, 30);
+const QDate autumnChange(2025, 10, 26);
+
+// A time shown by a Paris clock in winter (UTC+1) or summer time (UTC+2), as a local time.
+QDateTime paris(const QDate& p_date, int p_hour, int p_minute, int p_utcOffsetHours)
+{
+    return QDateTime(p_date, QTime(p_hour, p_minute), Qt::OffsetFromUTC, p_utcOffsetHours * 3600)
+        .toLocalTime();
+}
+QDateTime cet(const QDate& p_date, int p_hour, int p_minute = 0)
+{
+    return paris(p_date, p_hour, p_minute, 1);
+}
+QDateTime cest(const QDate& p_date, int p_hour, int p_minute = 0)
+{
+    return paris(p_date, p_hour, p_minute, 2);
 }
 
 void enableWindow(const QString& p_start, const QString& p_end)
@@ -57,7 +79,16 @@ class TestConcertWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { FakeAudioDevices::useOnlyFakeDevices(); }
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+        // Without the zone's data the nights below would be ordinary ones.
+        QCOMPARE(cet(springChange.addDays(-1), 12).offsetFromUtc(), 3600);
+        QCOMPARE(cest(springChange, 12).offsetFromUtc(), 7200);
+        QCOMPARE(cet(autumnChange, 12).offsetFromUtc(), 3600);
+        FakeAudioDevices::useOnlyFakeDevices();
+    }
     void init()
     {
         fixture.prepare();
@@ -90,6 +121,57 @@ private slots:
                                                             << "01:00" << at(-1, 22) << at(0, 1);
         QTest::newRow("22-01 at 01:30") << at(0, 1, 30) << "22:00"
                                         << "01:00" << at(0, 22) << at(1, 1);
+
+        // The spring night: 02:00 to 02:59 never shows. A time in that hour stands for the first
+        // instant after it, 03:00 summer time.
+        const QDate springEve = springChange.addDays(-1);
+        QTest::newRow("spring: 22-02 at 21:00") << cet(springEve, 21) << "22:00"
+                                                << "02:00" << cet(springEve, 22) << cest(springChange, 3);
+        QTest::newRow("spring: 22-02 at 23:00, inside")
+            << cet(springEve, 23) << "22:00"
+            << "02:00" << cet(springEve, 22) << cest(springChange, 3);
+        QTest::newRow("spring: 22-02:30 at 01:30, inside")
+            << cet(springChange, 1, 30) << "22:00"
+            << "02:30" << cet(springEve, 22) << cest(springChange, 3);
+        QTest::newRow("spring: 01:30-02:30 at 01:00")
+            << cet(springChange, 1) << "01:30"
+            << "02:30" << cet(springChange, 1, 30) << cest(springChange, 3);
+        QTest::newRow("spring: 02:30-04 at 01:00")
+            << cet(springChange, 1) << "02:30"
+            << "04:00" << cest(springChange, 3) << cest(springChange, 4);
+        QTest::newRow("spring: 02:30-04 at 03:15, inside")
+            << cest(springChange, 3, 15) << "02:30"
+            << "04:00" << cest(springChange, 3) << cest(springChange, 4);
+        // A window inside the missing hour has no instant that night: the next night's.
+        QTest::newRow("spring: 02:10-02:50 at 01:00, none that night")
+            << cet(springChange, 1) << "02:10"
+            << "02:50" << cest(springChange.addDays(1), 2, 10) << cest(springChange.addDays(1), 2, 50);
+
+        // The autumn night: 02:00 to 02:59 shows twice, in summer time, then in winter time. A
+        // start takes the first of the two, an end the second: the window holds every instant at
+        // which the clock shows a time inside it.
+        const QDate autumnEve = autumnChange.addDays(-1);
+        QTest::newRow("autumn: 22-02:30 at 21:00")
+            << cest(autumnEve, 21) << "22:00"
+            << "02:30" << cest(autumnEve, 22) << cet(autumnChange, 2, 30);
+        QTest::newRow("autumn: 22-02:30 at 02:45 summer time, inside")
+            << cest(autumnChange, 2, 45) << "22:00"
+            << "02:30" << cest(autumnEve, 22) << cet(autumnChange, 2, 30);
+        QTest::newRow("autumn: 22-02:30 at 02:45 winter time, ended")
+            << cet(autumnChange, 2, 45) << "22:00"
+            << "02:30" << cet(autumnChange, 22) << cet(autumnChange.addDays(1), 2, 30);
+        QTest::newRow("autumn: 22-02 at 21:00") << cest(autumnEve, 21) << "22:00"
+                                                << "02:00" << cest(autumnEve, 22) << cet(autumnChange, 2);
+        QTest::newRow("autumn: 02:30-04 at 01:00")
+            << cest(autumnChange, 1) << "02:30"
+            << "04:00" << cest(autumnChange, 2, 30) << cet(autumnChange, 4);
+        QTest::newRow("autumn: 02:30-04 at 02:15 winter time, inside")
+            << cet(autumnChange, 2, 15) << "02:30"
+            << "04:00" << cest(autumnChange, 2, 30) << cet(autumnChange, 4);
+        QTest::newRow("autumn: 02:10-02:50 at 01:00")
+            << cest(autumnChange, 1) << "02:10"
+            << "02:50" << cest(autumnChange, 2, 10) << cet(autumnChange, 2, 50);
+
         QTest::newRow("with seconds") << at(0, 19) << "20:00:30"
                                       << "23:00:00" << at(0, 20).addSecs(30) << at(0, 23);
         QTest::newRow("equal times") << at(0, 19) << "00:00"
@@ -111,8 +193,9 @@ private slots:
         QCOMPARE(window.has_value(), start.isValid());
         if (!window)
             return;
-        QCOMPARE(window->start, start);
-        QCOMPARE(window->end, end);
+        // Compared as instants: on the autumn night one clock time names two of them.
+        QCOMPARE(window->start.toUTC(), start.toUTC());
+        QCOMPARE(window->end.toUTC(), end.toUTC());
     }
 
     void concert_data()
@@ -136,6 +219,28 @@ private slots:
                                                << "01:00" << at(0, 21) << hourMs << 4 * hourMs;
         QTest::newRow("22-01 chosen at 00:30") << "22:00"
                                                << "01:00" << at(0, 0, 30) << qint64(0) << hourMs / 2;
+
+        // The nights the clocks change; the delays are real time.
+        const QDate springEve = springChange.addDays(-1);
+        QTest::newRow("spring: 22-02 chosen at 21:00")
+            << "22:00"
+            << "02:00" << cet(springEve, 21) << hourMs << 5 * hourMs;
+        QTest::newRow("spring: 22-02 chosen at 23:00")
+            << "22:00"
+            << "02:00" << cet(springEve, 23) << qint64(0) << 3 * hourMs;
+        QTest::newRow("spring: 02:30-04 chosen at 01:00")
+            << "02:30"
+            << "04:00" << cet(springChange, 1) << hourMs << 2 * hourMs;
+        const QDate autumnEve = autumnChange.addDays(-1);
+        QTest::newRow("autumn: 22-02:30 chosen at 21:00")
+            << "22:00"
+            << "02:30" << cest(autumnEve, 21) << hourMs << 13 * hourMs / 2;
+        QTest::newRow("autumn: 22-02:30 chosen at 02:45 summer time")
+            << "22:00"
+            << "02:30" << cest(autumnChange, 2, 45) << qint64(0) << 3 * hourMs / 4;
+        QTest::newRow("autumn: 02:30-04 chosen at 01:00")
+            << "02:30"
+            << "04:00" << cest(autumnChange, 1) << 3 * hourMs / 2 << 4 * hourMs;
     }
 
     // Measurement and recording start once, at the window's start (or at once inside it), and end

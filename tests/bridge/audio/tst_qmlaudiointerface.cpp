@@ -109,6 +109,13 @@ private slots:
         QTest::newRow("device not calibrated")
             << "uncalibrated" << 48000 << "Device not calibrated : Ensure that the device is calibrated."
             << "";
+        // Calibrated, then its stored calibration damaged: as good as none.
+        QTest::newRow("calibration store cut in half")
+            << "cut in half" << 48000 << "Device not calibrated : Ensure that the device is calibrated."
+            << "";
+        QTest::newRow("stored sensitivity not a number")
+            << "sensitivity=abc" << 48000 << "Device not calibrated : Ensure that the device is calibrated."
+            << "";
         QTest::newRow("format refused")
             << "calibrated" << 8000
             << "Couldn't start measurement : Check if input audio settings are correct."
@@ -125,6 +132,8 @@ private slots:
         QFETCH(QString, deviceId);
         if (device == "uncalibrated")
             fixture.prepare(false);
+        else if (device == "cut in half" || device.startsWith("sensitivity="))
+            QVERIFY2(StoreDamage::damage(fixture.device, device), StoreDamage::content().constData());
         FacadeFixture::storeCalibration();
         ApplicationSettings::instance()->setInputDeviceSampleRate(sampleRate);
         ManualTime time(start);

@@ -1,5 +1,6 @@
 // QMLDeviceInfo on fake capture devices with capture endpoints, so that every value goes through
 // the device store of the test's own data folder.
+#include "CalibrationTexts.h"
 #include "DeviceFixture.h"
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
@@ -182,6 +183,10 @@ private slots:
         QTest::newRow("sensitivity empty")
             << QByteArray("Sens Factor = dB\n20\t-1.25\n") << false << -3.5 << QStringList{"100|0.5"};
         QTest::newRow("empty file") << QByteArray() << false << -3.5 << QStringList{"100|0.5"};
+        // Refused whole, not cut short: a part of a response is no response.
+        QTest::newRow("more response points than a maker gives")
+            << CalibrationTexts::withPoints(CalibrationText::maxPoints + 1) << false << -3.5
+            << QStringList{"100|0.5"};
     }
 
     void calibrationFile()
@@ -198,6 +203,23 @@ private slots:
         QCOMPARE(DeviceStore::value(device.id(), "frequencyResponse").toStringList(), response);
         QCOMPARE(device.isCustomSensitivity(), false);
         QVERIFY(log.names.isEmpty());
+    }
+
+    // A file larger than a calibration text is refused before its content is taken in: a text
+    // followed by a hole of 1.2 GB (a sparse file) reads as the text, the NUL bytes of the hole
+    // ending it.
+    void calibrationFileLargerThanAText()
+    {
+        const QString path = folder.filePath("large.txt");
+        QVERIFY(CalibrationTexts::writeFile(path, goodText, qint64(1200) * 1000 * 1000));
+        QMLDeviceInfo device(calibratedUmik());
+        SignalLog log(&device);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Calibration file refused, larger than 1048576 bytes : " + path));
+        QVERIFY(!device.loadCalibrationFileImp(path));
+        verifyUnchanged(device);
+        QVERIFY(log.names.isEmpty());
+        QFile::remove(path);
     }
 
     void missingCalibrationFile()
@@ -265,6 +287,8 @@ private slots:
         QTest::newRow("not found, empty") << 404 << QByteArray() << false;
         QTest::newRow("unknown serial number")
             << 200 << QByteArray("Unable to locate calibration file") << false;
+        QTest::newRow("more response points than a maker gives")
+            << 200 << CalibrationTexts::withPoints(CalibrationText::maxPoints + 1) << false;
     }
 
     // The service at the address of the settings, for the serial number of a Umik.

@@ -309,6 +309,71 @@ private slots:
         QVERIFY(qAbs(facade->leq() - 94.0) < 1e-9);
     }
 
+    // A 94 dB calibration replaces the maker's calibration, response included, also when the
+    // current device has never read that response (no page has asked whether it has one).
+    void applyRemovesAResponseTheDeviceNeverRead()
+    {
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        // Another object of the same device takes the maker's file.
+        AdvancedAudioDeviceInfo other = facade->devices().first();
+        QVERIFY(other.parseCalibration("Sens Factor =-10dB\n100\t0.5\n"));
+        QMLDeviceInfo* device = facade->currentDevice();
+        QVERIFY(DeviceStore::value(device->id(), "frequencyResponse").isValid());
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(measure(0.5));
+        facade->stopCalibration();
+        facade->applyCalibration();
+        QVERIFY(device->calibrated());
+        QVERIFY(device->isCustomSensitivity());
+        QVERIFY(!DeviceStore::value(device->id(), "frequencyResponse").isValid());
+        QVERIFY(!device->property("hasFrequencyResponse").toBool());
+        QVERIFY(facade->devices().first().frequencyResponse().isEmpty());
+    }
+
+    // A device whose stored calibration lost its sensitivity becomes current (at start, or when
+    // the list is searched again): it reads as not calibrated, the log says why, and the user is
+    // told, once the window can show it.
+    void calibrationLostIsToldWhenTheDeviceBecomesCurrent_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("store cut in half") << "cut in half";
+        QTest::newRow("sensitivity not a number") << "sensitivity=abc";
+    }
+
+    void calibrationLostIsToldWhenTheDeviceBecomesCurrent()
+    {
+        QFETCH(QString, damage);
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QVERIFY2(StoreDamage::damage(*facade->currentDevice(), damage), StoreDamage::content().constData());
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Device Generic A : marked calibrated, but its stored "
+                                                "sensitivity is missing or not a number; not calibrated$"));
+
+        facade->refreshDeviceList();
+        QVERIFY(!facade->currentDevice()->calibrated());
+        QVERIFY(!facade->currentDevice()->property("calibrated").toBool());
+        // Told after the refresh has returned: at start the window connects only later.
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QString("Calibration lost : The stored sensitivity of the microphone Generic A is missing "
+                         "or damaged. Calibrate it again before measuring."));
+
+        // Calibrated again, it is told no more.
+        facade->currentDevice()->setProperty("sensitivity", -12.0);
+        QVERIFY(facade->currentDevice()->calibrated());
+        errors.clear();
+        facade->refreshDeviceList();
+        QVERIFY(facade->currentDevice()->calibrated());
+        QCoreApplication::sendPostedEvents(facade, QEvent::MetaCall);
+        QCOMPARE(errors.count(), 0);
+    }
+
     void stopWithoutCalibrationStillSignals()
     {
         addInput("Generic A");

@@ -3,8 +3,11 @@
 #include "FakeAudioDevices.h"
 #include "FakeCaptureEndpoints.h"
 #include "device/AdvancedAudioDeviceInfo.h"
+#include "device/DeviceStore.h"
 #include "time/Clock.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 // Devices for the tests of AdvancedAudioDeviceInfo: a capture device listed by Qt Multimedia
@@ -46,6 +49,57 @@ struct DeviceFixture
         return QStringLiteral("{0.0.1.00000000}.{%1-%2%3}")
             .arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()),
                  p_suffix);
+    }
+};
+
+// The device store damaged as the world damages it, in the file itself: cut short (a copy broken
+// off, a disk full while it was written) or edited by hand.
+struct StoreDamage
+{
+    static QByteArray content()
+    {
+        QFile file(DeviceStore::fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Cuts the file halfway through the values that follow its first line (a group's name, which
+    // test names make long).
+    static bool cutInHalf()
+    {
+        QFile file(DeviceStore::fileName());
+        const QByteArray text = content();
+        const int values = text.indexOf('\n') + 1;
+        return values > 0 && file.resize(values + (text.size() - values) / 2);
+    }
+
+    // Every stored sensitivity made to read p_text.
+    static bool writeSensitivities(const QByteArray& p_text)
+    {
+        QString text = QString::fromLatin1(content());
+        text.replace(
+            QRegularExpression(QStringLiteral("^sensitivity=.*$"), QRegularExpression::MultilineOption),
+            QStringLiteral("sensitivity=") + QString::fromLatin1(p_text));
+        QFile file(DeviceStore::fileName());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toLatin1()) > 0;
+    }
+
+    // p_how: "cut in half" or "sensitivity=<text>". The store is first made to hold nothing but
+    // p_device's calibration (sensitivity -12.5 dB, from a 94 dB calibration), so that the first
+    // half of its values holds the flag and not the sensitivity. False when the damage is not that.
+    static bool damage(AdvancedAudioDeviceInfo& p_device, const QString& p_how)
+    {
+        QFile::remove(DeviceStore::fileName());
+        p_device.setSensitivity(-12.5, true);
+        if (p_how == QLatin1String("cut in half")) {
+            if (!cutInHalf())
+                return false;
+        } else if (!writeSensitivities(p_how.mid(int(qstrlen("sensitivity="))).toLatin1())) {
+            return false;
+        }
+        const QByteArray damaged = content();
+        return damaged.contains("calibrated=true") &&
+               (p_how == QLatin1String("cut in half") ? !damaged.contains("\nsensitivity=")
+                                                      : damaged.contains("\n" + p_how.toLatin1() + "\n"));
     }
 };
 

@@ -335,23 +335,30 @@ private slots:
                  (QVector<FrequencyResponsePoint>{{50.0, 1.0}}));
     }
 
+    // The stored response goes whether or not the copy has read it: one left behind would be
+    // loaded again by every other copy, and by the next start.
+    void removeFrequencyResponseOnACopy_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("a copy that never read its response") << false;
+        QTest::newRow("a copy that read it") << true;
+    }
+
     void removeFrequencyResponseOnACopy()
     {
+        QFETCH(bool, readFirst);
         const QString id = DeviceFixture::uniqueId();
         const AdvancedAudioDeviceInfo original = fixture.make("UMIK-1", id);
         DeviceStore::setValue(id, "frequencyResponse", QStringList{"1000|-0.25", "2000|0.5"});
 
-        // A copy that has not loaded its points removes nothing.
-        AdvancedAudioDeviceInfo unloaded = original;
-        unloaded.removeFrequencyResponse();
-        QVERIFY(DeviceStore::value(id, "frequencyResponse").isValid());
-
         AdvancedAudioDeviceInfo copy = original;
-        QCOMPARE(copy.frequencyResponse().size(), 2);
+        if (readFirst)
+            QCOMPARE(copy.frequencyResponse().size(), 2);
         copy.removeFrequencyResponse();
-        QVERIFY(copy.frequencyResponse().isEmpty());
         QVERIFY(!DeviceStore::value(id, "frequencyResponse").isValid());
+        QVERIFY(copy.frequencyResponse().isEmpty());
         QVERIFY(original.frequencyResponse().isEmpty());
+        QVERIFY(fixture.make("UMIK-1", id).frequencyResponse().isEmpty());
     }
 
     void emptySerialNumberRemovesTheStoredOne()
@@ -450,6 +457,73 @@ private slots:
         QCOMPARE(device.sensitivity(), 0.0);
         QCOMPARE(device.analogGain(), 0.0);
         QCOMPARE_NEAR(device.dBOffset(), -referencePressureDb - halfPowerDb + (24.0 - 6.0) + 18.0, 1e-12);
+    }
+
+    // A store whose entry says calibrated but whose sensitivity is lost: the device is not
+    // calibrated (measuring it would read the whole sensitivity of the microphone off, about
+    // 20 dB for common measurement microphones) until it is calibrated again.
+    void calibrationWithoutSensitivity_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("store cut in half") << "cut in half";
+        QTest::newRow("sensitivity not a number") << "sensitivity=abc";
+        QTest::newRow("sensitivity empty") << "sensitivity=";
+        QTest::newRow("sensitivity nan") << "sensitivity=nan";
+    }
+
+    void calibrationWithoutSensitivity()
+    {
+        QFETCH(QString, damage);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo calibrator = fixture.make("UMIK-1", id, 0.0, 1.0);
+        QVERIFY2(StoreDamage::damage(calibrator, damage), StoreDamage::content().constData());
+
+        // The next start of the program: a new device object reads the store.
+        const AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id, 0.0, 1.0);
+        QVERIFY(!device.calibrated());
+        QVERIFY(device.calibrationLost());
+
+        AdvancedAudioDeviceInfo recalibrated = device;
+        recalibrated.setSensitivity(-11.0, true);
+        QVERIFY(device.calibrated());
+        QVERIFY(!device.calibrationLost());
+        QCOMPARE(device.sensitivity(), -11.0);
+    }
+
+    // Never calibrated, or calibrated with a sensitivity: nothing is lost.
+    void calibrationNotLost()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
+        QVERIFY(!device.calibrationLost());
+        device.setSensitivity(-3.0, false);
+        QVERIFY(!device.calibrationLost());
+        QVERIFY(!fixture.make("UMIK-1 spare").calibrationLost());
+    }
+
+    // The store damaged while a device measures (a concert): the copy that measures keeps the
+    // sensitivity it read, so the levels stay true, and the log says what happened. A lost key
+    // and a text that is no number are the same to it.
+    void sensitivityLostWhileMeasuring_data() { calibrationWithoutSensitivity_data(); }
+
+    void sensitivityLostWhileMeasuring()
+    {
+        QFETCH(QString, damage);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo calibrator = fixture.make("Generic mic", id, 0.0, 1.0);
+        calibrator.setSensitivity(-12.5, true);
+        const AdvancedAudioDeviceInfo measuring = fixture.make("Generic mic", id, 0.0, 1.0);
+        const double offset = measuring.dBOffset();
+        QCOMPARE(offset, -(-12.5) - referencePressureDb - halfPowerDb);
+
+        QVERIFY2(StoreDamage::damage(calibrator, damage), StoreDamage::content().constData());
+        if (damage != "cut in half")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Stored sensitivity of Generic mic is not a number "
+                                                    "\\(.*\\); -12.5 dB stays in force$"));
+        for (int second = 0; second < 3; ++second)
+            QCOMPARE(measuring.dBOffset(), offset);
+        QVERIFY(!measuring.calibrated());
     }
 
     // A worker thread computes offsets on its own copy while this thread writes the store.

@@ -1,3 +1,4 @@
+#include "CalibrationTexts.h"
 #include "DeviceFixture.h"
 #include "TestEnvironment.h"
 #include "device/CalibrationText.h"
@@ -167,6 +168,70 @@ private slots:
         QVERIFY(!device.loadCalibrationFile(TEST_SOURCE_DIR "/calibration"));
         QVERIFY(!device.calibrated());
         QVERIFY(!DeviceStore::value(id, "sensitivity").isValid());
+    }
+
+    // A file larger than a calibration text can be is refused: false, nothing changed. The hole
+    // of a sparse file reads as NUL bytes, which end the text, so that only the size tells it
+    // from a good file.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("loaded");
+        const int limit = CalibrationText::maxBytes;
+        QTest::newRow("exactly the limit") << CalibrationTexts::ofSize(limit) << qint64(limit) << true;
+        QTest::newRow("one byte more") << CalibrationTexts::ofSize(limit + 1) << qint64(limit + 1) << false;
+        QTest::newRow("a good text, then a hole up to 1.2 GB")
+            << CalibrationTexts::ofSize(200) << qint64(1200) * 1000 * 1000 << false;
+    }
+
+    void fileSizeLimit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, size);
+        QFETCH(bool, loaded);
+        const QString path = TestEnvironment::root() + "/large-calibration.txt";
+        QVERIFY(CalibrationTexts::writeFile(path, text, size));
+        QCOMPARE(QFileInfo(path).size(), size);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+
+        if (!loaded)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(QString("Calibration file refused, larger than 1048576 bytes : %1").arg(path)));
+        QCOMPARE(device.loadCalibrationFile(path), loaded);
+        QCOMPARE(device.calibrated(), loaded);
+        QCOMPARE(DeviceStore::value(id, "sensitivity").isValid(), loaded);
+        QCOMPARE(DeviceStore::value(id, "frequencyResponse").toStringList().size(), loaded ? 2 : 0);
+        QFile::remove(path);
+    }
+
+    // More response points than any maker gives: the text is refused whole, whether it comes from
+    // a file or a download, and the device keeps the calibration it had.
+    void responsePointLimit_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the most a text may give") << CalibrationText::maxPoints << true;
+        QTest::newRow("one more") << CalibrationText::maxPoints + 1 << false;
+    }
+
+    void responsePointLimit()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, taken);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        device.parseCalibration("Sens Factor =-3.5dB\n100\t0.5\n");
+        const QByteArray text = CalibrationTexts::withPoints(points);
+        QVERIFY(text.size() <= CalibrationText::maxBytes);
+
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg, "Calibration text refused, more than 20000 response points");
+        QCOMPARE(device.parseCalibration(QString::fromLatin1(text)), taken);
+        QCOMPARE(device.sensitivity(), taken ? -0.82 : -3.5);
+        QCOMPARE(devices.make("UMIK-1", id).frequencyResponse().size(), taken ? points : 1);
     }
 
     void withoutEndpointOnlyInMemory()

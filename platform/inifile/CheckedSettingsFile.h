@@ -1,0 +1,66 @@
+#pragma once
+
+#include "inifile/FileStamp.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QSettings;
+
+// A QSettings handle on an INI file that the user or another program may change while this
+// program runs. QSettings reads its file when the handle is made, and again whenever it saves
+// changes (from the event loop after a write, or when asked to) and finds that the file changed
+// on disk since it last read it; a damaged value in that version would end the process inside
+// QSettings (IniFileCheck.h). So the file is checked when the handle is made, and before each of
+// those saves when it changed on disk since the last check, by IniFileCheck::repairFile: the
+// damaged values dropped, the original kept beside the file as ".bad", both logged.
+//
+// A damaged file that cannot be rewritten (a full disk) is never handed to QSettings:
+// - found when the handle is made, the handle is one in memory for the whole run, and the file
+//   is left as it is for the next start to repair;
+// - found before a save, the save waits: the handle keeps the values read from the last version
+//   checked and the changes since, and the repair is tried again every p_retryMs until it
+//   succeeds and the changes are saved. Should it never succeed, they are lost at the end of
+//   the run, and the file is left as it is.
+//
+// To be used on the thread that made it. Saves that are asked for on the handle itself
+// (QSettings::sync) bypass the check: ask this object's sync instead.
+class CheckedSettingsFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CheckedSettingsFile(const QString& p_path, int p_retryMs = 60000);
+    // Saves the changes, after a last check.
+    ~CheckedSettingsFile() override;
+
+    QSettings* settings() const { return m_settings.get(); }
+    // The file was damaged beyond repair when the handle was made: the handle is one in memory.
+    bool inMemory() const { return m_inMemory; }
+    // Changes wait for the repair of a damaged file before they can be saved.
+    bool savePending() const { return m_retry.isActive(); }
+
+    // Saves the changes now, and reads what changed on disk, after the check; when the file is
+    // damaged beyond repair, leaves them waiting.
+    void sync();
+
+protected:
+    // Runs the check before every save that QSettings starts by itself.
+    bool eventFilter(QObject* p_watched, QEvent* p_event) override;
+
+private:
+    Q_DISABLE_COPY(CheckedSettingsFile)
+
+    // Checks the file when it changed on disk since the last check; false when it is damaged and
+    // could not be repaired.
+    bool checkChangedFile();
+
+    QString m_path;
+    FileStamp m_checked;
+    bool m_inMemory = false;
+    std::unique_ptr<QSettings> m_settings;
+    QTimer m_retry;
+};
