@@ -541,6 +541,14 @@
         <source>No signal measured : Ensure that the calibrator is on the microphone and switched on.</source>
         <translation>Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.</translation>
     </message>
+    <message>
+        <source>Calibration not started : No microphone found. Connect the microphone and search for it again.</source>
+        <translation>Calibration non démarrée : Aucun micro trouvé. Branchez le micro et lancez une nouvelle recherche.</translation>
+    </message>
+    <message>
+        <source>Calibration not started : The microphone could not be opened in its audio format. Ensure that it is properly connected and search for it again.</source>
+        <translation>Calibration non démarrée : Le micro n&apos;a pu être ouvert dans son format audio. Vérifiez qu&apos;il est bien branché et lancez une nouvelle recherche.</translation>
+    </message>
 </context>
 <context>
     <name>QMLAudioInterface</name>
