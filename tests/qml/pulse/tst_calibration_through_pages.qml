@@ -154,6 +154,26 @@ MainWindowTestCase {
         compare(toggle.text, "Démarrer")
     }
 
+    // The Start/Stop button of the real device facade shows its state after a double click and
+    // after clicks that start and stop it.
+    function test_1b_calibrationButton() {
+        verify(page !== null && device !== null && device.calibrated, "the Settings page's part ran")
+        var toggle = control("calibrationButtonId")
+        mouseDoubleClickSequence(toggle)
+        var running = QMLAudioDevicesInfo.calibrationStarted
+        compare(toggle.text, running ? "Arrêter" : "Démarrer")
+        compare(control("applyCalibrationButton").visible, running)
+        if (running)
+            mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        waitForResults(1)
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Démarrer")
+    }
+
     function test_2_correctionPage() {
         verify(window !== null && device !== null && device.calibrated, "the Settings page's part ran")
         showPage(2)
