@@ -84,8 +84,9 @@ Item {
         if (request === undefined)
             return
         requestState(request)
-        if (request === RecordState.ReadyForMeasurement)
-            countDownTimer.countValue = Rules.consoleSeconds
+        // A validation the facade refused leaves the console step finished: its count stays at 00
+        // so that the measure can be applied again (once the disk has room, say).
+        countDownTimer.countValue = Rules.countAfterStateChange(QMLAudio.recordState, countDownTimer.countValue)
     }
 
     Timer {
@@ -127,6 +128,9 @@ Item {
         function onRecordStateChanged() {
             if (QMLAudio.recordState !== RecordState.ConsoleCalibration)
                 countDownTimer.stop()
+            // Out of the console step (a new room step, Cancel): the next one counts from 30.
+            countDownTimer.countValue = Rules.countAfterStateChange(QMLAudio.recordState,
+                                                                    countDownTimer.countValue)
         }
         function onElapsedTimeChanged() {
             if (QMLAudio.recordState === RecordState.ConsoleCalibration

@@ -65,19 +65,27 @@ function roomStepRunning(p_state) {
     return isOneOf(p_state, [S.RoomCalibration, S.RoomCalibrationPaused]);
 }
 
+// The states from which room Start begins a new room step. A finished console step is one of
+// them: when its validation fails (nothing could be computed or saved) the user is told to measure
+// the room and the console again, and the calibration being made is dropped for the new one.
+function roomStartStates() {
+    var S = Api.RecordState;
+    return [S.Undefined, S.Idle, S.RoomCalibrationDone, S.ConsoleCalibrationDone, S.ReadyForMeasurement];
+}
+
 // Which buttons of the page take input. p_roomReady: a calibrated microphone, a venue name and a
-// selected room; p_countValue: the countdown's value.
+// selected room; p_countValue: the countdown's value. Cancel drops a finished step (room or
+// console, the latter also after a failed validation) and returns to the calibration in force.
 function enabledControls(p_state, p_roomReady, p_countValue) {
     var S = Api.RecordState;
     return {
-        roomStartStop: p_roomReady && isOneOf(p_state, [S.Undefined, S.Idle, S.RoomCalibration,
-                                                         S.RoomCalibrationDone, S.ReadyForMeasurement]),
+        roomStartStop: p_roomReady && (p_state === S.RoomCalibration || isOneOf(p_state, roomStartStates())),
         roomApply: p_state === S.RoomCalibrationDone,
-        cancel: p_state === S.RoomCalibrationDone,
+        cancel: isOneOf(p_state, [S.RoomCalibrationDone, S.ConsoleCalibrationDone]),
         pauseResume: roomStepRunning(p_state),
         consoleStartStop: isOneOf(p_state, [S.RoomCalibrationValidated, S.ConsoleCalibrationDone,
                                              S.ConsoleCalibration]),
-        consoleApply: p_countValue === 0
+        consoleApply: p_countValue === 0 && p_state === S.ConsoleCalibrationDone
     };
 }
 
@@ -87,9 +95,19 @@ function roomStartStopRequest(p_state) {
     var S = Api.RecordState;
     if (p_state === S.RoomCalibration)
         return S.RoomCalibrationDone;
-    if (isOneOf(p_state, [S.Undefined, S.Idle, S.RoomCalibrationDone, S.ReadyForMeasurement]))
+    if (isOneOf(p_state, roomStartStates()))
         return S.RoomCalibration;
     return undefined;
+}
+
+// The countdown's value after the state changed to p_state: a console step that is running or
+// finished keeps its count (00 after a refused validation, so that the measure can be applied
+// again); anywhere else the next console step starts from the full count.
+function countAfterStateChange(p_state, p_countValue) {
+    var S = Api.RecordState;
+    if (isOneOf(p_state, [S.ConsoleCalibration, S.ConsoleCalibrationDone]))
+        return p_countValue;
+    return consoleSeconds;
 }
 
 // The state that Yes in the confirmation dialog asks for, or undefined.

@@ -22,8 +22,12 @@ Item {
     // The file dialog was closed without a file.
     signal calibrationFileCancelled()
 
+    // The dialog starts in the user's home folder at every opening: a folder bound when the
+    // dialog is made does not reach the system's dialog, which then opened in the program's
+    // working folder.
     function openCalibrationFileDialog() {
         fileDialog.open()
+        fileDialog.folder = fileDialog.shortcuts.home
     }
 
     function loadCalibrationFile(p_path) {
@@ -148,7 +152,6 @@ Item {
         selectMultiple: false
         selectFolder: false
         sidebarVisible: false
-        folder: shortcuts.home
         // Not translated: it names the file to look for.
         title: "Please select " + microphonePanel.serialNumber + ".txt file : "
         onAccepted: microphonePanel.calibrationFileChosen(fileUrl)

@@ -8,8 +8,7 @@ import "Platform.js" as Platform
 
 // The microphone and its calibration (the maker's file or a 94 dB calibrator), the adult and child
 // limits, concert or continuous recording, and the display and general options. Every control
-// writes a setting or calls the device facade; the calibration works only while no record mode is
-// active.
+// writes a setting or calls the device facade; the calibration works only while nothing measures.
 Item {
     id: settingsPage
 
@@ -18,7 +17,10 @@ Item {
     readonly property var device: QMLAudioDevicesInfo.currentDevice
     readonly property bool deviceCalibrated: !!device && device.calibrated
     readonly property bool deviceHasFrequencyResponse: !!device && device.hasFrequencyResponse
-    readonly property bool noRecordMode: QMLAudio.recordMode === RecordMode.Undefined
+    // A new sensitivity changes every level measured after it: not while a record mode is active,
+    // anything measures or a correction is being made between its steps.
+    readonly property bool calibrationAllowed: Rules.calibrationAllowed(QMLAudio.recordMode, QMLAudio.recordState,
+                                                                        QMLAudio.audioMeasuring)
     readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName)
     readonly property real cellWidth: settingsGrid.width / 2 - 5
 
@@ -157,7 +159,7 @@ Item {
                     objectName: "calibrationTabBar"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 35
-                    enabled: settingsPage.noRecordMode
+                    enabled: settingsPage.calibrationAllowed
 
                     TabButton {
                         objectName: "automaticTab"
@@ -189,11 +191,12 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     currentIndex: calibrationTabBar.currentIndex
-                    enabled: settingsPage.noRecordMode
 
                     // The maker's calibration file for the serial number.
                     GridLayout {
+                        objectName: "automaticCalibration"
                         columns: 2
+                        enabled: settingsPage.calibrationAllowed
 
                         Label {
                             Layout.columnSpan: 2
@@ -241,20 +244,25 @@ Item {
                         }
                     }
 
-                    // The 94 dB calibrator: the button follows whether the calibration runs.
+                    // The 94 dB calibrator. The button shows the facade's state and nothing else: it
+                    // is never checkable (a checked button becomes checkable and a click would
+                    // toggle it by itself), and a start the facade refuses leaves it on Start.
                     GridLayout {
                         columns: 4
 
                         CustomToolButton {
                             id: calibrationButtonId
                             objectName: "calibrationButtonId"
+                            readonly property bool running: QMLAudioDevicesInfo.calibrationStarted
                             Layout.columnSpan: 4
                             Layout.preferredHeight: 35
                             checkable: false
-                            checked: QMLAudioDevicesInfo.calibrationStarted
                             highlighted: true
-                            text: checked ? qsTr("Stop") : qsTr("Start")
-                            Material.accent: checked ? Material.Red : Material.Green
+                            // A running calibration can always be stopped, also once measuring
+                            // has locked the rest.
+                            enabled: settingsPage.calibrationAllowed || running
+                            text: running ? qsTr("Stop") : qsTr("Start")
+                            Material.accent: running ? Material.Red : Material.Green
                             onClicked: {
                                 if (QMLAudioDevicesInfo.calibrationStarted)
                                     QMLAudioDevicesInfo.stopCalibration()
@@ -264,22 +272,24 @@ Item {
                         }
 
                         Label {
-                            visible: calibrationButtonId.checked
+                            visible: calibrationButtonId.running
                             text: qsTr("Sensitivity (dBFS)")
                             font.bold: true
                         }
                         Label {
                             objectName: "newSensitivityLabel"
-                            visible: calibrationButtonId.checked
+                            visible: calibrationButtonId.running
                             text: Number(QMLAudioDevicesInfo.newSensitivity).toFixed(3)
                         }
                         CustomToolButton {
                             objectName: "applyCalibrationButton"
                             Layout.columnSpan: 2
                             Layout.preferredHeight: 35
-                            visible: calibrationButtonId.checked
-                            // Only a measure of the calibrator on this device can be applied.
-                            enabled: QMLAudioDevicesInfo.calibrationResultAvailable
+                            visible: calibrationButtonId.running
+                            // Only a measure of the calibrator on this device can be applied, and
+                            // never while the levels of a step or a measurement depend on it.
+                            enabled: settingsPage.calibrationAllowed
+                                     && QMLAudioDevicesInfo.calibrationResultAvailable
                             checkable: false
                             highlighted: true
                             text: qsTr("Calibrate")

@@ -1,4 +1,5 @@
 .pragma library
+.import EngineAPI 1.0 as Api
 
 // What the Settings page computes: the limits' ranges and clamping, the microphone's details, the
 // calibration tab to show and the local path of a chosen file. Kept free of any object so that a
@@ -59,4 +60,16 @@ function localPathFromUrl(p_url, p_windows) {
         // A lone "%" that is no escape: the name as it is.
         return text;
     }
+}
+
+// Whether the microphone's calibration may change now. A new sensitivity moves every level
+// measured after it: not while a record mode is active (a concert may wait for its time window),
+// anything measures, or a correction is under way from its room step to its validation (the
+// room and the console would be measured with different sensitivities).
+function calibrationAllowed(p_recordMode, p_recordState, p_measuring) {
+    var S = Api.RecordState;
+    var correctionSteps = [S.RoomCalibration, S.RoomCalibrationPaused, S.RoomCalibrationDone,
+                           S.RoomCalibrationValidated, S.ConsoleCalibration, S.ConsoleCalibrationDone];
+    return p_recordMode === Api.RecordMode.Undefined && !p_measuring && p_recordState !== S.Measurement
+            && correctionSteps.indexOf(p_recordState) < 0;
 }

@@ -168,11 +168,21 @@ bool QMLDeviceInfoInterface::startCalibration()
 {
     // Whatever happens now, a result measured before belongs to an earlier run.
     setCalibrationResultAvailable(false);
-    if (!m_currentDevice)
+    // A start that does not happen is said: the page's button stays on Start, and without a word
+    // the user would wait for levels that never come.
+    if (!m_currentDevice || m_currentDevice->deviceInfo().isNull()) {
+        qWarning().noquote() << "Calibration not started : no microphone";
+        emit error(tr("Calibration not started : No microphone found. Connect the microphone and "
+                      "search for it again."));
         return false;
+    }
     const QAudioFormat format = m_currentDevice->preferredFormat();
-    if (!m_audioInput->setDevice(*m_currentDevice, format))
+    if (!m_audioInput->setDevice(*m_currentDevice, format)) {
+        qWarning().noquote() << "Calibration not started : format refused by" << m_currentDevice->name();
+        emit error(tr("Calibration not started : The microphone could not be opened in its audio "
+                      "format. Ensure that it is properly connected and search for it again."));
         return false;
+    }
     m_calibrationModule->start();
     m_audioInput->start();
     emit calibrationStartedChanged();

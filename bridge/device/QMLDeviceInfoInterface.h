@@ -60,8 +60,8 @@ public:
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
 
-    // Starts the calibration on the current device in its preferred format; false when the device
-    // does not offer that format.
+    // Starts the calibration on the current device in its preferred format; false, after error(),
+    // when there is no device or the device does not offer that format.
     Q_INVOKABLE bool startCalibration();
     Q_INVOKABLE void stopCalibration();
     // Stores the proposed sensitivity as the current device's, from a 94 dB calibration (which

@@ -1,12 +1,44 @@
 #include "screenshots/AcquisitionMgr.h"
 
+#include "storage/SafeSave.h"
+
+#include <QBuffer>
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+
+namespace {
+
+// The image encoded in memory in the format its file's suffix names, then written so that a
+// failure leaves no file: QImage::save writes the end of a PNG only when the file closes, unchecked,
+// which on a full disk left a cut or empty file reported as saved.
+bool saveImage(const QImage& p_image, const QString& p_path)
+{
+    const QByteArray format = QFileInfo(p_path).suffix().toLower().toLatin1();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (p_image.isNull() || !writer.write(p_image)) {
+        qWarning().noquote() << "Screenshot not encoded :" << p_path << writer.errorString();
+        return false;
+    }
+    QString reason;
+    if (!SafeSave::replaceFile(p_path, bytes, &reason)) {
+        qWarning().noquote() << "Screenshot not saved :" << p_path << reason;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 AcquisitionMgr* AcquisitionMgr::instance()
 {
@@ -26,14 +58,14 @@ void AcquisitionMgr::takeScreenshot(QString p_outputFilePath)
             auto* window = qobject_cast<QQuickWindow*>(root);
             if (!window)
                 continue;
-            report(window->grabWindow().save(p_outputFilePath), p_outputFilePath);
+            report(saveImage(window->grabWindow(), p_outputFilePath), p_outputFilePath);
         }
         return;
     }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    report(screen->grabWindow(0).save(p_outputFilePath), p_outputFilePath);
+    report(saveImage(screen->grabWindow(0).toImage(), p_outputFilePath), p_outputFilePath);
 }
 
 void AcquisitionMgr::onReady(QObject* p_object, QUrl p_url)

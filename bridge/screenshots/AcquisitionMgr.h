@@ -24,7 +24,8 @@ signals:
     // After each image saved, with the path it was given.
     void screenshotTaken(QString filePath);
     // After each image that could not be saved (missing folder, no right to write, unknown
-    // suffix), in a text for the user (translated).
+    // suffix, a full disk), in a text for the user (translated). No file is left then, not even a
+    // part of one.
     void error(QString p_error);
 
 public slots:

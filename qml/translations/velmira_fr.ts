@@ -549,6 +549,14 @@
         <source>Calibration lost : The stored sensitivity of the microphone %1 is missing or damaged. Calibrate it again before measuring.</source>
         <translation>Calibration perdue : La sensibilité enregistrée du micro %1 est absente ou endommagée. Calibrez-le de nouveau avant de mesurer.</translation>
     </message>
+    <message>
+        <source>Calibration not started : No microphone found. Connect the microphone and search for it again.</source>
+        <translation>Calibration non démarrée : Aucun micro trouvé. Branchez le micro et lancez une nouvelle recherche.</translation>
+    </message>
+    <message>
+        <source>Calibration not started : The microphone could not be opened in its audio format. Ensure that it is properly connected and search for it again.</source>
+        <translation>Calibration non démarrée : Le micro n&apos;a pu être ouvert dans son format audio. Vérifiez qu&apos;il est bien branché et lancez une nouvelle recherche.</translation>
+    </message>
 </context>
 <context>
     <name>QMLAudioInterface</name>

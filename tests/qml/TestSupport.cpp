@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "FakeInstallation.h"
+#include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "info/ApplicationInfo.h"
 #include "settings/ApplicationSettings.h"
@@ -16,6 +17,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 TestSupport* s_instance = nullptr;
@@ -179,4 +181,26 @@ int TestSupport::updaterRunCount() const
 void TestSupport::openUrl(const QUrl& p_url)
 {
     m_openedUrls.append(p_url.toString());
+}
+
+bool TestSupport::fillDisk(qint64 p_bytesLeft)
+{
+    m_fullDisk.reset();
+    m_fullDisk = std::make_unique<FileSizeLimit>(p_bytesLeft);
+    return m_fullDisk->isActive();
+}
+
+void TestSupport::freeDisk()
+{
+    m_fullDisk.reset();
+}
+
+QString TestSupport::homeUrl() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).toString();
+}
+
+QString TestSupport::workingFolder() const
+{
+    return QDir::currentPath();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class FakeInstallation;
+class FileSizeLimit;
 
 // What the interface's QML tests need beyond QML ("TestSupport" in the tests): files and folders
 // under the test's temporary root, a grab of the window under test, the
@@ -39,6 +40,9 @@ public:
     Q_INVOKABLE QStringList fileNames(const QString& p_folder) const;
     // The size of an image file; invalid when it is no readable image.
     Q_INVOKABLE QSize imageSize(const QString& p_path) const;
+    // The user's home folder as a file URL, and the process's working folder.
+    Q_INVOKABLE QString homeUrl() const;
+    Q_INVOKABLE QString workingFolder() const;
     // The venue logos' folder.
     Q_INVOKABLE QString logosFolder() const;
     // Writes a settings key directly, without the store's signals, as a file edited by hand.
@@ -59,6 +63,11 @@ public:
     Q_INVOKABLE void recordWarnings();
     Q_INVOKABLE QStringList takeWarnings();
     Q_INVOKABLE QStringList takeOpenedUrls();
+    // From now on until diskFreed(), every write of this process into a regular file past
+    // p_bytesLeft bytes fails as it does on a full disk (tests/common/FileSystemFaults.h); false
+    // when the limit cannot be set.
+    Q_INVOKABLE bool fillDisk(qint64 p_bytesLeft);
+    Q_INVOKABLE void freeDisk();
     // How many times the updater stand-in was started.
     int updaterRunCount() const;
 
@@ -68,6 +77,7 @@ public slots:
 
 private:
     std::unique_ptr<FakeInstallation> m_installation;
+    std::unique_ptr<FileSizeLimit> m_fullDisk;
     QStringList m_openedUrls;
     int m_folderCount = 0;
 };

@@ -50,10 +50,11 @@ class TestRecordStates : public QObject
     std::unique_ptr<ManualTime> time;
 
     // A facade whose level module stands in p_state, reached through the facade's own requests
-    // (Idle: no calibration stored for the room; every other state: one stored).
-    std::unique_ptr<QMLAudioInterface> facadeIn(State p_state)
+    // (Idle: no calibration stored for the room; every other state: one stored, unless p_stored
+    // is false).
+    std::unique_ptr<QMLAudioInterface> facadeIn(State p_state, bool p_stored = true)
     {
-        if (p_state != M::Idle)
+        if (p_state != M::Idle && p_stored)
             FacadeFixture::storeCalibration();
         auto facade = fixture.makeFacade();
         const auto request = [&](State p_next) {
@@ -214,6 +215,76 @@ private slots:
         if (!error.isEmpty())
             QCOMPARE(errors.at(0).at(0).toString(), error);
         QCOMPARE(facade->recordMode(), Mode::Undefined);
+    }
+
+    void afterAFailedValidation_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<State>("requested");
+        QTest::addColumn<State>("after");
+        QTest::addColumn<bool>("measuring");
+        QTest::newRow("room step again") << true << M::RoomCalibration << M::RoomCalibration << true;
+        QTest::newRow("room step again, first calibration of the room")
+            << false << M::RoomCalibration << M::RoomCalibration << true;
+        QTest::newRow("cancelled: the calibration in force")
+            << true << M::Undefined << M::ReadyForMeasurement << false;
+        QTest::newRow("cancelled, first calibration of the room: idle")
+            << false << M::Undefined << M::Idle << false;
+    }
+
+    // A validation that really fails (the disk is full when the results are written) leaves the
+    // console step finished; from there the user measures the room again or cancels back to the
+    // calibration in force. The unfinished calibration file goes either way, and a new procedure
+    // runs to its end.
+    void afterAFailedValidation()
+    {
+        QFETCH(bool, stored);
+        QFETCH(State, requested);
+        QFETCH(State, after);
+        QFETCH(bool, measuring);
+        auto facade = facadeIn(M::ConsoleCalibrationDone, stored);
+        const QStringList storedFiles =
+            LevelTest::calibrationFolderSnapshot().keys().filter(QStringLiteral("_2024_02_01_"));
+        QCOMPARE(storedFiles.size(), stored ? 1 : 0);
+        QCOMPARE(LevelTest::calibrationFolderSnapshot().size(), storedFiles.size() + 1);
+
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+        {
+            const FileSizeLimit fullDisk(0);
+            QVERIFY(fullDisk.isActive());
+            facade->setRecordState(M::ReadyForMeasurement);
+        }
+        QCOMPARE(facade->recordState(), M::ConsoleCalibrationDone);
+        QCOMPARE(errors.count(), 1);
+
+        facade->setRecordState(requested);
+        QCOMPARE(facade->recordState(), after);
+        QCOMPARE(facade->levelModule()->state(), after);
+        QCOMPARE(facade->audioMeasuring(), measuring);
+        QCOMPARE(facade->filterBank()->running(), measuring ? 1 : 0);
+        QCOMPARE(errors.count(), 1);
+        const QStringList files = LevelTest::calibrationFolderSnapshot().keys();
+        for (const QString& file : storedFiles)
+            QVERIFY2(files.contains(file), qPrintable(files.join(", ")));
+        if (requested == M::Undefined) {
+            QCOMPARE(files, storedFiles);
+            QCOMPARE(DataMusicRecordMgr::instance()->correctionDateTime().isValid(), stored);
+            return;
+        }
+        // The new room step writes a new file; the procedure goes on to a new calibration.
+        QCOMPARE(files.size(), storedFiles.size() + 1);
+        feedSeconds(*facade, *time, roomSeconds());
+        for (State next : {M::RoomCalibrationDone, M::RoomCalibrationValidated, M::ConsoleCalibration}) {
+            facade->setRecordState(next);
+            QCOMPARE(facade->recordState(), next);
+        }
+        feedSeconds(*facade, *time, consoleSeconds());
+        facade->setRecordState(M::ConsoleCalibrationDone);
+        facade->setRecordState(M::ReadyForMeasurement);
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(DataMusicRecordMgr::instance()->correctionDateTime().isValid());
+        QCOMPARE(LevelTest::calibrationFolderSnapshot().size(), storedFiles.size() + 1);
     }
 
     // The state asked for again: nothing is called and nothing is announced; the same for the mode.

@@ -395,6 +395,47 @@ private slots:
         QVERIFY(!facade->calibrationStarted());
     }
 
+    void failedStartIsSaid_data()
+    {
+        QTest::addColumn<QString>("afterwards");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("microphone unplugged, searched again")
+            << "unplugged"
+            << "Calibration not started : No microphone found. Connect the microphone and search for it "
+               "again.";
+        QTest::newRow("microphone back with no usable format, searched again")
+            << "no format"
+            << "Calibration not started : The microphone could not be opened in its audio format. Ensure "
+               "that it is properly connected and search for it again.";
+    }
+
+    // A start that does not happen after one that did: false, no calibration running, no change
+    // announced, and the reason in a message (the page's button stays on Start and says nothing).
+    void failedStartIsSaid()
+    {
+        QFETCH(QString, afterwards);
+        QFETCH(QString, message);
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QVERIFY(facade->startCalibration());
+        QVERIFY(measure(0.5));
+        facade->stopCalibration();
+        QVERIFY(!facade->calibrationStarted());
+        QCOMPARE(errors.count(), 0);
+
+        fixture.reset();
+        if (afterwards == "no format")
+            addInput("Generic A", true, {});
+        facade->refreshDeviceList();
+        QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
+        QVERIFY(!facade->startCalibration());
+        QVERIFY(!facade->calibrationStarted());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), message);
+    }
+
     // A refresh while calibrating stops the calibration: its input reads the device it started on.
     void refreshStopsTheCalibration()
     {

@@ -1,5 +1,6 @@
 // Screenshots on the test display (Xvfb, which scripts/test.sh starts): the primary screen before
 // any window exists, then a small QML window of known colours.
+#include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "screenshots/AcquisitionMgr.h"
 
@@ -137,6 +138,57 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toString(),
                  QString("The image could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)));
         QVERIFY(!QFile::exists(path));
+    }
+
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("percentLeft");
+        QTest::newRow("no byte left") << 0;
+        QTest::newRow("room for half of the image") << 50;
+        QTest::newRow("one byte short") << -1;
+    }
+
+    // On a full disk the PNG cannot be written whole: the error, nothing reported as taken, and no
+    // file at all (neither a cut one nor a temporary one beside it).
+    void fullDisk()
+    {
+        QFETCH(int, percentLeft);
+        AcquisitionMgr manager;
+        QQmlApplicationEngine engine;
+        connect(&engine, &QQmlApplicationEngine::objectCreated, &manager, &AcquisitionMgr::onReady);
+        engine.loadData(windowQml);
+        QQuickWindow* window = shownWindow(engine);
+        QVERIFY(window);
+        const QDir dir(folder.filePath(QString("full-%1").arg(QTest::currentDataTag())));
+        QVERIFY(dir.mkpath("."));
+
+        // The same window saved while the disk has room gives the size of the image.
+        QSignalSpy taken(&manager, &AcquisitionMgr::screenshotTaken);
+        QSignalSpy errors(&manager, &AcquisitionMgr::error);
+        const QString roomy = dir.filePath("roomy.png");
+        manager.takeScreenshot(roomy);
+        QCOMPARE(taken.count(), 1);
+        const qint64 size = QFileInfo(roomy).size();
+        QVERIFY(size > 100);
+        QVERIFY(QFile::remove(roomy));
+
+        const QString path = dir.filePath("full.png");
+        {
+            const FileSizeLimit fullDisk(percentLeft < 0 ? size - 1 : size * percentLeft / 100);
+            QVERIFY(fullDisk.isActive());
+            manager.takeScreenshot(path);
+        }
+        QCOMPARE(taken.count(), 1);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QString("The image could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+
+        // With room again the same path is written whole.
+        manager.takeScreenshot(path);
+        QCOMPARE(taken.count(), 2);
+        QCOMPARE(QImage(path).size(), QSize(320, 200) * window->effectiveDevicePixelRatio());
     }
 };
 

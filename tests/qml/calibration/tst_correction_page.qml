@@ -144,8 +144,8 @@ MainWindowTestCase {
             { tag: "ConsoleCalibration", state: S.ConsoleCalibration, roomStart: false, roomApply: false,
               cancel: false, pause: false, consoleStart: true, room: "Démarrer", pauseText: "Reprendre",
               console: "Arrêter" },
-            { tag: "ConsoleCalibrationDone", state: S.ConsoleCalibrationDone, roomStart: false, roomApply: false,
-              cancel: false, pause: false, consoleStart: true, room: "Démarrer", pauseText: "Reprendre",
+            { tag: "ConsoleCalibrationDone", state: S.ConsoleCalibrationDone, roomStart: true, roomApply: false,
+              cancel: true, pause: false, consoleStart: true, room: "Démarrer", pauseText: "Reprendre",
               console: "Démarrer" },
             { tag: "ReadyForMeasurement", state: S.ReadyForMeasurement, roomStart: true, roomApply: false,
               cancel: false, pause: false, consoleStart: false, room: "Démarrer", pauseText: "Reprendre",
@@ -219,12 +219,12 @@ MainWindowTestCase {
     function test_confirmation_data() {
         return [
             { tag: "room done: validated", state: RecordState.RoomCalibrationDone,
-              after: RecordState.RoomCalibrationValidated },
+              after: RecordState.RoomCalibrationValidated, count: 30 },
             { tag: "console done: ready", state: RecordState.ConsoleCalibrationDone,
-              after: RecordState.ReadyForMeasurement },
+              after: RecordState.ReadyForMeasurement, count: 30 },
             { tag: "room validated: nothing", state: RecordState.RoomCalibrationValidated,
-              after: RecordState.RoomCalibrationValidated },
-            { tag: "idle: nothing", state: RecordState.Idle, after: RecordState.Idle }
+              after: RecordState.RoomCalibrationValidated, count: 0 },
+            { tag: "idle: nothing", state: RecordState.Idle, after: RecordState.Idle, count: 0 }
         ]
     }
 
@@ -241,7 +241,8 @@ MainWindowTestCase {
         dialog.open()
         clickDialogButton(dialog, Dialog.Yes)
         compare(QMLAudio.recordState, data.after)
-        compare(countDown().countValue, data.after === RecordState.ReadyForMeasurement ? 30 : 0)
+        // The countdown reads 30 again once the state has left the console step.
+        compare(countDown().countValue, data.count)
     }
 
     function test_roomApplyOpensTheDialog() {
@@ -277,6 +278,34 @@ MainWindowTestCase {
         compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
         compare(control("countDownLabel").text, "30")
         verify(!control("consoleApplyButton").enabled)
+    }
+
+    // A finished console step, also one whose validation the facade refused, is no dead end:
+    // room Start begins the room step again and Cancel asks for the calibration in force; either
+    // way the countdown is back at 30 and console Apply waits for a new console step.
+    function test_afterAFinishedConsoleStep_data() {
+        return [
+            { tag: "room Start", button: "roomCalibrationButton", after: RecordState.RoomCalibration },
+            { tag: "Cancel", button: "cancelButton", after: RecordState.Undefined }
+        ]
+    }
+
+    function test_afterAFinishedConsoleStep(data) {
+        QMLAudio.recordState = RecordState.ConsoleCalibration
+        openPage()
+        var timer = countDown()
+        timer.interval = 20
+        QMLAudio.origLAeq = 80
+        tryCompare(QMLAudio, "recordState", RecordState.ConsoleCalibrationDone, 5000)
+        compare(control("countDownLabel").text, "00")
+        verify(control("consoleApplyButton").enabled)
+        var button = control(data.button)
+        verify(button.enabled)
+        mouseClick(button)
+        compare(QMLAudio.recordState, data.after)
+        compare(control("countDownLabel").text, "30")
+        verify(!control("consoleApplyButton").enabled)
+        verify(!timer.running)
     }
 
     function test_countdownNotRestartedWhileRunning() {

@@ -87,7 +87,8 @@ TestCase {
               request: RecordState.RoomCalibration },
             { tag: "RoomCalibrationValidated", state: RecordState.RoomCalibrationValidated, request: undefined },
             { tag: "ConsoleCalibration", state: RecordState.ConsoleCalibration, request: undefined },
-            { tag: "ConsoleCalibrationDone", state: RecordState.ConsoleCalibrationDone, request: undefined },
+            { tag: "ConsoleCalibrationDone", state: RecordState.ConsoleCalibrationDone,
+              request: RecordState.RoomCalibration },
             { tag: "ReadyForMeasurement", state: RecordState.ReadyForMeasurement,
               request: RecordState.RoomCalibration },
             { tag: "Measurement", state: RecordState.Measurement, request: undefined }
@@ -117,5 +118,68 @@ TestCase {
     function test_roomPicturePath() {
         compare(Rules.roomPicturePath("/data/VELMIRA", "20250305180409"),
                 "/data/VELMIRA/musiccalibration_20250305180409.png")
+    }
+
+    // Which buttons take input per state, with a calibrated microphone, a venue and a room
+    // (ready) or not, and the countdown at 30 or at 00. After a console step, also one whose
+    // validation failed, the room step can start again and Cancel goes back to the calibration
+    // in force.
+    function test_enabledControls_data() {
+        var S = RecordState
+        var rows = [
+            { state: S.Undefined, room: true, apply: false, cancel: false, pause: false, console: false },
+            { state: S.Idle, room: true, apply: false, cancel: false, pause: false, console: false },
+            { state: S.RoomCalibration, room: true, apply: false, cancel: false, pause: true, console: false },
+            { state: S.RoomCalibrationPaused, room: false, apply: false, cancel: false, pause: true,
+              console: false },
+            { state: S.RoomCalibrationDone, room: true, apply: true, cancel: true, pause: false, console: false },
+            { state: S.RoomCalibrationValidated, room: false, apply: false, cancel: false, pause: false,
+              console: true },
+            { state: S.ConsoleCalibration, room: false, apply: false, cancel: false, pause: false, console: true },
+            { state: S.ConsoleCalibrationDone, room: true, apply: false, cancel: true, pause: false,
+              console: true, consoleApplyAt00: true },
+            { state: S.ReadyForMeasurement, room: true, apply: false, cancel: false, pause: false,
+              console: false },
+            { state: S.Measurement, room: false, apply: false, cancel: false, pause: false, console: false }
+        ]
+        var table = []
+        for (var i = 0; i < rows.length; ++i) {
+            for (var count = 0; count <= 30; count += 30) {
+                for (var ready = 0; ready < 2; ++ready) {
+                    var row = rows[i]
+                    table.push({ tag: "state " + row.state + ", count " + count + (ready ? "" : ", not ready"),
+                                 state: row.state, ready: ready === 1, count: count,
+                                 expected: { roomStartStop: ready === 1 && row.room, roomApply: row.apply,
+                                             cancel: row.cancel, pauseResume: row.pause,
+                                             consoleStartStop: row.console,
+                                             consoleApply: count === 0 && row.consoleApplyAt00 === true } })
+                }
+            }
+        }
+        return table
+    }
+
+    function test_enabledControls(data) {
+        compare(Rules.enabledControls(data.state, data.ready, data.count), data.expected)
+    }
+
+    // The countdown keeps its value in a running or finished console step (00 after a refused
+    // validation, to apply the measure again) and is back at 30 anywhere else.
+    function test_countAfterStateChange_data() {
+        var S = RecordState
+        return [
+            { tag: "console step running", state: S.ConsoleCalibration, count: 17, after: 17 },
+            { tag: "console step finished", state: S.ConsoleCalibrationDone, count: 0, after: 0 },
+            { tag: "validation went through", state: S.ReadyForMeasurement, count: 0, after: 30 },
+            { tag: "room step again", state: S.RoomCalibration, count: 0, after: 30 },
+            { tag: "cancelled, no calibration", state: S.Idle, count: 0, after: 30 },
+            { tag: "cancel asked", state: S.Undefined, count: 0, after: 30 },
+            { tag: "console step stopped", state: S.RoomCalibrationValidated, count: 12, after: 30 },
+            { tag: "measuring", state: S.Measurement, count: 30, after: 30 }
+        ]
+    }
+
+    function test_countAfterStateChange(data) {
+        compare(Rules.countAfterStateChange(data.state, data.count), data.after)
     }
 }

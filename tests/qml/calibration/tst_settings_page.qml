@@ -277,14 +277,59 @@ MainWindowTestCase {
         compare(tabs.currentIndex, data.response ? 1 : 0)
     }
 
-    function test_calibrationOnlyWithoutRecordMode() {
+    // The calibration is locked while anything measures, a record mode waits or a correction is
+    // between its room step and its validation: "Calibrer" pressed in the middle of a room step
+    // moved the sensitivity, and the room chart with it. A running calibration can still be stopped.
+    function test_calibrationLocked_data() {
+        var S = RecordState
+        var M = RecordMode
+        return [
+            { tag: "rehearsals", mode: M.Rehearsals, state: S.Measurement, measuring: true },
+            { tag: "concert waiting for its window", mode: M.Concert, state: S.ReadyForMeasurement,
+              measuring: false },
+            { tag: "room step", mode: M.Undefined, state: S.RoomCalibration, measuring: true },
+            { tag: "room step paused", mode: M.Undefined, state: S.RoomCalibrationPaused, measuring: false },
+            { tag: "between the steps", mode: M.Undefined, state: S.RoomCalibrationValidated,
+              measuring: false },
+            { tag: "console step", mode: M.Undefined, state: S.ConsoleCalibration, measuring: true },
+            { tag: "console step done", mode: M.Undefined, state: S.ConsoleCalibrationDone, measuring: false }
+        ]
+    }
+
+    function test_calibrationLocked(data) {
         openPage()
-        verify(control("calibrationTabBar").enabled)
-        QMLAudio.recordMode = RecordMode.Rehearsals
-        verify(!control("calibrationTabBar").enabled)
-        verify(!control("calibrationButtonId").parent.parent.enabled, "tab content")
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        var apply = control("applyCalibrationButton")
+        // A calibration runs with a measure of the calibrator when the step or mode begins.
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        QMLAudioDevicesInfo.newSensitivity = -20.96
+        QMLAudioDevicesInfo.calibrationResultAvailable = true
+        verify(apply.enabled)
+        // The layout places the rows it now shows at the next frame.
+        tryVerify(function() { return apply.y >= toggle.y + toggle.height })
+
+        QMLAudio.recordMode = data.mode
+        QMLAudio.recordState = data.state
+        QMLAudio.audioMeasuring = data.measuring
+        verify(!control("calibrationTabBar").enabled, "tabs")
+        verify(!control("automaticCalibration").enabled, "the maker's file")
+        verify(!apply.enabled, "Calibrate")
+        mouseClick(apply)
+        compare(device.sensitivity, -18, "the sensitivity in force stays")
+        verify(toggle.enabled, "a running calibration can be stopped")
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Démarrer")
+        verify(!toggle.enabled, "no new calibration")
+
         QMLAudio.recordMode = RecordMode.Undefined
+        QMLAudio.recordState = RecordState.ReadyForMeasurement
+        QMLAudio.audioMeasuring = false
         verify(control("calibrationTabBar").enabled)
+        verify(control("automaticCalibration").enabled)
+        verify(toggle.enabled)
     }
 
     function test_serialNumberField() {
@@ -337,6 +382,15 @@ MainWindowTestCase {
         compare(dialog.title, "Please select 7001234.txt file : ")
         compare(dialog.selectMultiple, false)
         compare(dialog.sidebarVisible, false)
+        // In the user's home folder, not in the program's working folder; again at the next
+        // opening after the user went elsewhere.
+        compare(String(dialog.folder), TestSupport.homeUrl())
+        verify(TestSupport.homeUrl() !== "file://" + TestSupport.workingFolder())
+        dialog.folder = "file:///usr/share"
+        dialog.close()
+        mouseClick(calibrate)
+        tryCompare(dialog, "visible", true)
+        compare(String(dialog.folder), TestSupport.homeUrl())
         dialog.close()
 
         panel.calibrationFileChosen(calibrationFile("\"Sens Factor =-1.23dB, SERNO: 7001234\"\n1000\t0\n"))
@@ -396,7 +450,6 @@ MainWindowTestCase {
 
         mouseClick(toggle)
         verify(QMLAudioDevicesInfo.calibrationStarted)
-        verify(toggle.checked)
         compare(toggle.text, "Arrêter")
         verify(apply.visible)
         verify(!apply.enabled, "no measure of the calibrator yet")
@@ -421,22 +474,66 @@ MainWindowTestCase {
 
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)
-        verify(!toggle.checked)
         compare(toggle.text, "Démarrer")
         verify(!control("dbFSLabel").visible)
         verify(!apply.visible)
     }
 
-    // A start that fails leaves the button as it was; the next click tries to start again.
-    function test_failedStartLeavesTheButtonOff() {
+    // The button shows the facade's state after every sequence of real clicks and double clicks:
+    // it never toggles itself (a checked button turns checkable, and a click then toggled it).
+    function test_calibrationButtonFollowsTheFacade_data() {
+        return [
+            { tag: "click", actions: ["click"] },
+            { tag: "double click", actions: ["double"] },
+            { tag: "two clicks", actions: ["click", "click"] },
+            { tag: "double click, then click", actions: ["double", "click"] },
+            { tag: "click, then double click", actions: ["click", "double"] },
+            { tag: "two double clicks", actions: ["double", "double"] },
+            { tag: "three clicks", actions: ["click", "click", "click"] }
+        ]
+    }
+
+    function test_calibrationButtonFollowsTheFacade(data) {
         openPage()
         showTab("manualTab")
         var toggle = control("calibrationButtonId")
-        device.id = ""
+        for (var i = 0; i < data.actions.length; ++i) {
+            if (data.actions[i] === "double")
+                mouseDoubleClickSequence(toggle)
+            else
+                mouseClick(toggle)
+            var running = QMLAudioDevicesInfo.calibrationStarted
+            var step = data.actions.slice(0, i + 1).join(", ")
+            compare(toggle.text, running ? "Arrêter" : "Démarrer", step)
+            compare(control("applyCalibrationButton").visible, running, step)
+            compare(control("newSensitivityLabel").visible, running, step)
+            verify(!toggle.checked && !toggle.checkable, step)
+        }
+    }
+
+    // A start that fails says why and leaves the button on Start, also after a calibration that
+    // ran (the button had become checkable and read "Arrêter" while nothing ran); the next click
+    // tries to start again.
+    function test_failedStartAfterASuccessfulOne() {
+        openPage()
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Arrêter")
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)
-        verify(!toggle.checked)
+
+        // The microphone is unplugged.
+        device.id = ""
+        mouseClick(toggle)
+        compare(takeMessage(), "Calibration non démarrée : Aucun micro trouvé. Branchez le micro et lancez une "
+                + "nouvelle recherche.")
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
         compare(toggle.text, "Démarrer")
+        verify(!control("newSensitivityLabel").visible)
+        verify(!control("applyCalibrationButton").visible)
+
         device.id = "test-microphone"
         mouseClick(toggle)
         verify(QMLAudioDevicesInfo.calibrationStarted)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import EngineAPI 1.0
 import "qrc:/qml/qml/SettingsRules.js" as Rules
 
 TestCase {
@@ -86,5 +87,42 @@ TestCase {
 
     function test_localPathFromUrl(data) {
         compare(Rules.localPathFromUrl(data.url, data.windows), data.path)
+    }
+
+    // The calibration changes every level measured after it: only while nothing measures, no
+    // record mode waits and no correction is between its room step and its validation.
+    function test_calibrationAllowed_data() {
+        var S = RecordState
+        var M = RecordMode
+        return [
+            { tag: "ready, nothing running", mode: M.Undefined, state: S.ReadyForMeasurement, measuring: false,
+              allowed: true },
+            { tag: "idle", mode: M.Undefined, state: S.Idle, measuring: false, allowed: true },
+            { tag: "undefined", mode: M.Undefined, state: S.Undefined, measuring: false, allowed: true },
+            { tag: "room step", mode: M.Undefined, state: S.RoomCalibration, measuring: true, allowed: false },
+            { tag: "room step paused", mode: M.Undefined, state: S.RoomCalibrationPaused, measuring: false,
+              allowed: false },
+            { tag: "room step done", mode: M.Undefined, state: S.RoomCalibrationDone, measuring: false,
+              allowed: false },
+            { tag: "room step validated", mode: M.Undefined, state: S.RoomCalibrationValidated,
+              measuring: false, allowed: false },
+            { tag: "console step", mode: M.Undefined, state: S.ConsoleCalibration, measuring: true,
+              allowed: false },
+            { tag: "console step done", mode: M.Undefined, state: S.ConsoleCalibrationDone, measuring: false,
+              allowed: false },
+            { tag: "rehearsals", mode: M.Rehearsals, state: S.Measurement, measuring: true, allowed: false },
+            { tag: "concert", mode: M.Concert, state: S.Measurement, measuring: true, allowed: false },
+            { tag: "automatic", mode: M.Automatic, state: S.Measurement, measuring: true, allowed: false },
+            { tag: "concert waiting for its window", mode: M.Concert, state: S.ReadyForMeasurement,
+              measuring: false, allowed: false },
+            { tag: "measuring refused, still switched on", mode: M.Undefined, state: S.Idle, measuring: true,
+              allowed: false },
+            { tag: "measurement without mode", mode: M.Undefined, state: S.Measurement, measuring: false,
+              allowed: false }
+        ]
+    }
+
+    function test_calibrationAllowed(data) {
+        compare(Rules.calibrationAllowed(data.mode, data.state, data.measuring), data.allowed)
     }
 }

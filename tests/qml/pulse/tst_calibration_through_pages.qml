@@ -154,6 +154,26 @@ MainWindowTestCase {
         compare(toggle.text, "Démarrer")
     }
 
+    // The Start/Stop button of the real device facade shows its state after a double click and
+    // after clicks that start and stop it.
+    function test_1b_calibrationButton() {
+        verify(page !== null && device !== null && device.calibrated, "the Settings page's part ran")
+        var toggle = control("calibrationButtonId")
+        mouseDoubleClickSequence(toggle)
+        var running = QMLAudioDevicesInfo.calibrationStarted
+        compare(toggle.text, running ? "Arrêter" : "Démarrer")
+        compare(control("applyCalibrationButton").visible, running)
+        if (running)
+            mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        waitForResults(1)
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        compare(toggle.text, "Démarrer")
+    }
+
     function test_2_correctionPage() {
         verify(window !== null && device !== null && device.calibrated, "the Settings page's part ran")
         showPage(2)
@@ -231,5 +251,57 @@ MainWindowTestCase {
         for (var s = 0; s < sections.length; ++s)
             verify(content.indexOf(sections[s] + "\r\n") >= 0, sections[s])
         compare(facadeErrors.count, 0)
+    }
+
+    // A new correction whose validation really fails (the disk is full when the results are
+    // written): the user is told, the console step stays finished with its count at 00, and the
+    // page offers the room step again or Cancel, which goes back to the calibration in force.
+    function test_3_failedValidation() {
+        verify(page !== null && QMLAudio.recordState === RecordState.ReadyForMeasurement, "the correction page's part ran")
+        var heading = control("headingLabel").text
+        var inForce = DataMusicRecordMgr.correctionDateTime
+        var texts = function() {
+            return TestSupport.fileNames(QMLAudio.calDir).filter(function(f) { return /\.txt$/.test(f) })
+        }
+        var textsBefore = texts()
+        compare(textsBefore.length, 1)
+
+        var roomButton = control("roomCalibrationButton")
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibration)
+        tryVerify(function() { return QMLAudio.elapsedTime >= 4000 }, 20000, "a few seconds of the room")
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationDone)
+        verify(takeMessage().indexOf("musiccalibration_") >= 0)
+        mouseClick(control("roomApplyButton"))
+        clickDialogButton(findIn(page, "confirmationDialog"), Dialog.Yes)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationValidated)
+        mouseClick(control("startMeasureButton"))
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibration)
+        tryCompare(QMLAudio, "recordState", RecordState.ConsoleCalibrationDone, 45000)
+
+        mouseClick(control("consoleApplyButton"))
+        var dialog = findIn(page, "confirmationDialog")
+        tryCompare(dialog, "opened", true)
+        verify(TestSupport.fillDisk(0))
+        mouseClick(dialog.standardButton(Dialog.Yes))
+        TestSupport.freeDisk()
+        compare(takeMessage(), "Échec de la calibration : La correction n'a pu être calculée ou enregistrée. "
+                + "Refaites les mesures salle et console.")
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibrationDone)
+        compare(control("countDownLabel").text, "00", "the measure can be applied again")
+        verify(control("consoleApplyButton").enabled)
+        verify(roomButton.enabled, "the room step can start again")
+        verify(control("cancelButton").enabled, "the procedure can be dropped")
+        saveReview("correction_page_failed_validation")
+
+        mouseClick(control("cancelButton"))
+        compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
+        compare(DataMusicRecordMgr.correctionDateTime, inForce)
+        compare(control("headingLabel").text, heading)
+        compare(texts(), textsBefore, "the unfinished calibration file is gone")
+        compare(control("countDownLabel").text, "30")
+        verify(!control("consoleApplyButton").enabled)
+        verify(!QMLAudio.audioMeasuring)
     }
 }

@@ -2,8 +2,9 @@ import QtQuick 2.15
 
 // Stands in for the device and calibration facade (QMLDeviceInfoInterface): no capture devices;
 // the current device is a stand-in for QMLDeviceInfo whose calibration a test switches. The 94 dB
-// calibration runs as a test drives it: it starts unless the device is the empty one (no id), the
-// test sets the results, and applying them is refused without one, as the facade does.
+// calibration runs as a test drives it: it starts unless the device is the empty one (no id), which
+// is refused with the facade's message; the test sets the results, and applying them is refused
+// without one, as the facade does.
 QtObject {
     id: facade
 
@@ -63,8 +64,10 @@ QtObject {
     signal error(string error)
 
     function startCalibration() {
-        if (currentDevice.id === "")
+        if (currentDevice.id === "") {
+            error(qsTranslate("QMLDeviceInfoInterface", "Calibration not started : No microphone found. Connect the microphone and search for it again."))
             return false
+        }
         calibrationResultAvailable = false
         calibrationStarted = true
         return true

@@ -434,6 +434,31 @@ MainWindowTestCase {
         verify(text.indexOf(blocker + "/Measurement_") > 0, text)
     }
 
+    // On a full disk a screenshot is not reported as taken: the user reads why, the tour counts
+    // it as failed, and no file is left, not even a cut one.
+    function test_screenshotsOnAFullDisk() {
+        openWindow()
+        showPage(3)
+        var folder = QMLAudio.screenshotDir
+        verify(TestSupport.fillDisk(0))
+        mouseClick(find("screenshotButton"))
+        var text = takeMessage()
+        TestSupport.freeDisk()
+        verify(text.indexOf("L'image n'a pu être sauvegardée dans '" + folder + "/Measurement_") === 0, text)
+        compare(TestSupport.fileNames(folder), [])
+
+        window.screenshotInterval = 100
+        QMLAudio.recordMode = RecordMode.Concert
+        verify(TestSupport.fillDisk(0))
+        window.header.requestScreenshot()
+        tryVerify(function() { return !window.screenshotTourRunning }, 10000, "the tour ends")
+        TestSupport.freeDisk()
+        verify(window.tourFailed)
+        compare(takeMessage(), "Les captures d'écran n'ont pu être sauvegardées dans : " + folder)
+        compare(TestSupport.fileNames(folder), [])
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+    }
+
     function test_errorMessages_data() {
         return [
             { tag: "measurement facade", source: "QMLAudio" },

@@ -83,4 +83,35 @@ MainWindowTestCase {
         save("event_name_dialog")
         clickDialogButton(find("eventNameDialog"), Dialog.Cancel)
     }
+
+    function test_settingsAndFailures() {
+        // The window of the other screenshots goes: the pictures are taken of the visible window.
+        closeWindow()
+        openWindow()
+        showPage(1)
+        var page = find("settingsPage")
+        mouseClick(findIn(page, "manualTab"))
+        // A room step is under way: the calibration is locked.
+        QMLAudio.recordState = RecordState.RoomCalibration
+        QMLAudio.audioMeasuring = true
+        save("settings_page_calibration_locked")
+        QMLAudio.recordState = RecordState.ReadyForMeasurement
+        QMLAudio.audioMeasuring = false
+
+        // The microphone unplugged: Start says why nothing starts.
+        QMLAudioDevicesInfo.currentDevice.id = ""
+        mouseClick(findIn(page, "calibrationButtonId"))
+        tryCompare(find("infoDialog"), "opened", true)
+        save("settings_page_calibration_not_started")
+        clickDialogButton(find("infoDialog"), Dialog.Ok)
+        QMLAudioDevicesInfo.currentDevice.id = "test-microphone"
+
+        // A full disk: the screenshot is not reported as taken.
+        verify(TestSupport.fillDisk(0))
+        mouseClick(find("screenshotButton"))
+        tryCompare(find("infoDialog"), "opened", true)
+        TestSupport.freeDisk()
+        save("screenshot_on_a_full_disk")
+        clickDialogButton(find("infoDialog"), Dialog.Ok)
+    }
 }
