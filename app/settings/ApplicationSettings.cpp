@@ -51,6 +51,14 @@ constexpr char timerStartTime[] = "ConcertMode/TimerStartTime";
 constexpr char timerEndTime[] = "ConcertMode/TimerEndTime";
 } // namespace Key
 
+// The limits a new installation starts with; a stored limit that is no number reads as these.
+namespace Default {
+constexpr double adultMaxdBC = 118.0;
+constexpr double adultMaxdBA = 102.0;
+constexpr double childMaxdBC = 104.0;
+constexpr double childMaxdBA = 94.0;
+} // namespace Default
+
 ApplicationSettings* s_instance = nullptr;
 
 // A double truncated toward zero, as the limit signals carry it. Values that no int holds
@@ -241,13 +249,13 @@ void ApplicationSettings::writeDefaultSettings()
     if (!contains(Key::slowIntegrationTime))
         setSlowIntegrationTime(900);
     if (!contains(Key::adultMaxdBC))
-        setAdultMaxdBC(118.0);
+        setAdultMaxdBC(Default::adultMaxdBC);
     if (!contains(Key::adultMaxdBA))
-        setAdultMaxdBA(102.0);
+        setAdultMaxdBA(Default::adultMaxdBA);
     if (!contains(Key::childMaxdBC))
-        setChildMaxdBC(104.0);
+        setChildMaxdBC(Default::childMaxdBC);
     if (!contains(Key::childMaxdBA))
-        setChildMaxdBA(94.0);
+        setChildMaxdBA(Default::childMaxdBA);
     if (!contains(Key::adultModeEnabled))
         setAdultModeEnabled(true);
     if (!contains(Key::runAtStartup))
@@ -305,6 +313,20 @@ void ApplicationSettings::write(const char* p_key, const QVariant& p_value)
 bool ApplicationSettings::contains(const char* p_key) const
 {
     return m_settings->contains(QLatin1String(p_key));
+}
+
+double ApplicationSettings::readLimit(const char* p_key, double p_default) const
+{
+    // A limit edited by hand into a text ("abc", "102,5") would read as 0 dB, and every second
+    // would be an overrun; infinity would hide every overrun. Such a value reads as the limit's
+    // default. The file is left as it is: the Settings page stores the value it shows. An absent
+    // key reads as 0, as every absent number does (it is written again at the next start).
+    const QVariant stored = read(p_key);
+    if (!stored.isValid())
+        return 0.0;
+    bool isNumber = false;
+    const double value = stored.toDouble(&isNumber);
+    return isNumber && std::isfinite(value) ? value : p_default;
 }
 
 double ApplicationSettings::currentMaxdBA() const
@@ -389,7 +411,7 @@ void ApplicationSettings::setFastIntegrationTime(double p_value)
 
 double ApplicationSettings::adultMaxdBC() const
 {
-    return read(Key::adultMaxdBC).toDouble();
+    return readLimit(Key::adultMaxdBC, Default::adultMaxdBC);
 }
 
 void ApplicationSettings::setAdultMaxdBC(double p_value)
@@ -400,7 +422,7 @@ void ApplicationSettings::setAdultMaxdBC(double p_value)
 
 double ApplicationSettings::adultMaxdBA() const
 {
-    return read(Key::adultMaxdBA).toDouble();
+    return readLimit(Key::adultMaxdBA, Default::adultMaxdBA);
 }
 
 void ApplicationSettings::setAdultMaxdBA(double p_value)
@@ -411,7 +433,7 @@ void ApplicationSettings::setAdultMaxdBA(double p_value)
 
 double ApplicationSettings::childMaxdBC() const
 {
-    return read(Key::childMaxdBC).toDouble();
+    return readLimit(Key::childMaxdBC, Default::childMaxdBC);
 }
 
 void ApplicationSettings::setChildMaxdBC(double p_value)
@@ -422,7 +444,7 @@ void ApplicationSettings::setChildMaxdBC(double p_value)
 
 double ApplicationSettings::childMaxdBA() const
 {
-    return read(Key::childMaxdBA).toDouble();
+    return readLimit(Key::childMaxdBA, Default::childMaxdBA);
 }
 
 void ApplicationSettings::setChildMaxdBA(double p_value)
