@@ -24,6 +24,12 @@ function isValidName(p_text) {
     return matchesWhole(namePattern, p_text);
 }
 
+// A name typed in a dialog, as it is kept: without the spaces at its ends, which nobody sees and
+// which would make a second name of one room or event. Empty when only spaces were typed.
+function enteredName(p_text) {
+    return String(p_text).trim();
+}
+
 // A number box keeps every key that can belong to a number, so that it shows what was typed: a
 // sign, digits, a decimal comma or point.
 var numberEntryPattern = /[-+]?[0-9]*([.,][0-9]*)?/;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -570,8 +571,11 @@ QString ApplicationSettings::establishment() const
 
 void ApplicationSettings::setEstablishment(const QString& p_value)
 {
-    write(Key::establishment, p_value);
-    emit establishmentChanged(p_value);
+    // The venue's name goes into every calibration file and is matched against them: spaces at its
+    // ends, which nobody sees, would make two names of one venue.
+    const QString name = p_value.trimmed();
+    write(Key::establishment, name);
+    emit establishmentChanged(name);
 }
 
 QString ApplicationSettings::address() const
@@ -764,10 +768,19 @@ void ApplicationSettings::filterRooms(const QString& p_pattern)
 
 void ApplicationSettings::addRoom(const QString& p_name)
 {
-    const QString room = removeAccents(p_name);
+    // Spaces at the ends of a name are not seen in the list: "Salle 1 " beside "Salle 1" would be
+    // two rooms that look like one, each with calibrations of its own. Names stored so by older
+    // versions are kept as they are (their calibration files carry them), and a new name that
+    // differs from one of them only by those spaces is the same room.
+    const QString typed = p_name.trimmed();
+    const QString room = removeAccents(typed);
+    if (room.isEmpty())
+        return;
     QStringList rooms = read(Key::rooms).toStringList();
-    if (rooms.contains(room, Qt::CaseSensitive)) {
-        emit error(tr("Room or configuration ") + p_name + tr(" already exists !"));
+    const bool exists = std::any_of(rooms.cbegin(), rooms.cend(),
+                                    [&room](const QString& p_room) { return p_room.trimmed() == room; });
+    if (exists) {
+        emit error(tr("Room or configuration ") + typed + tr(" already exists !"));
         return;
     }
 

@@ -51,12 +51,26 @@ QVector<double> numberGroup(const QList<QByteArray>& p_fields, int p_first, int 
     return values;
 }
 
+// A line of the information block without its line end and without white space before its key.
+// The venue and the room are kept as they were written, spaces at their ends included: older
+// versions stored names as typed, and "Salle 1 " must find its own calibrations, never those of
+// "Salle 1".
+QByteArray informationLine(QByteArray p_line)
+{
+    while (p_line.endsWith('\n') || p_line.endsWith('\r'))
+        p_line.chop(1);
+    int start = 0;
+    while (start < p_line.size() && (p_line.at(start) == ' ' || p_line.at(start) == '\t'))
+        ++start;
+    return p_line.mid(start);
+}
+
 } // namespace
 
 // What the information block of a complete file says. The key groups the files of one device,
-// venue and room: the three values as stored, each closed by a line feed (which a trimmed line
-// cannot hold), so that neither two different triples nor a complete and an incomplete file can
-// share a key.
+// venue and room: the three values as stored, each closed by a line feed (which a line read
+// without its line end cannot hold), so that neither two different triples nor a complete and an
+// incomplete file can share a key.
 struct CalibrationFile::Information
 {
     QByteArray key;
@@ -330,7 +344,7 @@ bool CalibrationFile::readInformation(Information& p_information)
     const bool complete = reopenReadOnly() && seekSection(resultsTitle) && seekSection(informationTitle);
     if (complete) {
         for (int i = 0; i < 5; ++i) {
-            const QByteArray line = readLine().trimmed();
+            const QByteArray line = informationLine(readLine());
             if (line.startsWith("Id:")) {
                 p_information.key += line.mid(3) + '\n';
                 p_information.id = QString::fromUtf8(line.mid(3));
@@ -341,7 +355,8 @@ bool CalibrationFile::readInformation(Information& p_information)
                 p_information.key += line.mid(4) + '\n';
                 p_information.location = QString::fromLocal8Bit(line.mid(4));
             } else if (line.startsWith("Date:")) {
-                p_information.date = QDateTime::fromString(QString::fromLatin1(line.mid(5)), dateFormat);
+                p_information.date =
+                    QDateTime::fromString(QString::fromLatin1(line.mid(5).trimmed()), dateFormat);
             }
         }
     }

@@ -85,10 +85,11 @@ public:
                      QVector<double>& p_dBCCorrection);
 
     // Thins the calibration folder out (only the newest complete file of each device, venue and room
-    // is kept, and the newest incomplete file), then makes the newest complete file whose room is
-    // exactly p_location the current file and gives its id, venue and date. False when none exists.
-    // The older files of a device, venue and room are deleted only when the newest one's results
-    // section reads back (readResults); otherwise they all stay.
+    // is kept, and the newest incomplete file), then makes the newest complete file whose room is exactly p_location
+    // the current file and gives its id, venue and date. False when none exists. Venue and room are
+    // read as written, spaces at their ends included. The older files of a device, venue and room
+    // are deleted only when the newest one's results section reads back (readResults); otherwise
+    // they all stay.
     bool findCalibration(QString& p_id, QString& p_etb, const QString& p_location, QDateTime& p_date);
 
     // Deletes the current file, if it has a name.

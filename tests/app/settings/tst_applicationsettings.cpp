@@ -534,6 +534,24 @@ private slots:
         QCOMPARE(file.value(QStringLiteral("General/") + key).toString(), text);
     }
 
+    // The venue's name is stored without spaces at its ends; one stored with them by an older
+    // version, whose calibration files carry the same name, reads as it is.
+    void establishmentIsTrimmed()
+    {
+        QSignalSpy changed(m_store, &ApplicationSettings::establishmentChanged);
+        m_store->setEstablishment(QStringLiteral("  Le Club "));
+        QCOMPARE(m_store->establishment(), QStringLiteral("Le Club"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().toString(), QStringLiteral("Le Club"));
+
+        m_store = FreshStore::editFileWhileStopped([](QSettings& p_file) {
+            p_file.setValue(QStringLiteral("General/Establishment"), QStringLiteral("Club "));
+        });
+        QCOMPARE(m_store->establishment(), QStringLiteral("Club "));
+        m_store = FreshStore::restart();
+        QCOMPARE(m_store->establishment(), QStringLiteral("Club "));
+    }
+
     void writesThroughTheHandleAreSeenWithoutSignal()
     {
         QSignalSpy spy(m_store, &ApplicationSettings::remoteModeEnabledChanged);

@@ -53,6 +53,20 @@ TestCase {
         compare(Rules.matchesWhole(Rules.establishmentPattern, data.text), data.valid)
     }
 
+    function test_enteredName_data() {
+        return [
+            { tag: "as typed", text: "Salle 1", name: "Salle 1" },
+            { tag: "spaces at the ends", text: "  Salle 1 ", name: "Salle 1" },
+            { tag: "spaces inside kept", text: "Grande  salle", name: "Grande  salle" },
+            { tag: "only spaces", text: "   ", name: "" },
+            { tag: "empty", text: "", name: "" }
+        ]
+    }
+
+    function test_enteredName(data) {
+        compare(Rules.enteredName(data.text), data.name)
+    }
+
     // The keys a number box lets through while typing: everything that can belong to a number.
     function test_numberEntryPattern_data() {
         return [
