@@ -1,5 +1,6 @@
 #include "CalibrationFile.h"
 
+#include "files/CalibrationPictures.h"
 #include "files/DataLocations.h"
 #include "time/Clock.h"
 
@@ -98,7 +99,7 @@ void CalibrationFile::create()
         const bool finished = seekSection(resultsTitle);
         close();
         if (!finished)
-            QFile::remove();
+            remove();
     }
     setFileName(calibrationDir().absolutePath() + QStringLiteral("/musiccalibration_") +
                 Clock::now().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".txt"));
@@ -377,8 +378,11 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
                                       QDateTime& p_date)
 {
     close();
+    // Calibration files only: the pictures beside them go with their own calibration file.
+    const QDir folder = calibrationDir();
     const QFileInfoList entries =
-        calibrationDir().entryInfoList({QStringLiteral("musiccalibration_*")}, QDir::Files, QDir::Time);
+        folder.entryInfoList({QStringLiteral("musiccalibration_*.txt")}, QDir::Files, QDir::Time);
+    const QHash<QString, QStringList> pictures = CalibrationPictures::ownersInFolder(folder.absolutePath());
 
     // Keep the newest file of each device, venue and room; incomplete files share one group.
     QHash<QByteArray, QStringList> groups; // paths, newest first
@@ -402,7 +406,7 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
         if (!key.isEmpty() && !resultsReadBack(paths.first()))
             continue;
         for (int i = paths.size() - 1; i >= 1; --i)
-            QFile::remove(paths.at(i));
+            CalibrationPictures::removeWithPictures(paths.at(i), pictures);
     }
 
     for (const QFileInfo& entry : entries) {
@@ -421,8 +425,11 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
 
 void CalibrationFile::remove()
 {
-    if (!fileName().isEmpty())
-        QFile::remove();
+    if (fileName().isEmpty())
+        return;
+    close();
+    CalibrationPictures::removeWithPictures(
+        fileName(), CalibrationPictures::ownersInFolder(QFileInfo(fileName()).absolutePath()));
 }
 
 QString CalibrationFile::joinValues(const QVector<double>& p_values, QChar p_separator)

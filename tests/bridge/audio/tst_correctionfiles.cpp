@@ -134,6 +134,117 @@ private slots:
         time.reset();
     }
 
+    // ---- pictures ---------------------------------------------------------------------------------
+
+    // A second correction replaces the first one of the same room, picture included; the picture of
+    // another room's correction stays with it.
+    void secondValidation_data()
+    {
+        QTest::addColumn<bool>("otherRoom");
+        QTest::newRow("another room") << true;
+        QTest::newRow("the same room") << false;
+    }
+
+    void secondValidation()
+    {
+        QFETCH(bool, otherRoom);
+        const Correction first = correction();
+        QVERIFY(QFile::exists(first.picture));
+        if (otherRoom) {
+            settings()->addRoom(QStringLiteral("Small hall"));
+            selectRoom(QStringLiteral("Small hall"));
+        }
+        const Correction second = correction();
+
+        QVERIFY(QFile::exists(second.file));
+        QVERIFY(QFile::exists(second.picture));
+        QCOMPARE(QFile::exists(first.file), otherRoom);
+        QCOMPARE(QFile::exists(first.picture), otherRoom);
+    }
+
+    // A step given up (the Cancel button, or the room step started again) takes its picture with its
+    // calibration file; the picture of the calibration in force stays.
+    void abandonedStep_data()
+    {
+        QTest::addColumn<State>("reached");
+        QTest::addColumn<bool>("startedAgain");
+        QTest::newRow("cancelled after the room step") << M::RoomCalibrationDone << false;
+        QTest::newRow("cancelled after the room values were confirmed")
+            << M::RoomCalibrationValidated << false;
+        QTest::newRow("cancelled after the console step") << M::ConsoleCalibrationDone << false;
+        QTest::newRow("room step started again") << M::RoomCalibrationDone << true;
+    }
+
+    void abandonedStep()
+    {
+        QFETCH(State, reached);
+        QFETCH(bool, startedAgain);
+        const Correction inForce = correction();
+
+        time->advanceMs(60000);
+        const QString abandonedPicture = roomStep();
+        const QString abandonedFile = facade->levelModule()->calibrationFileName();
+        if (reached != M::RoomCalibrationDone) {
+            request(M::RoomCalibrationValidated, M::RoomCalibrationValidated);
+            if (reached == M::ConsoleCalibrationDone) {
+                request(M::ConsoleCalibration, M::ConsoleCalibration);
+                feedSeconds(LevelTest::recordedConsoleSeconds(time->now()));
+                request(M::ConsoleCalibrationDone, M::ConsoleCalibrationDone);
+            }
+        }
+
+        QString newPicture;
+        if (startedAgain) {
+            time->advanceMs(5000);
+            newPicture = roomStep();
+            consoleStepAndValidation();
+        } else {
+            request(M::Undefined, M::ReadyForMeasurement);
+            QCOMPARE(DataMusicRecordMgr::instance()->correctionName(), fileName(inForce.file));
+        }
+
+        QVERIFY(!QFile::exists(abandonedFile));
+        QVERIFY(!QFile::exists(abandonedPicture));
+        // Started again, the new correction of the room replaces the one in force.
+        QCOMPARE(QFile::exists(inForce.file), !startedAgain);
+        QCOMPARE(QFile::exists(inForce.picture), !startedAgain);
+        if (startedAgain)
+            QVERIFY(QFile::exists(newPicture));
+    }
+
+    // The program stopped during a room step: at the next start the unfinished calibration file is
+    // the only one of its kind and stays, and every picture stays with its calibration file.
+    void restartWithAnUnfinishedCalibration()
+    {
+        const Correction mainHall = correction();
+        settings()->addRoom(QStringLiteral("Small hall"));
+        selectRoom(QStringLiteral("Small hall"));
+        const Correction smallHall = correction();
+        time->advanceMs(60000);
+        const QString unfinishedPicture = roomStep();
+        const QString unfinishedFile = facade->levelModule()->calibrationFileName();
+
+        facade.reset();
+        FreshStore::restart();
+        facade = fixture.makeFacade();
+        QCOMPARE(facade->recordState(), M::ReadyForMeasurement);
+        QCOMPARE(DataMusicRecordMgr::instance()->correctionName(), fileName(smallHall.file));
+
+        for (const QString& path : {mainHall.file, mainHall.picture, smallHall.file, smallHall.picture,
+                                    unfinishedFile, unfinishedPicture})
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+
+        // A new correction of the main hall replaces the old one, picture included; the unfinished
+        // file, still the newest of its kind, stays with its picture.
+        selectRoom(QStringLiteral("Main hall"));
+        const Correction newMainHall = correction();
+        QVERIFY(!QFile::exists(mainHall.file));
+        QVERIFY(!QFile::exists(mainHall.picture));
+        for (const QString& path : {newMainHall.file, newMainHall.picture, smallHall.file, smallHall.picture,
+                                    unfinishedFile, unfinishedPicture})
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
     // ---- names with spaces at their ends ----------------------------------------------------------
 
     // A venue stored as typed, "Club ", by an older version: its corrections, new or made by that
@@ -188,6 +299,7 @@ private slots:
         QCOMPARE(facade->recordState(), M::Idle);
         const Correction ofPlain = correction();
         QVERIFY(QFile::exists(ofSpaced.file));
+        QVERIFY(QFile::exists(ofSpaced.picture));
 
         for (const auto& room : {qMakePair(spaced, ofSpaced.file), qMakePair(plain, ofPlain.file)}) {
             selectRoom(room.first);
