@@ -2,10 +2,25 @@ import QtQuick 2.15
 import QtQuick.Templates 2.15 as T
 import QtQuick.Controls.Material 2.15
 import QtQuick.Controls.Material.impl 2.15 as MaterialImpl
+import "InterfaceRules.js" as Rules
 
-// The limit boxes: a Material spin box without its underline.
+// The limit boxes: a Material spin box without its underline. A value typed in is judged when the
+// box is left (Return, or the focus going elsewhere): a whole number of the range is taken, anything
+// else (an emptied box, "-5", "1,5", a number out of the range) keeps the value in force, and the
+// box shows it again. No key that can belong to a number is dropped while typing: a dropped "-" or
+// "," would turn "-5" into 5 and "1,5" into 15 without anyone noticing.
 T.SpinBox {
     id: control
+
+    // Takes the text typed, when it is a whole number of the range, and shows the value in force.
+    function takeText() {
+        var number = valueFromText(contentItem.text, locale)
+        if (number !== value) {
+            value = number
+            valueModified()
+        }
+        contentItem.text = Qt.binding(function() { return control.displayText })
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentItem.implicitWidth + up.implicitIndicatorWidth + down.implicitIndicatorWidth)
@@ -22,10 +37,16 @@ T.SpinBox {
     rightPadding: control.mirrored ? (down.indicator ? down.indicator.width : 0)
                                    : (up.indicator ? up.indicator.width : 0)
 
-    validator: IntValidator {
-        locale: control.locale.name
-        bottom: Math.min(control.from, control.to)
-        top: Math.max(control.from, control.to)
+    validator: RegularExpressionValidator {
+        regularExpression: Rules.numberEntryPattern
+    }
+
+    // Also used by the spin box itself when the box is left; the value in force for any text that
+    // is not a whole number of the range.
+    valueFromText: function(p_text, p_locale) {
+        var number = Rules.wholeNumberInRange(p_text, Math.min(control.from, control.to),
+                                              Math.max(control.from, control.to))
+        return number === undefined ? control.value : number
     }
 
     contentItem: TextInput {
@@ -43,6 +64,9 @@ T.SpinBox {
         readOnly: !control.editable
         validator: control.validator
         inputMethodHints: control.inputMethodHints
+
+        // Return, or the focus gone elsewhere (another page, another control).
+        onEditingFinished: control.takeText()
     }
 
     up.indicator: Item {

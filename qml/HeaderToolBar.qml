@@ -229,14 +229,17 @@ ToolBar {
         }
         onClosed: emptyField()
         onAccepted: {
-            QMLAudio.eventName = eventNameField.text
+            QMLAudio.eventName = Rules.enteredName(eventNameField.text)
             QMLAudio.recordMode = AppSettings.recordModeEnabled ? RecordMode.Concert
                                                                : RecordMode.Automatic
         }
 
-        // An empty name would silently make a continuous record of the concert: Ok waits for one.
+        // An empty name would silently make a continuous record of the concert: Ok waits for one,
+        // and a name of spaces only is an empty one.
+        readonly property bool nameEntered: eventNameField.acceptableInput
+                                            && Rules.enteredName(eventNameField.text) !== ""
         Component.onCompleted: standardButton(Dialog.Ok).enabled
-                               = Qt.binding(function() { return eventNameField.acceptableInput })
+                               = Qt.binding(function() { return eventNameDialog.nameEntered })
 
         TextField {
             id: eventNameField
@@ -246,7 +249,10 @@ ToolBar {
             validator: RegularExpressionValidator {
                 regularExpression: Rules.namePattern
             }
-            onAccepted: eventNameDialog.accept()
+            onAccepted: {
+                if (eventNameDialog.nameEntered)
+                    eventNameDialog.accept()
+            }
             Keys.onEscapePressed: eventNameDialog.reject()
         }
     }

@@ -24,6 +24,30 @@ function isValidName(p_text) {
     return matchesWhole(namePattern, p_text);
 }
 
+// A name typed in a dialog, as it is kept: without the spaces at its ends, which nobody sees and
+// which would make a second name of one room or event. Empty when only spaces were typed.
+function enteredName(p_text) {
+    return String(p_text).trim();
+}
+
+// A number box keeps every key that can belong to a number, so that it shows what was typed: a
+// sign, digits, a decimal comma or point.
+var numberEntryPattern = /[-+]?[0-9]*([.,][0-9]*)?/;
+
+// The whole number a box's text stands for when it lies in [p_low, p_high]: digits with an
+// optional sign, or a number whose decimals are only zeros ("99,0"); spaces at the ends ignored.
+// Anything else (empty, a sign alone, a fraction, a number out of the range) gives undefined: the
+// box then keeps the value in force.
+function wholeNumberInRange(p_text, p_low, p_high) {
+    var text = String(p_text).trim().replace(",", ".");
+    if (!/^[-+]?[0-9]+(\.[0-9]*)?$/.test(text))
+        return undefined;
+    var value = Number(text);
+    if (!isFinite(value) || Math.floor(value) !== value || value < p_low || value > p_high)
+        return undefined;
+    return value + 0; // -0 as 0
+}
+
 function twoDigits(p_value) {
     return (p_value < 10 ? "0" : "") + p_value;
 }

@@ -31,8 +31,10 @@ Item {
     }
 
     function saveProfile() {
-        if (!establishmentLocked && establishmentTextField.text !== "")
-            AppSettings.establishment = establishmentTextField.text
+        // Spaces alone are no name: the venue stays open for one.
+        var venue = Rules.enteredName(establishmentTextField.text)
+        if (!establishmentLocked && venue !== "")
+            AppSettings.establishment = venue
         if (!addressLocked) {
             AppSettings.address = streetNameTextField.text
             AppSettings.addAddress = addressAddTextField.text
@@ -49,9 +51,10 @@ Item {
     }
 
     function addRoomFromDialog() {
-        if (roomNameTextField.text === "")
+        var room = Rules.enteredName(roomNameTextField.text)
+        if (room === "")
             return
-        AppSettings.addRoom(roomNameTextField.text)
+        AppSettings.addRoom(room)
         roomNameTextField.text = ""
     }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -50,6 +51,14 @@ constexpr char timerEnabled[] = "ConcertMode/TimerEnabled";
 constexpr char timerStartTime[] = "ConcertMode/TimerStartTime";
 constexpr char timerEndTime[] = "ConcertMode/TimerEndTime";
 } // namespace Key
+
+// The limits a new installation starts with; a stored limit that is no number reads as these.
+namespace Default {
+constexpr double adultMaxdBC = 118.0;
+constexpr double adultMaxdBA = 102.0;
+constexpr double childMaxdBC = 104.0;
+constexpr double childMaxdBA = 94.0;
+} // namespace Default
 
 ApplicationSettings* s_instance = nullptr;
 
@@ -240,13 +249,13 @@ void ApplicationSettings::writeDefaultSettings()
     if (!contains(Key::slowIntegrationTime))
         setSlowIntegrationTime(900);
     if (!contains(Key::adultMaxdBC))
-        setAdultMaxdBC(118.0);
+        setAdultMaxdBC(Default::adultMaxdBC);
     if (!contains(Key::adultMaxdBA))
-        setAdultMaxdBA(102.0);
+        setAdultMaxdBA(Default::adultMaxdBA);
     if (!contains(Key::childMaxdBC))
-        setChildMaxdBC(104.0);
+        setChildMaxdBC(Default::childMaxdBC);
     if (!contains(Key::childMaxdBA))
-        setChildMaxdBA(94.0);
+        setChildMaxdBA(Default::childMaxdBA);
     if (!contains(Key::adultModeEnabled))
         setAdultModeEnabled(true);
     if (!contains(Key::runAtStartup))
@@ -309,6 +318,20 @@ void ApplicationSettings::write(const char* p_key, const QVariant& p_value)
 bool ApplicationSettings::contains(const char* p_key) const
 {
     return settings()->contains(QLatin1String(p_key));
+}
+
+double ApplicationSettings::readLimit(const char* p_key, double p_default) const
+{
+    // A limit edited by hand into a text ("abc", "102,5") would read as 0 dB, and every second
+    // would be an overrun; infinity would hide every overrun. Such a value reads as the limit's
+    // default. The file is left as it is: the Settings page stores the value it shows. An absent
+    // key reads as 0, as every absent number does (it is written again at the next start).
+    const QVariant stored = read(p_key);
+    if (!stored.isValid())
+        return 0.0;
+    bool isNumber = false;
+    const double value = stored.toDouble(&isNumber);
+    return isNumber && std::isfinite(value) ? value : p_default;
 }
 
 double ApplicationSettings::currentMaxdBA() const
@@ -393,7 +416,7 @@ void ApplicationSettings::setFastIntegrationTime(double p_value)
 
 double ApplicationSettings::adultMaxdBC() const
 {
-    return read(Key::adultMaxdBC).toDouble();
+    return readLimit(Key::adultMaxdBC, Default::adultMaxdBC);
 }
 
 void ApplicationSettings::setAdultMaxdBC(double p_value)
@@ -404,7 +427,7 @@ void ApplicationSettings::setAdultMaxdBC(double p_value)
 
 double ApplicationSettings::adultMaxdBA() const
 {
-    return read(Key::adultMaxdBA).toDouble();
+    return readLimit(Key::adultMaxdBA, Default::adultMaxdBA);
 }
 
 void ApplicationSettings::setAdultMaxdBA(double p_value)
@@ -415,7 +438,7 @@ void ApplicationSettings::setAdultMaxdBA(double p_value)
 
 double ApplicationSettings::childMaxdBC() const
 {
-    return read(Key::childMaxdBC).toDouble();
+    return readLimit(Key::childMaxdBC, Default::childMaxdBC);
 }
 
 void ApplicationSettings::setChildMaxdBC(double p_value)
@@ -426,7 +449,7 @@ void ApplicationSettings::setChildMaxdBC(double p_value)
 
 double ApplicationSettings::childMaxdBA() const
 {
-    return read(Key::childMaxdBA).toDouble();
+    return readLimit(Key::childMaxdBA, Default::childMaxdBA);
 }
 
 void ApplicationSettings::setChildMaxdBA(double p_value)
@@ -552,8 +575,11 @@ QString ApplicationSettings::establishment() const
 
 void ApplicationSettings::setEstablishment(const QString& p_value)
 {
-    write(Key::establishment, p_value);
-    emit establishmentChanged(p_value);
+    // The venue's name goes into every calibration file and is matched against them: spaces at its
+    // ends, which nobody sees, would make two names of one venue.
+    const QString name = p_value.trimmed();
+    write(Key::establishment, name);
+    emit establishmentChanged(name);
 }
 
 QString ApplicationSettings::address() const
@@ -746,10 +772,19 @@ void ApplicationSettings::filterRooms(const QString& p_pattern)
 
 void ApplicationSettings::addRoom(const QString& p_name)
 {
-    const QString room = removeAccents(p_name);
+    // Spaces at the ends of a name are not seen in the list: "Salle 1 " beside "Salle 1" would be
+    // two rooms that look like one, each with calibrations of its own. Names stored so by older
+    // versions are kept as they are (their calibration files carry them), and a new name that
+    // differs from one of them only by those spaces is the same room.
+    const QString typed = p_name.trimmed();
+    const QString room = removeAccents(typed);
+    if (room.isEmpty())
+        return;
     QStringList rooms = read(Key::rooms).toStringList();
-    if (rooms.contains(room, Qt::CaseSensitive)) {
-        emit error(tr("Room or configuration ") + p_name + tr(" already exists !"));
+    const bool exists = std::any_of(rooms.cbegin(), rooms.cend(),
+                                    [&room](const QString& p_room) { return p_room.trimmed() == room; });
+    if (exists) {
+        emit error(tr("Room or configuration ") + typed + tr(" already exists !"));
         return;
     }
 

@@ -270,6 +270,8 @@ private:
     QVariant read(const char* p_key) const;
     void write(const char* p_key, const QVariant& p_value);
     bool contains(const char* p_key) const;
+    // A stored limit, p_default when the key holds something else than a finite number, 0 when absent.
+    double readLimit(const char* p_key, double p_default) const;
     QString logosFolder() const;
     // Sets the logo index to 0 when it is not 0 already, signalling only then.
     void resetLogoIndex();

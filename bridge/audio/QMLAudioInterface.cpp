@@ -318,7 +318,10 @@ void QMLAudioInterface::setEventName(const QString& p_eventName)
 {
     DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
     records->setBaseDir(ApplicationSettings::desktopDir());
-    m_eventName = m_recordMode == Automatic ? QString() : ApplicationSettings::removeAccents(p_eventName);
+    // The name becomes a folder and part of a file name: spaces at its ends would make a folder
+    // that Windows cannot open, and a name that looks like another.
+    m_eventName =
+        m_recordMode == Automatic ? QString() : ApplicationSettings::removeAccents(p_eventName.trimmed());
     m_eventDate = records->recordStart().date();
     records->setEventName(m_eventName);
     emit eventNameChanged();

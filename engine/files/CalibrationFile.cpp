@@ -1,5 +1,6 @@
 #include "CalibrationFile.h"
 
+#include "files/CalibrationPictures.h"
 #include "files/DataLocations.h"
 #include "time/Clock.h"
 
@@ -51,12 +52,26 @@ QVector<double> numberGroup(const QList<QByteArray>& p_fields, int p_first, int 
     return values;
 }
 
+// A line of the information block without its line end and without white space before its key.
+// The venue and the room are kept as they were written, spaces at their ends included: older
+// versions stored names as typed, and "Salle 1 " must find its own calibrations, never those of
+// "Salle 1".
+QByteArray informationLine(QByteArray p_line)
+{
+    while (p_line.endsWith('\n') || p_line.endsWith('\r'))
+        p_line.chop(1);
+    int start = 0;
+    while (start < p_line.size() && (p_line.at(start) == ' ' || p_line.at(start) == '\t'))
+        ++start;
+    return p_line.mid(start);
+}
+
 } // namespace
 
 // What the information block of a complete file says. The key groups the files of one device,
-// venue and room: the three values as stored, each closed by a line feed (which a trimmed line
-// cannot hold), so that neither two different triples nor a complete and an incomplete file can
-// share a key.
+// venue and room: the three values as stored, each closed by a line feed (which a line read
+// without its line end cannot hold), so that neither two different triples nor a complete and an
+// incomplete file can share a key.
 struct CalibrationFile::Information
 {
     QByteArray key;
@@ -84,7 +99,7 @@ void CalibrationFile::create()
         const bool finished = seekSection(resultsTitle);
         close();
         if (!finished)
-            QFile::remove();
+            remove();
     }
     setFileName(calibrationDir().absolutePath() + QStringLiteral("/musiccalibration_") +
                 Clock::now().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".txt"));
@@ -330,7 +345,7 @@ bool CalibrationFile::readInformation(Information& p_information)
     const bool complete = reopenReadOnly() && seekSection(resultsTitle) && seekSection(informationTitle);
     if (complete) {
         for (int i = 0; i < 5; ++i) {
-            const QByteArray line = readLine().trimmed();
+            const QByteArray line = informationLine(readLine());
             if (line.startsWith("Id:")) {
                 p_information.key += line.mid(3) + '\n';
                 p_information.id = QString::fromUtf8(line.mid(3));
@@ -341,7 +356,8 @@ bool CalibrationFile::readInformation(Information& p_information)
                 p_information.key += line.mid(4) + '\n';
                 p_information.location = QString::fromLocal8Bit(line.mid(4));
             } else if (line.startsWith("Date:")) {
-                p_information.date = QDateTime::fromString(QString::fromLatin1(line.mid(5)), dateFormat);
+                p_information.date =
+                    QDateTime::fromString(QString::fromLatin1(line.mid(5).trimmed()), dateFormat);
             }
         }
     }
@@ -362,8 +378,11 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
                                       QDateTime& p_date)
 {
     close();
+    // Calibration files only: the pictures beside them go with their own calibration file.
+    const QDir folder = calibrationDir();
     const QFileInfoList entries =
-        calibrationDir().entryInfoList({QStringLiteral("musiccalibration_*")}, QDir::Files, QDir::Time);
+        folder.entryInfoList({QStringLiteral("musiccalibration_*.txt")}, QDir::Files, QDir::Time);
+    const QHash<QString, QStringList> pictures = CalibrationPictures::ownersInFolder(folder.absolutePath());
 
     // Keep the newest file of each device, venue and room; incomplete files share one group.
     QHash<QByteArray, QStringList> groups; // paths, newest first
@@ -387,7 +406,7 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
         if (!key.isEmpty() && !resultsReadBack(paths.first()))
             continue;
         for (int i = paths.size() - 1; i >= 1; --i)
-            QFile::remove(paths.at(i));
+            CalibrationPictures::removeWithPictures(paths.at(i), pictures);
     }
 
     for (const QFileInfo& entry : entries) {
@@ -406,8 +425,11 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
 
 void CalibrationFile::remove()
 {
-    if (!fileName().isEmpty())
-        QFile::remove();
+    if (fileName().isEmpty())
+        return;
+    close();
+    CalibrationPictures::removeWithPictures(
+        fileName(), CalibrationPictures::ownersInFolder(QFileInfo(fileName()).absolutePath()));
 }
 
 QString CalibrationFile::joinValues(const QVector<double>& p_values, QChar p_separator)

@@ -38,8 +38,9 @@ public:
 
     QChar separator() const { return m_separator; }
 
-    // Deletes the current file when it is an unfinished calibration (no results section), then
-    // starts a new empty file named after the current local time, left open for writing.
+    // Deletes the current file (with its pictures) when it is an unfinished calibration (no results
+    // section), then starts a new empty file named after the current local time, left open for
+    // writing.
     void create();
 
     // Positions the open file just after the first line that begins with p_title; false when no
@@ -85,13 +86,15 @@ public:
                      QVector<double>& p_dBCCorrection);
 
     // Thins the calibration folder out (only the newest complete file of each device, venue and room
-    // is kept, and the newest incomplete file), then makes the newest complete file whose room is
-    // exactly p_location the current file and gives its id, venue and date. False when none exists.
-    // The older files of a device, venue and room are deleted only when the newest one's results
-    // section reads back (readResults); otherwise they all stay.
+    // is kept, and the newest incomplete file; a deleted file's pictures go with it, see
+    // CalibrationPictures.h), then makes the newest complete file whose room is exactly p_location
+    // the current file and gives its id, venue and date. False when none exists. Venue and room are
+    // read as written, spaces at their ends included. The older files of a device, venue and room
+    // are deleted only when the newest one's results section reads back (readResults); otherwise
+    // they all stay.
     bool findCalibration(QString& p_id, QString& p_etb, const QString& p_location, QDateTime& p_date);
 
-    // Deletes the current file, if it has a name.
+    // Deletes the current file, if it has a name, and its pictures.
     void remove();
 
     static QString joinValues(const QVector<double>& p_values, QChar p_separator);

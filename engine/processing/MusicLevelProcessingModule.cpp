@@ -334,7 +334,9 @@ void MusicLevelProcessingModule::startMeasurement(const QString& p_etb, const QS
         refuse();
         return;
     }
-    if (p_etb != m_etb || p_location != m_location) {
+    // One venue at a time: its name with or without spaces at its ends (as older versions stored
+    // it) is the same venue. Rooms are matched as stored: two rooms may differ only by such spaces.
+    if (p_etb.trimmed() != m_etb.trimmed() || p_location != m_location) {
         emit error(tr("calibration location is not corresponding to measurement location"));
         return;
     }

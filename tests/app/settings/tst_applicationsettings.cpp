@@ -493,10 +493,73 @@ private slots:
     {
         m_store = FreshStore::editFileWhileStopped([](QSettings& p_file) {
             p_file.setValue(QStringLiteral("General/RemoteModePort"), QStringLiteral("http"));
-            p_file.setValue(QStringLiteral("General/Adult/MaxdBA"), QStringLiteral("loud"));
         });
         QCOMPARE(m_store->remoteModePort(), 0);
-        QCOMPARE(m_store->adultMaxdBA(), 0.0);
+    }
+
+    // A limit edited by hand into something else than a number reads as its default, not as 0 dB
+    // (every second an overrun), and the file keeps what it holds.
+    void limitThatIsNoNumberReadsAsItsDefault_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("adult dBC, letters") << "Adult/MaxdBC"
+                                            << "abc" << 118.0;
+        QTest::newRow("adult dBA, letters") << "Adult/MaxdBA"
+                                            << "abc" << 102.0;
+        QTest::newRow("child dBC, empty") << "Child/MaxdBC"
+                                          << "" << 104.0;
+        QTest::newRow("child dBA, decimal comma") << "Child/MaxdBA"
+                                                  << "90,5" << 94.0;
+        QTest::newRow("adult dBA, infinity") << "Adult/MaxdBA"
+                                             << "inf" << 102.0;
+        QTest::newRow("adult dBA, not a number") << "Adult/MaxdBA"
+                                                 << "nan" << 102.0;
+        QTest::newRow("adult dBA, a number") << "Adult/MaxdBA"
+                                             << "99.5" << 99.5;
+    }
+
+    void limitThatIsNoNumberReadsAsItsDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const bool adult = key.startsWith(QStringLiteral("Adult"));
+        m_store = FreshStore::editFileWhileStopped([&](QSettings& p_file) {
+            p_file.setValue(QStringLiteral("General/") + key, text);
+            p_file.setValue(QStringLiteral("General/AdultModeEnabled"), adult);
+        });
+        const QByteArray line = "\n" + key.toLatin1().replace('/', "\\") + '=';
+        QVERIFY(content(FreshStore::settingsFile()).contains(line));
+
+        const QByteArray property = (adult ? "adult" : "child") + key.mid(key.indexOf('/') + 1).toLatin1();
+        QCOMPARE(m_store->property(property.constData()).toDouble(), value);
+        QCOMPARE(key.endsWith(QStringLiteral("dBA")) ? m_store->currentMaxdBA() : m_store->currentMaxdBC(),
+                 value);
+
+        // Nothing is written back: the file still holds the text.
+        m_store = FreshStore::restart();
+        QSettings file(FreshStore::settingsFile(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("General/") + key).toString(), text);
+    }
+
+    // The venue's name is stored without spaces at its ends; one stored with them by an older
+    // version, whose calibration files carry the same name, reads as it is.
+    void establishmentIsTrimmed()
+    {
+        QSignalSpy changed(m_store, &ApplicationSettings::establishmentChanged);
+        m_store->setEstablishment(QStringLiteral("  Le Club "));
+        QCOMPARE(m_store->establishment(), QStringLiteral("Le Club"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().toString(), QStringLiteral("Le Club"));
+
+        m_store = FreshStore::editFileWhileStopped([](QSettings& p_file) {
+            p_file.setValue(QStringLiteral("General/Establishment"), QStringLiteral("Club "));
+        });
+        QCOMPARE(m_store->establishment(), QStringLiteral("Club "));
+        m_store = FreshStore::restart();
+        QCOMPARE(m_store->establishment(), QStringLiteral("Club "));
     }
 
     void writesThroughTheHandleAreSeenWithoutSignal()

@@ -226,6 +226,76 @@ private slots:
         QCOMPARE(index.count(), 0);
     }
 
+    // Spaces at the ends of a typed name are not kept, and a name made of spaces adds nothing.
+    void namesAreTrimmed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rooms");
+        QTest::newRow("space after") << QStringLiteral("Salle 1 ") << QStringList{"Salle 1"};
+        QTest::newRow("spaces around, accents")
+            << QStringLiteral("  Salle été  ") << QStringList{"Salle ete"};
+        QTest::newRow("spaces inside kept")
+            << QStringLiteral("Grande  salle") << QStringList{"Grande  salle"};
+        QTest::newRow("only spaces") << QStringLiteral("   ") << QStringList{};
+    }
+
+    void namesAreTrimmed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rooms);
+        QSignalSpy error(m_store, &ApplicationSettings::error);
+        QSignalSpy changed(m_store, &ApplicationSettings::roomsModelChanged);
+        m_store->addRoom(typed);
+        QCOMPARE(stored(), rooms);
+        QCOMPARE(inModel(), rooms);
+        QCOMPARE(shown(), rooms);
+        QCOMPARE(changed.count(), rooms.size());
+        QCOMPARE(error.count(), 0);
+    }
+
+    // A name that differs from a room only by spaces at its ends is that room: refused with the
+    // duplicate message. Names stored with such spaces by an older version stay as they are, since
+    // their calibration files carry them.
+    void namesDifferingOnlyBySpacesAreRefused_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new name with a space")
+            << QStringLiteral("Salle 1") << QStringLiteral(" Salle 1  ")
+            << QStringLiteral("Room or configuration Salle 1 already exists !");
+        QTest::newRow("older name with a space")
+            << QStringLiteral("Salle 1 ") << QStringLiteral("Salle 1")
+            << QStringLiteral("Room or configuration Salle 1 already exists !");
+        QTest::newRow("older name with a space, accents typed")
+            << QStringLiteral(" Salle ete") << QStringLiteral("Salle été ")
+            << QStringLiteral("Room or configuration Salle été already exists !");
+    }
+
+    void namesDifferingOnlyBySpacesAreRefused()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        // The list as an older version stored it, read at the next start.
+        start(FreshStore::editFileWhileStopped([&existing](QSettings& p_file) {
+            p_file.setValue(QStringLiteral("General/Rooms"), QStringList{existing, "Bar"});
+        }));
+        QCOMPARE(stored(), (QStringList{existing, "Bar"}));
+
+        QSignalSpy error(m_store, &ApplicationSettings::error);
+        QSignalSpy changed(m_store, &ApplicationSettings::roomsModelChanged);
+        m_store->addRoom(typed);
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(error.first().first().toString(), message);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(stored(), (QStringList{existing, "Bar"}));
+        QCOMPARE(inModel(), stored());
+
+        start(FreshStore::restart());
+        QCOMPARE(stored(), (QStringList{existing, "Bar"}));
+    }
+
     void duplicatesAreCaseSensitive()
     {
         QSignalSpy error(m_store, &ApplicationSettings::error);

@@ -660,6 +660,8 @@ private slots:
         QTest::newRow("no mode") << int(Mode::Undefined) << QStringLiteral("Fête d'été") << "Fete d'ete";
         QTest::newRow("rehearsals") << int(Mode::Rehearsals) << QStringLiteral("Œuvre") << "OEuvre";
         QTest::newRow("automatic") << int(Mode::Automatic) << QStringLiteral("Fête d'été") << "";
+        QTest::newRow("spaces at the ends")
+            << int(Mode::Undefined) << QStringLiteral("  Fête du soir ") << "Fete du soir";
     }
 
     void eventName()

@@ -512,6 +512,9 @@ private slots:
             {"musiccalibration_2024_01_04_00_00_00.txt", complete("Clu", "bRoom1", "DEV-1"), 7, true},
             {"musiccalibration_2024_01_05_00_00_00.txt", complete("Club", "Room2", "DEV-1"), 8, true},
             {"musiccalibration_2024_01_06_00_00_00.txt", complete("Club", "Stage  ", "DEV-1"), 10, true},
+            // Rooms and venues that differ from "Room1" and "Club" only by spaces at their ends.
+            {"musiccalibration_2024_01_06_10_00_00.txt", complete("Club", "Room1 ", "DEV-1"), 12, true},
+            {"musiccalibration_2024_01_06_11_00_00.txt", complete("Club ", "Room1", "DEV-1"), 13, true},
             // A complete file whose venue, room and device are all empty is not an incomplete one.
             {"musiccalibration_2024_01_07_00_00_00.txt", complete("", "", ""), 11, true},
             {"musiccalibration_2024_01_08_00_00_00.txt", incomplete("Club", "Room1", "DEV-1"), 3, false},
@@ -591,8 +594,8 @@ private slots:
         }
     }
 
-    // Room names are compared after trimming and with case: trailing spaces and another case are
-    // never found.
+    // Room names are compared as written, with case and with the spaces at their ends that older
+    // versions stored: a name is found only by itself.
     void findCalibrationComparesRoomNamesExactly_data()
     {
         QTest::addColumn<QString>("room");
@@ -600,8 +603,9 @@ private slots:
         QTest::newRow("same name") << "Room1" << true;
         QTest::newRow("other case") << "room1" << false;
         QTest::newRow("trailing space asked") << "Room1 " << false;
-        QTest::newRow("stored with trailing spaces, asked with them") << "Stage  " << false;
-        QTest::newRow("stored with trailing spaces, asked without") << "Stage" << true;
+        QTest::newRow("stored with trailing spaces, asked with them") << "Stage  " << true;
+        QTest::newRow("stored with trailing spaces, asked without") << "Stage" << false;
+        QTest::newRow("stored with trailing spaces, asked with fewer") << "Stage " << false;
         QTest::newRow("unknown room") << "Room3" << false;
     }
 
@@ -618,6 +622,31 @@ private slots:
         QString id, etb;
         QDateTime date;
         QCOMPARE(file.findCalibration(id, etb, room, date), found);
+    }
+
+    // The venue and the room are read as written, spaces at their ends included, whatever the line
+    // ends; the key is found after white space at the line's start.
+    void informationIsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray written = complete("Club ", " Salle 1 ", "DEV-1");
+        QTest::newRow("CR LF") << written;
+        QTest::newRow("bare line feeds") << QByteArray(written).replace("\r\n", "\n");
+        QTest::newRow("indented keys")
+            << QByteArray(written).replace("\r\nEtb:", "\r\n  Etb:").replace("\r\nLoc:", "\r\n\tLoc:");
+    }
+
+    void informationIsReadAsWritten()
+    {
+        QFETCH(QByteArray, content);
+        writeFile(calibrationFolder() + "/musiccalibration_2024_01_01_00_00_00.txt", content);
+        CalibrationFile file;
+        QString id, etb;
+        QDateTime date;
+        QVERIFY(file.findCalibration(id, etb, " Salle 1 ", date));
+        QCOMPARE(etb, QStringLiteral("Club "));
+        QCOMPARE(id, QStringLiteral("DEV-1"));
+        QCOMPARE(date, QDateTime(QDate(2024, 2, 1), QTime(18, 30)));
     }
 
     void findCalibrationInAnEmptyFolderFails()

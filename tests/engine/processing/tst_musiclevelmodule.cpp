@@ -148,6 +148,8 @@ class TestMusicLevelModule : public QObject
                 m_module->startMeasurement(venue, "room1");
             else if (p_situation == "room name with a trailing space")
                 m_module->startMeasurement(venue, roomName + " ");
+            else if (p_situation == "venue name with spaces at its ends")
+                m_module->startMeasurement(" " + venue + " ", roomName);
             else
                 m_module->startMeasurement(venue, roomName);
         } else
@@ -245,9 +247,11 @@ private slots:
         row(M::ConsoleCalibrationDone, normal, "validateConsoleCalibration", M::ReadyForMeasurement,
             {results, measures, results, changedTo(M::ReadyForMeasurement),
              changedTo(M::ReadyForMeasurement)});
+        // A name stored with a space at its end by an older version finds its own file again.
         row(M::ConsoleCalibrationDone, "run for a room name with a trailing space",
-            "validateConsoleCalibration", M::Idle, {results, failure, changedTo(M::Idle)},
-            "fail to load calibration file");
+            "validateConsoleCalibration", M::ReadyForMeasurement,
+            {results, measures, results, changedTo(M::ReadyForMeasurement),
+             changedTo(M::ReadyForMeasurement)});
         row(M::ConsoleCalibrationDone, "file deleted", "validateConsoleCalibration",
             M::ConsoleCalibrationDone, {failure}, "calibration process failed");
         row(M::ConsoleCalibrationDone, "console section without data", "validateConsoleCalibration",
@@ -270,6 +274,9 @@ private slots:
             "fail to load calibration informations");
 
         row(M::ReadyForMeasurement, normal, "startMeasurement", M::Measurement, {changedTo(M::Measurement)});
+        // One venue: older versions stored its name as typed, spaces included.
+        row(M::ReadyForMeasurement, "venue name with spaces at its ends", "startMeasurement", M::Measurement,
+            {changedTo(M::Measurement)});
         for (const char* situation :
              {"other venue", "room name in other case", "room name with a trailing space"})
             row(M::ReadyForMeasurement, situation, "startMeasurement", M::ReadyForMeasurement, {failure},

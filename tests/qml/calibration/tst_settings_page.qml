@@ -60,6 +60,12 @@ MainWindowTestCase {
         return page
     }
 
+    // A picture of the window for people to look at, in the build folder (tests/qml/screenshots).
+    function saveWindow(p_name) {
+        var path = TestSupport.reviewFolder() + "/settings_" + p_name + ".png"
+        verify(TestSupport.saveWindowImage(path), path)
+    }
+
     function control(p_name) {
         return findIn(page, p_name)
     }
@@ -159,6 +165,74 @@ MainWindowTestCase {
         verify(!box.enabled, "limits cannot change while measuring")
         QMLAudio.audioMeasuring = false
         verify(box.enabled)
+    }
+
+    // A limit typed into its box: a whole number of the range is stored when the box is left by
+    // Return or by a click on another page; anything else keeps the limit in force, and the box
+    // shows it again. No keystroke is dropped on the way, which would turn "-5" into 5 or "1,5"
+    // into 15.
+    function test_limitTyped_data() {
+        return [
+            { tag: "emptied, Return", keys: "", leave: "return", stored: 102 },
+            { tag: "emptied, another page", keys: "", leave: "page", stored: 102 },
+            { tag: "negative, Return", keys: "-5", leave: "return", stored: 102 },
+            { tag: "negative, another page", keys: "-5", leave: "page", stored: 102 },
+            { tag: "decimal comma, Return", keys: "1,5", leave: "return", stored: 102, picture: "limit_comma" },
+            { tag: "decimal point, another page", keys: "1.5", leave: "page", stored: 102 },
+            { tag: "above the range", before: 95, keys: "130", leave: "return", stored: 95 },
+            { tag: "a sign alone", keys: "-", leave: "return", stored: 102 },
+            { tag: "in the range, Return", keys: "98", leave: "return", stored: 98 },
+            { tag: "in the range, another page", keys: "97", leave: "page", stored: 97 },
+            { tag: "the range's top", keys: "102", leave: "return", stored: 102 },
+            { tag: "whole number with a zero decimal", keys: "99,0", leave: "return", stored: 99 }
+        ]
+    }
+
+    function test_limitTyped(data) {
+        if (data.before !== undefined)
+            AppSettings.adultMaxdBA = data.before
+        openPage()
+        var box = control("adultMaxdBASpinBox")
+        var field = box.contentItem
+        mouseClick(field)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_Backspace)
+        compare(field.text, "")
+        typeText(data.keys)
+        compare(field.text, data.keys, "every key typed is shown")
+        if (data.picture)
+            saveWindow(data.picture + "_typed")
+        if (data.leave === "return") {
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseClick(find("pageButton3"))
+            tryCompare(window, "currentIndex", 3)
+            tryVerify(function() { return !field.activeFocus }, 5000, "the box left")
+        }
+        compare(AppSettings.adultMaxdBA, data.stored)
+        compare(box.value, data.stored)
+        compare(field.text, String(data.stored), "the box shows the limit in force")
+        compare(control("adultMaxdBABoundary").text, String(data.stored - 3))
+        if (data.picture)
+            saveWindow(data.picture + "_kept")
+
+        // The arrows still work from there, and the box follows them.
+        if (data.leave === "page")
+            showPage(1)
+        mouseClick(box.down.indicator)
+        compare(AppSettings.adultMaxdBA, data.stored - 1)
+        compare(field.text, String(data.stored - 1))
+    }
+
+    // A stored limit that is no number reads as its default: the box shows it and stores it, never 0.
+    function test_limitStoredAsText() {
+        TestSupport.setStoredValue("General/Adult/MaxdBA", "abc")
+        compare(AppSettings.adultMaxdBA, 102)
+        openPage()
+        compare(control("adultMaxdBASpinBox").value, 102)
+        compare(AppSettings.adultMaxdBA, 102)
+        compare(control("adultMaxdBABoundary").text, "99")
     }
 
     function test_adultAndChildModes() {

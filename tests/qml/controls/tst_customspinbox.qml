@@ -60,17 +60,50 @@ Item {
             compare(box.rightPadding, box.down.indicator.width)
         }
 
-        function test_validator_data() {
+        // A typed value is taken when it is a whole number between the lower and the higher of from
+        // and to; otherwise the box keeps its value and shows it again.
+        function test_typedValue_data() {
             return [
-                { tag: "from below to", from: 80, to: 120, bottom: 80, top: 120 },
-                { tag: "from above to", from: 120, to: 80, bottom: 80, top: 120 },
+                { tag: "from below to, inside", from: 80, to: 120, keys: "95", value: 95 },
+                { tag: "from above to, inside", from: 120, to: 80, keys: "95", value: 95 },
+                { tag: "from below to, lowest", from: 80, to: 120, keys: "80", value: 80 },
+                { tag: "from above to, highest", from: 120, to: 80, keys: "120", value: 120 },
+                { tag: "below the range", from: 80, to: 120, keys: "79", value: 102 },
+                { tag: "above the range", from: 120, to: 80, keys: "121", value: 102 },
+                { tag: "emptied", from: 80, to: 120, keys: "", value: 102 },
+                { tag: "a fraction", from: 80, to: 120, keys: "95,5", value: 102 },
             ]
         }
 
-        function test_validator(data) {
-            var box = createTemporaryObject(spinComponent, root, { from: data.from, to: data.to })
-            compare(box.validator.bottom, data.bottom)
-            compare(box.validator.top, data.top)
+        function test_typedValue(data) {
+            var box = createTemporaryObject(spinComponent, root,
+                                            { from: data.from, to: data.to, editable: true })
+            var modified = 0
+            box.valueModified.connect(function() { ++modified })
+            box.contentItem.forceActiveFocus()
+            box.contentItem.selectAll()
+            keyClick(Qt.Key_Backspace)
+            for (var i = 0; i < data.keys.length; ++i)
+                keyClick(data.keys.charAt(i))
+            compare(box.contentItem.text, data.keys)
+            keyClick(Qt.Key_Return)
+            compare(box.value, data.value)
+            compare(box.contentItem.text, String(data.value))
+            compare(modified, data.value === 102 ? 0 : 1)
+        }
+
+        // Letters and other signs are not number keys: they are refused as they are typed.
+        function test_onlyNumberKeys() {
+            var box = createTemporaryObject(spinComponent, root, { editable: true })
+            box.contentItem.forceActiveFocus()
+            box.contentItem.selectAll()
+            keyClick(Qt.Key_Backspace)
+            var keys = "+9a7 "
+            for (var i = 0; i < keys.length; ++i)
+                keyClick(keys.charAt(i))
+            compare(box.contentItem.text, "+97")
+            keyClick(Qt.Key_Return)
+            compare(box.value, 97)
         }
 
         function test_editable() {

@@ -52,4 +52,65 @@ TestCase {
     function test_establishmentPattern(data) {
         compare(Rules.matchesWhole(Rules.establishmentPattern, data.text), data.valid)
     }
+
+    function test_enteredName_data() {
+        return [
+            { tag: "as typed", text: "Salle 1", name: "Salle 1" },
+            { tag: "spaces at the ends", text: "  Salle 1 ", name: "Salle 1" },
+            { tag: "spaces inside kept", text: "Grande  salle", name: "Grande  salle" },
+            { tag: "only spaces", text: "   ", name: "" },
+            { tag: "empty", text: "", name: "" }
+        ]
+    }
+
+    function test_enteredName(data) {
+        compare(Rules.enteredName(data.text), data.name)
+    }
+
+    // The keys a number box lets through while typing: everything that can belong to a number.
+    function test_numberEntryPattern_data() {
+        return [
+            { tag: "digits", text: "102", valid: true },
+            { tag: "sign", text: "-5", valid: true },
+            { tag: "sign alone", text: "-", valid: true },
+            { tag: "decimal comma", text: "1,5", valid: true },
+            { tag: "decimal point", text: "1.5", valid: true },
+            { tag: "comma unfinished", text: "1,", valid: true },
+            { tag: "empty", text: "", valid: true },
+            { tag: "letter", text: "1a", valid: false },
+            { tag: "space", text: "1 0", valid: false },
+            { tag: "two commas", text: "1,5,", valid: false },
+            { tag: "sign inside", text: "1-", valid: false }
+        ]
+    }
+
+    function test_numberEntryPattern(data) {
+        compare(Rules.matchesWhole(Rules.numberEntryPattern, data.text), data.valid)
+    }
+
+    function test_wholeNumberInRange_data() {
+        return [
+            { tag: "inside", text: "98", value: 98 },
+            { tag: "lowest", text: "0", value: 0 },
+            { tag: "highest", text: "102", value: 102 },
+            { tag: "spaces around", text: " 98 ", value: 98 },
+            { tag: "plus sign", text: "+98", value: 98 },
+            { tag: "zero decimals, comma", text: "99,0", value: 99 },
+            { tag: "zero decimals, point", text: "99.", value: 99 },
+            { tag: "minus zero", text: "-0", value: 0 },
+            { tag: "empty", text: "", value: undefined },
+            { tag: "sign alone", text: "-", value: undefined },
+            { tag: "negative", text: "-5", value: undefined },
+            { tag: "fraction, comma", text: "1,5", value: undefined },
+            { tag: "fraction, point", text: "101.5", value: undefined },
+            { tag: "above", text: "103", value: undefined },
+            { tag: "decimals alone", text: ",5", value: undefined },
+            { tag: "letters", text: "abc", value: undefined },
+            { tag: "exponent", text: "1e2", value: undefined }
+        ]
+    }
+
+    function test_wholeNumberInRange(data) {
+        compare(Rules.wholeNumberInRange(data.text, 0, 102), data.value)
+    }
 }

@@ -219,7 +219,9 @@ MainWindowTestCase {
             { tag: "dot", text: "Concert.txt", valid: false },
             { tag: "multiplication sign", text: "A×B", valid: false },
             { tag: "letter outside Latin-1", text: "Łódź", valid: false },
-            { tag: "empty", text: "", valid: false }
+            { tag: "empty", text: "", valid: false },
+            { tag: "only spaces", text: "   ", valid: true, confirmed: false },
+            { tag: "spaces around", text: " Bal ", valid: true }
         ]
     }
 
@@ -232,8 +234,9 @@ MainWindowTestCase {
         var field = findIn(dialog.contentItem, "eventNameField")
         field.text = data.text
         compare(field.acceptableInput, data.valid)
-        // An empty or refused name cannot be confirmed.
-        compare(dialog.standardButton(Dialog.Ok).enabled, data.valid)
+        // An empty, blank or refused name cannot be confirmed.
+        compare(dialog.standardButton(Dialog.Ok).enabled,
+                data.confirmed === undefined ? data.valid : data.confirmed)
         clickDialogButton(dialog, Dialog.Cancel)
         compare(QMLAudio.recordMode, RecordMode.Undefined)
     }
@@ -266,6 +269,29 @@ MainWindowTestCase {
         keyClick(Qt.Key_Return)
         tryCompare(dialog, "visible", false)
         compare(QMLAudio.eventName, "Fete")
+        compare(QMLAudio.recordMode, RecordMode.Concert)
+    }
+
+    // Spaces at the ends of the name typed are not kept; spaces alone are no name.
+    function test_eventNameWithSpaces() {
+        openWindow()
+        mouseClick(find("concertButton"))
+        var dialog = find("eventNameDialog")
+        tryCompare(dialog, "opened", true)
+        var field = findIn(dialog.contentItem, "eventNameField")
+        typeText("   ")
+        compare(field.text, "   ")
+        verify(!dialog.standardButton(Dialog.Ok).enabled)
+        var picture = TestSupport.reviewFolder() + "/event_name_spaces.png"
+        verify(TestSupport.saveWindowImage(picture), picture)
+        keyClick(Qt.Key_Return)
+        verify(dialog.opened, "Return with spaces alone does not confirm")
+        compare(QMLAudio.recordMode, RecordMode.Undefined)
+        typeText("Gala du soir ")
+        verify(dialog.standardButton(Dialog.Ok).enabled)
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        compare(QMLAudio.eventName, "Gala du soir")
         compare(QMLAudio.recordMode, RecordMode.Concert)
     }
 

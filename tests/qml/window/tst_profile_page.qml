@@ -172,6 +172,50 @@ MainWindowTestCase {
         verify(!nameField.acceptableInput)
     }
 
+    // Spaces typed at the ends of the venue's name are not kept; spaces alone are no name, and the
+    // field stays open for one.
+    function test_establishmentNameWithSpaces() {
+        openPage()
+        var nameField = field("establishmentTextField")
+        mouseClick(nameField)
+        typeText("   ")
+        saveThroughDialog()
+        compare(AppSettings.establishment, "")
+        verify(nameField.enabled)
+
+        mouseClick(nameField)
+        typeText("Club ")
+        compare(nameField.text, "   Club ")
+        saveThroughDialog()
+        compare(AppSettings.establishment, "Club")
+        compare(find("establishmentLabel").text, "Club")
+        verify(!nameField.enabled)
+    }
+
+    // A room typed with spaces at its ends is kept without them, and one that differs from a room
+    // only by such spaces is that room.
+    function test_roomNameWithSpaces() {
+        openPage()
+        var dialog = find("roomNameDialog")
+        var nameField = findIn(dialog.contentItem, "roomNameTextField")
+        mouseClick(field("addRoomButton"))
+        tryCompare(dialog, "opened", true)
+        typeText(" Salle 1 ")
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        compare(roomNames(), ["Salle 1"])
+
+        mouseClick(field("addRoomButton"))
+        tryCompare(dialog, "opened", true)
+        typeText("Salle 1  ")
+        keyClick(Qt.Key_Return)
+        compare(takeMessage(), "La salle ou configuration Salle 1 existe déjà !")
+        compare(roomNames(), ["Salle 1"])
+
+        addRoomThroughDialog("   ")
+        compare(roomNames(), ["Salle 1"])
+    }
+
     function test_addRoom() {
         openPage()
         var dialog = find("roomNameDialog")
