@@ -9,6 +9,7 @@
 #include "remotedisplay/BrowserGateway.h"
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
+#include "singleinstance/InstanceChannel.h"
 #include "startup/EngineApi.h"
 #include "startup/QtSingleApplication.h"
 #include "startup/RemoteMode.h"
@@ -30,6 +31,13 @@ const char* const fonts[] = {
     ":/qml/fonts/qml/fonts/Roboto-Bold.ttf",   ":/qml/fonts/qml/fonts/Roboto-Thin.ttf",
     ":/qml/fonts/qml/fonts/Roboto-Medium.ttf",
 };
+
+void startLog()
+{
+    LogMgr::instance()->init(ApplicationSettings::desktopDir().absolutePath() +
+                                 QLatin1String("/VELMIRA/logs"),
+                             QStringLiteral("log"));
+}
 
 QStringList loadedCatalogues(const Translations::Installed& p_translations)
 {
@@ -54,9 +62,19 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     // 1. The settings store, before anything else.
     ApplicationSettings* settings = ApplicationSettings::instance();
 
+    // One instance per user, decided before this start changes anything: a refused start leaves
+    // remote mode, switched on for the next start, to the start after it. The instance lock needs
+    // no application object; the running instance hears of this start once it exists (step 8).
+    std::unique_ptr<InstanceChannel> instance =
+        InstanceChannel::create(ApplicationSettings::applicationName());
+    const InstanceChannel::Claim claim = instance->claim();
+    const QString instanceProblem = instance->problem();
+
     // 2. Remote mode, for this run only.
     std::unique_ptr<BrowserGateway> browserGateway = BrowserGateway::create();
-    const RemoteMode::Plan remotePlan = RemoteMode::settle(*settings, p_argc, *browserGateway);
+    const RemoteMode::Plan remotePlan = claim == InstanceChannel::Claim::Holder
+                                            ? RemoteMode::settle(*settings, p_argc, *browserGateway)
+                                            : RemoteMode::Plan();
 
     // 3. Application attributes, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -70,22 +88,27 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
 
     // 6. and 7. The application object and its names.
-    auto application = std::make_unique<QtSingleApplication>(p_argc, p_argv);
+    auto application = std::make_unique<QtSingleApplication>(p_argc, p_argv, std::move(instance));
     QCoreApplication::setApplicationName(ApplicationSettings::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.99.1741"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
 
-    // 8. One instance per user: a second one hands its message to the first and ends.
+    // 8. One instance per user: a second one hands its message to the first and ends. Where the
+    // lock cannot be held safely, no start runs: two could write the same files.
     if (application->isRunning()) {
-        application->sendMessage(secondInstanceMessage(), secondInstanceTimeout);
+        if (claim == InstanceChannel::Claim::Unsafe) {
+            startLog();
+            qCCritical(mainapp, "Not started: no safe place for the instance lock (%s)",
+                       qUtf8Printable(instanceProblem));
+        } else {
+            application->sendMessage(secondInstanceMessage(), secondInstanceTimeout);
+        }
         application.reset();
         return -1;
     }
 
     // 9. Logging.
-    LogMgr::instance()->init(ApplicationSettings::desktopDir().absolutePath() +
-                                 QLatin1String("/VELMIRA/logs"),
-                             QStringLiteral("log"));
+    startLog();
     qCInfo(mainapp, "Priority : %s", qUtf8Printable(priority.description));
     if (!crashHandler)
         qCInfo(mainapp, "No crash handler installed");

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QTest>
 
-// Points every standard location (home, XDG config, data, cache and runtime folders, and the
-// machine-wide data folders) at a temporary folder that lives as long as the process, so that no
-// test ever reads or writes the user's own files. Call before the application object exists.
+// Points every standard location (home, XDG config, data, cache and runtime folders, the
+// machine-wide data folders and the temporary folder) at a temporary folder that lives as long as
+// the process, so that no test ever reads or writes the user's own files. Call before the
+// application object exists.
 class TestEnvironment
 {
 public:
