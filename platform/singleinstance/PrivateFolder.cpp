@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -21,12 +22,17 @@ QString systemError(int p_error)
     return QString::fromLocal8Bit(std::strerror(p_error));
 }
 
-// What is wrong with the folder at p_path as lstat sees it; empty when it is private.
-QString inspect(const QString& p_path)
+QString systemErrorOf(const QString& p_path, int p_error)
+{
+    return QStringLiteral("%1: %2").arg(p_path, systemError(p_error));
+}
+} // namespace
+
+QString check(const QString& p_path)
 {
     struct stat status = {};
     if (::lstat(QFile::encodeName(p_path).constData(), &status) != 0)
-        return QStringLiteral("%1: %2").arg(p_path, systemError(errno));
+        return systemErrorOf(p_path, errno);
     // A link could lead anywhere, into a folder of another user too.
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("%1 is a symbolic link").arg(p_path);
@@ -43,7 +49,6 @@ QString inspect(const QString& p_path)
             .arg(p_path, QString::number(mode, 8).rightJustified(4, '0'));
     return QString();
 }
-} // namespace
 
 QString forUser(const QString& p_name)
 {
@@ -56,13 +61,18 @@ QString make(const QString& p_path)
     if (::mkdir(path.constData(), 0700) == 0) {
         // The process's umask may have taken more than the others' rights: exactly 0700.
         if (::chmod(path.constData(), 0700) != 0)
-            return QStringLiteral("%1: %2").arg(p_path, systemError(errno));
+            return systemErrorOf(p_path, errno);
     } else if (errno != EEXIST) {
         return QStringLiteral("cannot create %1: %2").arg(p_path, systemError(errno));
     }
-    return inspect(p_path);
+    return check(p_path);
 }
 #else
+QString check(const QString& p_path)
+{
+    return QFileInfo(p_path).isDir() ? QString() : QStringLiteral("%1 is not a folder").arg(p_path);
+}
+
 QString forUser(const QString&)
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -13,6 +13,10 @@ namespace PrivateFolder {
 // folder). Elsewhere the user's runtime folder.
 QString forUser(const QString& p_name);
 
+// What is wrong with the existing folder p_path, in words for the log, or an empty text when only
+// the current user can enter and change it.
+QString check(const QString& p_path);
+
 // Makes p_path (its parent must exist) with mode 0700 when it does not exist, then checks it.
 // Returns what is wrong with it, in words for the log ("... belongs to user 65534"), or an empty
 // text when only the current user can enter and change it. An existing folder is never changed.

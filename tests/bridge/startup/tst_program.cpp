@@ -251,6 +251,46 @@ private slots:
         QVERIFY(entries.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 
+    void automationOnlyInAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("own, 0700") << "0700" << true;
+        QTest::newRow("another user's, 0700") << "nobody's" << false;
+        QTest::newRow("own, open to the group") << "0750" << false;
+        QTest::newRow("link to an own 0700 folder") << "link" << false;
+    }
+
+    void automationOnlyInAPrivateFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listens);
+        Home home;
+        const QString folder = home.path("automation");
+        const QString target = kind == "link" ? home.path("elsewhere") : folder;
+        QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+        if (kind == "link") {
+            QVERIFY(QFile::link(target, folder));
+        } else if (kind == "nobody's") {
+            if (::geteuid() != 0)
+                QSKIP("handing a folder to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+        }
+        QProcessEnvironment environment = home.environment();
+        const QString socket = folder + "/velmira";
+        environment.insert("VELMIRA_AUTOMATION", socket);
+        auto program = start(environment);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        const QString expected =
+            listens ? QStringLiteral("Automation listening on %1 (test use only)").arg(socket)
+                    : QStringLiteral("Automation refused: the folder of %1 is not private").arg(socket);
+        QVERIFY2(log(home).contains(expected), qPrintable(log(home)));
+        QCOMPARE(QFileInfo::exists(target + "/velmira"), listens);
+        QCOMPARE(quit(*program), 0);
+    }
+
     void refusedStartLeavesRemoteModeToTheNext()
     {
         Home home;

@@ -114,6 +114,15 @@ private slots:
             QCOMPARE(modeOf(path), mode_t(kind.mid(4).toUInt(nullptr, 8)));
         }
     }
+
+    void checkMakesNothing()
+    {
+        QTemporaryDir base;
+        const QString missing = base.filePath("velmira-lock");
+        QCOMPARE(PrivateFolder::check(missing), missing + ": No such file or directory");
+        QVERIFY(!QFileInfo::exists(missing));
+        QCOMPARE(PrivateFolder::check(base.path()), QString());
+    }
 };
 
 VELMIRA_TEST_MAIN(TestPrivateFolder)
