@@ -57,6 +57,18 @@ QString secondInstanceMessage()
     return QCoreApplication::translate("QCoreApplication", message.toUtf8().constData());
 }
 
+void onTerminationRequest(int p_signal)
+{
+    static bool quitting = false;
+    if (quitting) {
+        qCInfo(mainapp, "Termination requested again (signal %d): the quit goes on", p_signal);
+        return;
+    }
+    quitting = true;
+    qCInfo(mainapp, "Termination requested (signal %d)", p_signal);
+    QCoreApplication::quit();
+}
+
 int run(int& p_argc, char** p_argv, const Options& p_options)
 {
     // 1. The settings store, before anything else.
@@ -114,10 +126,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
         qCInfo(mainapp, "No crash handler installed");
     RemoteMode::serve(remotePlan, *browserGateway);
     // A request of the system to end (log-out, shut-down) quits like the user would.
-    TerminationRequest::install(application.get(), [](int p_signal) {
-        qCInfo(mainapp, "Termination requested (signal %d)", p_signal);
-        QCoreApplication::quit();
-    });
+    TerminationRequest::install(application.get(), &onTerminationRequest);
 
     // 10. Fonts.
     for (const char* font : fonts)

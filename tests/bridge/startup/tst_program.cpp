@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,16 @@ private:
                 text += QString::fromLocal8Bit(file.readAll());
         }
         return text;
+    }
+
+    static bool waitForLog(const Home& p_home, const QString& p_text, QProcess& p_program)
+    {
+        for (int i = 0; i < 600 && !log(p_home).contains(p_text); ++i) {
+            if (p_program.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        return log(p_home).contains(p_text);
     }
 
     // A start that must not run: it ends by itself with -1.
@@ -311,6 +322,26 @@ private slots:
                  qPrintable(shown["platform"].toString()));
         QVERIFY(!home.remoteMode());
         QCOMPARE(quit(*next), 0);
+    }
+
+    void secondTerminationRequestLetsTheQuitFinish()
+    {
+        // timeout(1) and service managers signal the process and then its group.
+        Home home;
+        auto program = start(home);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        const QString lock = lockFolder(home) + "/VELMIRA.lock";
+        QVERIFY(QFile::exists(lock));
+        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        // The first has come: the program quits.
+        QVERIFY(waitForLog(home, "Termination requested (signal 15)", *program));
+        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        QVERIFY(program->waitForFinished(30000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        QVERIFY(log(home).contains("Event loop ended (exit code 0)"));
+        // The lock went with the instance.
+        QVERIFY(!QFile::exists(lock));
     }
 
     void remoteModeIsOneShot()
