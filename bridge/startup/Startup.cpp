@@ -124,6 +124,8 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     qCInfo(mainapp, "Priority : %s", qUtf8Printable(priority.description));
     if (!crashHandler)
         qCInfo(mainapp, "No crash handler installed");
+    // What a remote run killed outright left in the temporary folder.
+    BrowserGateway::removeLeftovers();
     RemoteMode::serve(remotePlan, *browserGateway);
     // A request of the system to end (log-out, shut-down) quits like the user would.
     TerminationRequest::install(application.get(), &onTerminationRequest);
