@@ -23,9 +23,6 @@ TestEnvironment::TestEnvironment()
     setPath("XDG_CONFIG_HOME", base + "/home/.config");
     setPath("XDG_DATA_HOME", userDataDir());
     setPath("XDG_CACHE_HOME", base + "/home/.cache");
-    // The temporary folder too: what the program keeps there per user (its instance lock) is
-    // then the test's own.
-    setPath("TMPDIR", base + "/tmp");
     // Two machine-wide data folders, so that the second generic data location exists.
     QDir().mkpath(machineDataDir());
     QDir().mkpath(base + "/share2");
@@ -42,6 +39,11 @@ TestEnvironment::~TestEnvironment()
 {
     delete s_root;
     s_root = nullptr;
+}
+
+void TestEnvironment::usePrivateTemporaryFolder()
+{
+    setPath("TMPDIR", root() + "/tmp");
 }
 
 QString TestEnvironment::root()

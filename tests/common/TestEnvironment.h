@@ -5,10 +5,9 @@
 #include <QString>
 #include <QTest>
 
-// Points every standard location (home, XDG config, data, cache and runtime folders, the
-// machine-wide data folders and the temporary folder) at a temporary folder that lives as long as
-// the process, so that no test ever reads or writes the user's own files. Call before the
-// application object exists.
+// Points every standard location (home, XDG config, data, cache and runtime folders, and the
+// machine-wide data folders) at a temporary folder that lives as long as the process, so that no
+// test ever reads or writes the user's own files. Call before the application object exists.
 class TestEnvironment
 {
 public:
@@ -17,6 +16,10 @@ public:
 
     // The temporary root; every redirected folder lies below it.
     static QString root();
+    // Points the temporary folder (TMPDIR) below the root too, for tests of what the program
+    // keeps there per user (the instance lock, remote mode's leftovers): the machine's own
+    // temporary folder holds those of every run of the program.
+    static void usePrivateTemporaryFolder();
     // The user's writable generic data folder and the machine-wide one (second generic data location).
     static QString userDataDir();
     static QString machineDataDir();

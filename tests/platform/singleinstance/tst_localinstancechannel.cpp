@@ -215,5 +215,13 @@ private slots:
     }
 };
 
-VELMIRA_TEST_MAIN(TestLocalInstanceChannel)
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    // The channel's own folder lies in the temporary folder.
+    TestEnvironment::usePrivateTemporaryFolder();
+    QCoreApplication app(argc, argv);
+    TestLocalInstanceChannel test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_localinstancechannel.moc"
