@@ -183,6 +183,9 @@ ToolBar {
         }
 
         checkable: false
+        // Wide enough for its whole text: the texts are longer in French, and the fonts larger on
+        // screens of more dots per inch (the VNC screen of remote mode has 110).
+        implicitWidth: Math.max(125, implicitContentWidth + leftPadding + rightPadding)
         icon.source: active ? activeIcon : inactiveIcon
         Material.accent: shownAccent
 

@@ -1,6 +1,7 @@
 #include "automation/AutomationHook.h"
 
 #include "logging/MainAppCategory.h"
+#include "singleinstance/PrivateFolder.h"
 
 #include <QApplication>
 #include <QColor>
@@ -35,14 +36,11 @@ QJsonObject success(const QJsonValue& p_value = QJsonValue())
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("value"), p_value}};
 }
 
-// Only a folder that nobody but its owner can enter keeps other users away from the socket.
+// Only a folder of this user's that nobody else can enter keeps other users away from the socket
+// (root can write anywhere: the owner counts, not whether the folder can be written).
 bool privateFolder(const QString& p_socketPath)
 {
-    const QFileInfo folder(QFileInfo(p_socketPath).absolutePath());
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    return folder.isDir() && folder.isWritable() && (folder.permissions() & others) == 0;
+    return PrivateFolder::check(QFileInfo(p_socketPath).absolutePath()).isEmpty();
 }
 
 QJsonValue toJson(const QVariant& p_value)

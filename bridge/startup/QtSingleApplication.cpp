@@ -2,7 +2,14 @@
 
 #include "singleinstance/InstanceChannel.h"
 
-QtSingleApplication::QtSingleApplication(int& p_argc, char** p_argv) : QApplication(p_argc, p_argv) {}
+QtSingleApplication::QtSingleApplication(int& p_argc, char** p_argv,
+                                         std::unique_ptr<InstanceChannel> p_channel)
+    : QApplication(p_argc, p_argv), m_channel(std::move(p_channel))
+{
+    if (m_channel)
+        connect(m_channel.get(), &InstanceChannel::messageReceived, this,
+                &QtSingleApplication::messageReceived);
+}
 
 QtSingleApplication::~QtSingleApplication() = default;
 

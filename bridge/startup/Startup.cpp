@@ -9,6 +9,7 @@
 #include "remotedisplay/BrowserGateway.h"
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
+#include "singleinstance/InstanceChannel.h"
 #include "startup/EngineApi.h"
 #include "startup/QtSingleApplication.h"
 #include "startup/RemoteMode.h"
@@ -31,6 +32,13 @@ const char* const fonts[] = {
     ":/qml/fonts/qml/fonts/Roboto-Medium.ttf",
 };
 
+void startLog()
+{
+    LogMgr::instance()->init(ApplicationSettings::desktopDir().absolutePath() +
+                                 QLatin1String("/VELMIRA/logs"),
+                             QStringLiteral("log"));
+}
+
 QStringList loadedCatalogues(const Translations::Installed& p_translations)
 {
     QStringList files;
@@ -49,14 +57,36 @@ QString secondInstanceMessage()
     return QCoreApplication::translate("QCoreApplication", message.toUtf8().constData());
 }
 
+void onTerminationRequest(int p_signal)
+{
+    static bool quitting = false;
+    if (quitting) {
+        qCInfo(mainapp, "Termination requested again (signal %d): the quit goes on", p_signal);
+        return;
+    }
+    quitting = true;
+    qCInfo(mainapp, "Termination requested (signal %d)", p_signal);
+    QCoreApplication::quit();
+}
+
 int run(int& p_argc, char** p_argv, const Options& p_options)
 {
     // 1. The settings store, before anything else.
     ApplicationSettings* settings = ApplicationSettings::instance();
 
+    // One instance per user, decided before this start changes anything: a refused start leaves
+    // remote mode, switched on for the next start, to the start after it. The instance lock needs
+    // no application object; the running instance hears of this start once it exists (step 8).
+    std::unique_ptr<InstanceChannel> instance =
+        InstanceChannel::create(ApplicationSettings::applicationName());
+    const InstanceChannel::Claim claim = instance->claim();
+    const QString instanceProblem = instance->problem();
+
     // 2. Remote mode, for this run only.
     std::unique_ptr<BrowserGateway> browserGateway = BrowserGateway::create();
-    const RemoteMode::Plan remotePlan = RemoteMode::settle(*settings, p_argc, *browserGateway);
+    const RemoteMode::Plan remotePlan = claim == InstanceChannel::Claim::Holder
+                                            ? RemoteMode::settle(*settings, p_argc, *browserGateway)
+                                            : RemoteMode::Plan();
 
     // 3. Application attributes, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -70,31 +100,35 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
 
     // 6. and 7. The application object and its names.
-    auto application = std::make_unique<QtSingleApplication>(p_argc, p_argv);
+    auto application = std::make_unique<QtSingleApplication>(p_argc, p_argv, std::move(instance));
     QCoreApplication::setApplicationName(ApplicationSettings::applicationName());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.99.1741"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
 
-    // 8. One instance per user: a second one hands its message to the first and ends.
+    // 8. One instance per user: a second one hands its message to the first and ends. Where the
+    // lock cannot be held safely, no start runs: two could write the same files.
     if (application->isRunning()) {
-        application->sendMessage(secondInstanceMessage(), secondInstanceTimeout);
+        if (claim == InstanceChannel::Claim::Unsafe) {
+            startLog();
+            qCCritical(mainapp, "Not started: no safe place for the instance lock (%s)",
+                       qUtf8Printable(instanceProblem));
+        } else {
+            application->sendMessage(secondInstanceMessage(), secondInstanceTimeout);
+        }
         application.reset();
         return -1;
     }
 
     // 9. Logging.
-    LogMgr::instance()->init(ApplicationSettings::desktopDir().absolutePath() +
-                                 QLatin1String("/VELMIRA/logs"),
-                             QStringLiteral("log"));
+    startLog();
     qCInfo(mainapp, "Priority : %s", qUtf8Printable(priority.description));
     if (!crashHandler)
         qCInfo(mainapp, "No crash handler installed");
+    // What a remote run killed outright left in the temporary folder.
+    BrowserGateway::removeLeftovers();
     RemoteMode::serve(remotePlan, *browserGateway);
     // A request of the system to end (log-out, shut-down) quits like the user would.
-    TerminationRequest::install(application.get(), [](int p_signal) {
-        qCInfo(mainapp, "Termination requested (signal %d)", p_signal);
-        QCoreApplication::quit();
-    });
+    TerminationRequest::install(application.get(), &onTerminationRequest);
 
     // 10. Fonts.
     for (const char* font : fonts)

@@ -23,4 +23,8 @@ int run(int& p_argc, char** p_argv, const Options& p_options = Options());
 // "An instance of VELMIRA is already running !", through the translator.
 QString secondInstanceMessage();
 
+// A request of the system to end the program (signal p_signal): the first quits the event loop as
+// the user's quit does; the later ones, which come while the program quits, are only logged.
+void onTerminationRequest(int p_signal);
+
 } // namespace Startup

@@ -2,6 +2,7 @@
 
 #include "WebsockifyGateway.h"
 
+#include <QDir>
 #include <QTcpServer>
 
 namespace {
@@ -43,4 +44,9 @@ int BrowserGateway::freePort()
     if (!probe.listen(QHostAddress::Any, 0))
         return 0;
     return probe.serverPort();
+}
+
+int BrowserGateway::removeLeftovers()
+{
+    return WebsockifyGateway::removeLeftovers(QDir::tempPath());
 }

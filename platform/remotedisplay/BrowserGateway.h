@@ -11,7 +11,7 @@
 // of its own, started and stopped by this one; nothing of it outlives this program, even one
 // that crashes.
 // Used on the GUI thread only; missing(), portFree() and freePort() also before the application
-// object exists.
+// object exists, removeLeftovers() once it exists (the folders are named after the application).
 class BrowserGateway : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
     static bool portFree(int p_port);
     // A port that no server listens on now, chosen by the system; 0 when none could be had.
     static int freePort();
+    // Removes what gateways of this user left in the temporary folder when their program was
+    // killed; what a running gateway uses stays. Returns how many folders went.
+    static int removeLeftovers();
 
     ~BrowserGateway() override;
 

@@ -1,19 +1,27 @@
 #include "WebsockifyGateway.h"
 
+#include "GatePlugin.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -22,6 +30,13 @@ constexpr int stopTimeoutMs = 5000;
 // noVNC's client, connected at once, the interface scaled to the browser's window, connecting
 // again after the connection broke.
 constexpr char clientAddress[] = "vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true";
+// In a gateway folder: the owner's lock, the served folder and websockify's module of ours.
+constexpr char ownerLockName[] = "owner.lock";
+constexpr char webFolderName[] = "web";
+constexpr char pluginFolderName[] = "plugin";
+// The folders of noVNC's client, and the kinds of files its page loads from them.
+const char* const clientFolders[] = {"app", "core", "vendor"};
+const char* const clientSuffixes[] = {"js", "css", "svg", "png", "json", "ttf", "woff", "mp3", "oga"};
 
 // websockify in a process group of its own, ended with this program whatever ends it.
 class GatewayProcess : public QProcess
@@ -58,6 +73,29 @@ QString findClientFolder()
     return QString();
 }
 
+bool writeFile(const QString& p_path, const QByteArray& p_content, QString* p_error)
+{
+    QFile file(p_path);
+    if (file.open(QIODevice::WriteOnly) && file.write(p_content) == p_content.size() && file.flush())
+        return true;
+    *p_error = QStringLiteral("cannot write %1: %2").arg(p_path, file.errorString());
+    return false;
+}
+
+// A folder of this user's (not a link, not another user's), as the file system says without
+// following links.
+bool ownFolder(const QString& p_path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(p_path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid();
+#else
+    const QFileInfo folder(p_path);
+    return folder.isDir() && !folder.isSymLink();
+#endif
+}
+
 void signalGroup(qint64 p_leader, int p_signal)
 {
 #ifdef Q_OS_LINUX
@@ -70,13 +108,18 @@ void signalGroup(qint64 p_leader, int p_signal)
 }
 } // namespace
 
-WebsockifyGateway::WebsockifyGateway(const QString& p_program, const QString& p_clientFolder)
+WebsockifyGateway::WebsockifyGateway(const QString& p_program, const QString& p_clientFolder,
+                                     const LineBudget& p_logBudget)
     : m_program(p_program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("websockify"))
                                     : p_program),
-      m_clientFolder(p_clientFolder.isEmpty() ? findClientFolder() : p_clientFolder)
+      m_clientFolder(p_clientFolder.isEmpty() ? findClientFolder() : p_clientFolder), m_logBudget(p_logBudget)
 {
     m_probe.setInterval(probeIntervalMs);
     connect(&m_probe, &QTimer::timeout, this, &WebsockifyGateway::onProbe);
+    m_clock.start();
+    m_logSummary.setInterval(int(m_logBudget.windowMs()));
+    connect(&m_logSummary, &QTimer::timeout, this,
+            [this] { logRefusedLines(m_logBudget.takeRefused(m_clock.elapsed())); });
 }
 
 WebsockifyGateway::~WebsockifyGateway()
@@ -126,9 +169,73 @@ QByteArray WebsockifyGateway::clientPage(const QByteArray& p_original)
     return page;
 }
 
+QStringList WebsockifyGateway::clientFiles(const QString& p_clientFolder)
+{
+    QStringList suffixes;
+    for (const char* suffix : clientSuffixes)
+        suffixes << QLatin1String(suffix);
+    const QDir client(p_clientFolder);
+    QStringList files;
+    for (const char* folder : clientFolders) {
+        QDirIterator entries(client.filePath(QLatin1String(folder)), QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            if (suffixes.contains(entries.fileInfo().suffix()))
+                files << client.relativeFilePath(path);
+        }
+    }
+    files.sort();
+    return files;
+}
+
+QString WebsockifyGateway::folderPrefix()
+{
+    QString name = QCoreApplication::applicationName().toLower();
+    if (name.isEmpty())
+        name = QStringLiteral("remote");
+    return name + QLatin1String("-browser-");
+}
+
+int WebsockifyGateway::removeLeftovers(const QString& p_temporaryFolder)
+{
+    int removed = 0;
+    const QDir temporary(p_temporaryFolder);
+    const QStringList names =
+        temporary.entryList({folderPrefix() + QLatin1Char('*')},
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = temporary.filePath(name);
+        if (!ownFolder(path))
+            continue;
+        const QString lockPath = path + QLatin1Char('/') + QLatin1String(ownerLockName);
+        QLockFile owner(lockPath);
+        owner.setStaleLockTime(0);
+        if (QFileInfo::exists(lockPath)) {
+            // Taken only when its process is gone.
+            if (!owner.tryLock(0))
+                continue;
+        } else {
+            // Its owner may be about to record itself; one that never did ended long ago.
+            const QDateTime changed = QFileInfo(path).lastModified();
+            if (changed.secsTo(QDateTime::currentDateTime()) < unownedFolderAgeS)
+                continue;
+        }
+        // Links in it are removed, not followed.
+        if (QDir(path).removeRecursively()) {
+            qInfo().noquote() << "Removed the browser folder" << path
+                              << "of a remote mode that ended without removing it";
+            ++removed;
+        } else {
+            qWarning().noquote() << "Cannot remove the browser folder" << path << "left by a remote mode";
+        }
+    }
+    return removed;
+}
+
 QString WebsockifyGateway::webFolder() const
 {
-    return m_webFolder ? m_webFolder->path() : QString();
+    return m_folder ? m_folder->path() + QLatin1Char('/') + QLatin1String(webFolderName) : QString();
 }
 
 qint64 WebsockifyGateway::processId() const
@@ -141,49 +248,64 @@ bool WebsockifyGateway::isServing() const
     return m_serving;
 }
 
-bool WebsockifyGateway::prepareWebFolder(QString* p_error)
+bool WebsockifyGateway::prepareFolder(QString* p_error)
 {
-    QString name = QCoreApplication::applicationName().toLower();
-    if (name.isEmpty())
-        name = QStringLiteral("remote");
-    m_webFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + name +
-                                                  QLatin1String("-browser-XXXXXX"));
-    if (!m_webFolder->isValid()) {
-        *p_error = QStringLiteral("no folder for the browser pages: %1").arg(m_webFolder->errorString());
-        m_webFolder.reset();
+    // Private to this user (mode 0700).
+    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + folderPrefix() +
+                                               QLatin1String("XXXXXX"));
+    if (!m_folder->isValid()) {
+        *p_error = QStringLiteral("no folder for the browser pages: %1").arg(m_folder->errorString());
+        m_folder.reset();
         return false;
     }
-    const QDir target(m_webFolder->path());
-    const QFileInfoList entries =
-        QDir(m_clientFolder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == QLatin1String("index.html"))
-            continue;
-        if (entry.fileName() == QLatin1String("vnc.html")) {
-            QFile original(entry.absoluteFilePath());
-            QFile page(target.filePath(entry.fileName()));
-            const QByteArray text =
-                original.open(QIODevice::ReadOnly) ? clientPage(original.readAll()) : QByteArray();
-            if (!text.isEmpty() && page.open(QIODevice::WriteOnly) && page.write(text) == text.size())
-                continue;
-            *p_error = QStringLiteral("cannot write %1 from %2").arg(page.fileName(), original.fileName());
-            m_webFolder.reset();
-            return false;
-        }
-        if (!QFile::link(entry.absoluteFilePath(), target.filePath(entry.fileName()))) {
-            *p_error = QStringLiteral("cannot link %1 into %2").arg(entry.absoluteFilePath(), target.path());
-            m_webFolder.reset();
-            return false;
-        }
-    }
-    QFile index(target.filePath(QStringLiteral("index.html")));
-    const QByteArray page = indexPage(QCoreApplication::applicationName());
-    if (!index.open(QIODevice::WriteOnly) || index.write(page) != page.size()) {
-        *p_error = QStringLiteral("cannot write %1: %2").arg(index.fileName(), index.errorString());
-        m_webFolder.reset();
+    const QDir folder(m_folder->path());
+    // The owner first: what a killed owner leaves is known by its lock.
+    m_owner = std::make_unique<QLockFile>(folder.filePath(QLatin1String(ownerLockName)));
+    m_owner->setStaleLockTime(0);
+    if (!m_owner->tryLock(0)) {
+        *p_error = QStringLiteral("cannot create the lock file %1")
+                       .arg(folder.filePath(QLatin1String(ownerLockName)));
+        discardFolder();
         return false;
+    }
+    const QDir plugin(folder.filePath(QLatin1String(pluginFolderName)));
+    const QDir web(folder.filePath(QLatin1String(webFolderName)));
+    if (!folder.mkdir(QLatin1String(pluginFolderName)) || !folder.mkdir(QLatin1String(webFolderName)) ||
+        !writeFile(plugin.filePath(QLatin1String(gatePluginModule) + QLatin1String(".py")), gatePluginSource,
+                   p_error) ||
+        !writeFile(web.filePath(QStringLiteral("index.html")), indexPage(QCoreApplication::applicationName()),
+                   p_error)) {
+        if (p_error->isEmpty())
+            *p_error = QStringLiteral("cannot make the folders of %1").arg(folder.path());
+        discardFolder();
+        return false;
+    }
+    const QString clientPath = QDir(m_clientFolder).filePath(QStringLiteral("vnc.html"));
+    QFile original(clientPath);
+    const QByteArray text =
+        original.open(QIODevice::ReadOnly) ? clientPage(original.readAll()) : QByteArray();
+    if (text.isEmpty() || !writeFile(web.filePath(QStringLiteral("vnc.html")), text, p_error)) {
+        *p_error = QStringLiteral("cannot write %1 from %2")
+                       .arg(web.filePath(QStringLiteral("vnc.html")), clientPath);
+        discardFolder();
+        return false;
+    }
+    for (const QString& file : clientFiles(m_clientFolder)) {
+        const QString link = web.filePath(file);
+        if (!web.mkpath(QFileInfo(file).path()) || !QFile::link(QDir(m_clientFolder).filePath(file), link)) {
+            *p_error =
+                QStringLiteral("cannot link %1 into %2").arg(QDir(m_clientFolder).filePath(file), web.path());
+            discardFolder();
+            return false;
+        }
     }
     return true;
+}
+
+void WebsockifyGateway::discardFolder()
+{
+    m_owner.reset();
+    m_folder.reset();
 }
 
 void WebsockifyGateway::start(int p_webPort, int p_vncPort)
@@ -202,7 +324,7 @@ void WebsockifyGateway::start(int p_webPort, int p_vncPort)
         return;
     }
     QString error;
-    if (!prepareWebFolder(&error)) {
+    if (!prepareFolder(&error)) {
         fail(error);
         return;
     }
@@ -212,21 +334,32 @@ void WebsockifyGateway::start(int p_webPort, int p_vncPort)
     m_process = std::make_unique<GatewayProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProgram(m_program);
+    // Our module, and nothing else of the environment's, on Python's search path; no compiled
+    // copy of it left beside.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONPATH"),
+                       m_folder->path() + QLatin1Char('/') + QLatin1String(pluginFolderName));
+    environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    m_process->setProcessEnvironment(environment);
     // websockify listens on every interface: remote mode is for browsers on other machines.
-    m_process->setArguments({QStringLiteral("--web"), webFolder(), QString::number(p_webPort),
+    m_process->setArguments({QStringLiteral("--web"), webFolder(), QStringLiteral("--auth-plugin"),
+                             QLatin1String(gatePluginClass), QString::number(p_webPort),
                              QStringLiteral("127.0.0.1:%1").arg(p_vncPort)});
     connect(m_process.get(), &QProcess::readyRead, this, &WebsockifyGateway::onOutput);
     connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &WebsockifyGateway::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &WebsockifyGateway::onErrorOccurred);
     m_process->start(QIODevice::ReadOnly);
-    if (m_process)
+    if (m_process) {
         m_probe.start();
+        m_logSummary.start();
+    }
 }
 
 void WebsockifyGateway::stop()
 {
     m_probe.stop();
+    m_logSummary.stop();
     m_serving = false;
     if (m_process) {
         m_process->disconnect(this);
@@ -241,22 +374,26 @@ void WebsockifyGateway::stop()
                 m_process->kill();
                 m_process->waitForFinished(stopTimeoutMs);
             }
+            qInfo("websockify stopped");
         }
         m_process.reset();
+        logRefusedLines(m_logBudget.takeAllRefused());
     }
-    m_webFolder.reset();
+    discardFolder();
 }
 
 void WebsockifyGateway::fail(const QString& p_reason)
 {
     m_probe.stop();
+    m_logSummary.stop();
     m_serving = false;
     if (m_process) {
         m_process->disconnect(this);
         // Called from the process's own signals: it goes once they are delivered.
         m_process.release()->deleteLater();
+        logRefusedLines(m_logBudget.takeAllRefused());
     }
-    m_webFolder.reset();
+    discardFolder();
     emit failed(p_reason);
 }
 
@@ -266,11 +403,24 @@ void WebsockifyGateway::onOutput()
         const QString line = QString::fromLocal8Bit(m_process->readLine()).trimmed();
         if (line.isEmpty())
             continue;
-        qDebug().noquote() << "websockify:" << line;
+        logLine(line);
         m_output << line;
         while (m_output.size() > keptOutputLines)
             m_output.removeFirst();
     }
+}
+
+void WebsockifyGateway::logLine(const QString& p_line)
+{
+    if (m_logBudget.admit(m_clock.elapsed()))
+        qDebug().noquote() << "websockify:" << p_line;
+}
+
+void WebsockifyGateway::logRefusedLines(int p_refused)
+{
+    if (p_refused > 0)
+        qInfo("websockify: %d lines not logged (at most %d every %lld s)", p_refused, m_logBudget.lines(),
+              m_logBudget.windowMs() / 1000);
 }
 
 QString WebsockifyGateway::lastOutput() const

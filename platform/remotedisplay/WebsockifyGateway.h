@@ -1,24 +1,36 @@
 #pragma once
 
 #include "BrowserGateway.h"
+#include "LineBudget.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
 
+class QLockFile;
 class QTemporaryDir;
 
 // The gateway on Linux: websockify (Debian package websockify) serves a folder of web pages on
 // the remote-mode port and carries the browsers' WebSocket connections to the VNC server; the
-// pages are noVNC's (Debian package novnc). The folder served is a temporary one holding an
-// index.html that opens noVNC's client, connected at once and scaled to the browser's window,
-// beside links to noVNC's own files: http://<host>:<port>/ shows the interface.
+// pages are noVNC's (Debian package novnc). http://<host>:<port>/ shows the interface.
+// The folder served is a temporary one holding only what the page loads: an index.html that opens
+// noVNC's client, connected at once and scaled to the browser's window, the client's page and
+// links to the scripts, styles, pictures, sounds and translations it loads. noVNC's other pages
+// and tools are not served, nor are folders listed.
+// A WebSocket is let through only from that page (its Origin is the address the browser asked for,
+// the Host header): a page of another site, opened in any browser of the network, cannot drive the
+// interface. Clients without an Origin (not browsers) are refused too. The rules are a module of
+// ours that websockify loads (velmira_gate.py).
 // Qt's VNC server sends its 32-bit pixels as they are, whatever pixel format the client asked
 // for, and noVNC takes them for another order: it would show red and blue swapped. The folder's
 // copy of noVNC's page (vnc.html) swaps them back with a colour filter on the picture.
 // websockify runs in a process group of its own, which stop() ends as a whole; it is killed
-// when this program ends in any other way (PR_SET_PDEATHSIG).
+// when this program ends in any other way (PR_SET_PDEATHSIG). The temporary folder records its
+// owner (a lock held by this process): what a killed owner left is removed by removeLeftovers().
+// websockify writes a line per connection; the log takes at most a few of them in a while
+// (LineBudget), and says how many it did not take.
 class WebsockifyGateway : public BrowserGateway
 {
     Q_OBJECT
@@ -28,11 +40,18 @@ public:
     static constexpr int startTimeoutMs = 30000;
     // Lines of websockify's output kept for the report of its end.
     static constexpr int keptOutputLines = 8;
+    // websockify's lines in the log: at most this many every ten minutes.
+    static constexpr int logLines = 20;
+    static constexpr int logWindowMs = 10 * 60 * 1000;
+    // A folder without its owner's lock is being made, unless it is older than this.
+    static constexpr int unownedFolderAgeS = 10 * 60;
 
     // p_program: the websockify executable, p_clientFolder: noVNC's folder (holding vnc.html);
-    // empty ones are looked for on this system.
+    // empty ones are looked for on this system. p_logBudget: how many of websockify's lines reach
+    // the log.
     explicit WebsockifyGateway(const QString& p_program = QString(),
-                               const QString& p_clientFolder = QString());
+                               const QString& p_clientFolder = QString(),
+                               const LineBudget& p_logBudget = LineBudget(logLines, logWindowMs));
     ~WebsockifyGateway() override;
 
     QString missing() const override;
@@ -45,15 +64,28 @@ public:
     // noVNC's page p_original with the filter that swaps red and blue on the picture; unchanged
     // when it is not a page of the expected shape.
     static QByteArray clientPage(const QByteArray& p_original);
-    // The folder the browsers are served: index.html and links to noVNC's files.
+    // The files of noVNC's folder p_clientFolder that its page loads, relative to it, beside the
+    // page itself (vnc.html).
+    static QStringList clientFiles(const QString& p_clientFolder);
+    // Removes the gateway folders in p_temporaryFolder that belong to this user and whose owner
+    // has ended without removing it (killed); a folder whose owner runs stays, and so do those of
+    // other users and anything that is not a folder. Returns how many were removed.
+    static int removeLeftovers(const QString& p_temporaryFolder);
+    // "<application name in lower case>-browser-": the beginning of the gateway folders' names.
+    static QString folderPrefix();
+
+    // The folder the browsers are served: index.html, vnc.html and links to noVNC's files.
     QString webFolder() const;
     // The process id of websockify while it runs, else 0.
     qint64 processId() const;
 
 private:
     void fail(const QString& p_reason);
-    bool prepareWebFolder(QString* p_error);
+    bool prepareFolder(QString* p_error);
+    void discardFolder();
     void onOutput();
+    void logLine(const QString& p_line);
+    void logRefusedLines(int p_refused);
     void onFinished(int p_exitCode, QProcess::ExitStatus p_status);
     void onErrorOccurred(QProcess::ProcessError p_error);
     void onProbe();
@@ -61,11 +93,15 @@ private:
 
     QString m_program;
     QString m_clientFolder;
-    std::unique_ptr<QTemporaryDir> m_webFolder;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QLockFile> m_owner;
     std::unique_ptr<QProcess> m_process;
     QTimer m_probe;
     int m_webPort = 0;
     int m_probes = 0;
     bool m_serving = false;
     QStringList m_output;
+    LineBudget m_logBudget;
+    QElapsedTimer m_clock;
+    QTimer m_logSummary;
 };

@@ -25,3 +25,11 @@ void InstanceChannel::setFactory(Factory p_factory)
 {
     replacement() = std::move(p_factory);
 }
+
+bool InstanceChannel::isRunning()
+{
+    if (claim() != Claim::Holder)
+        return true;
+    listen();
+    return false;
+}

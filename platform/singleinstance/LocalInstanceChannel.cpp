@@ -1,5 +1,7 @@
 #include "LocalInstanceChannel.h"
 
+#include "PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QtEndian>
 
 namespace {
@@ -23,9 +24,7 @@ QByteArray frame(const QString& p_message)
 } // namespace
 
 LocalInstanceChannel::LocalInstanceChannel(const QString& p_key, const QString& p_folder)
-    : m_key(p_key),
-      m_folder(p_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                                  : p_folder)
+    : m_key(p_key), m_folder(p_folder.isEmpty() ? PrivateFolder::forUser(p_key.toLower()) : p_folder)
 {
 }
 
@@ -34,6 +33,11 @@ LocalInstanceChannel::~LocalInstanceChannel()
     // The server closes (and removes its socket file) before the lock is released.
     delete m_server;
     m_server = nullptr;
+}
+
+QString LocalInstanceChannel::folder() const
+{
+    return m_folder;
 }
 
 QString LocalInstanceChannel::lockFilePath() const
@@ -52,37 +56,50 @@ QString LocalInstanceChannel::serverName() const
 #endif
 }
 
-bool LocalInstanceChannel::isRunning()
+InstanceChannel::Claim LocalInstanceChannel::claim()
 {
     if (m_decided)
-        return m_running;
+        return m_claim;
     m_decided = true;
-    QDir().mkpath(m_folder);
+    // Checked at every start: a folder that another user could change could hold a lock or a
+    // socket of theirs.
+    m_problem = PrivateFolder::make(m_folder);
+    if (!m_problem.isEmpty())
+        return m_claim = Claim::Unsafe;
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     // Held for the whole run, however long: only a lock whose process is gone is stale.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        listen();
-        return m_running = false;
-    }
+    if (m_lock->tryLock(0))
+        return m_claim = Claim::Holder;
     if (m_lock->error() == QLockFile::LockFailedError)
-        return m_running = true;
-    // The folder cannot be written: better one instance too many than a program that never starts.
-    qWarning() << "Single instance: cannot create the lock file" << lockFilePath();
-    return m_running = false;
+        return m_claim = Claim::Taken;
+    // Not even the user's own folder takes the lock: no start can know whether another runs.
+    m_problem = QStringLiteral("cannot create the lock file %1").arg(lockFilePath());
+    m_lock.reset();
+    return m_claim = Claim::Unsafe;
 }
 
-void LocalInstanceChannel::listen()
+QString LocalInstanceChannel::problem() const
 {
+    return m_problem;
+}
+
+bool LocalInstanceChannel::listen()
+{
+    if (claim() != Claim::Holder)
+        return false;
+    if (m_server)
+        return m_server->isListening();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours, so a socket file left behind belongs to a killed instance.
     QLocalServer::removeServer(serverName());
     if (!m_server->listen(serverName())) {
         qWarning() << "Single instance: cannot listen on" << serverName() << ":" << m_server->errorString();
-        return;
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &LocalInstanceChannel::onNewConnection);
+    return true;
 }
 
 void LocalInstanceChannel::onNewConnection()
@@ -116,7 +133,9 @@ void LocalInstanceChannel::readMessage(QLocalSocket* p_socket)
 
 bool LocalInstanceChannel::sendMessage(const QString& p_message, int p_timeoutMs)
 {
-    if (m_server)
+    // Only to the instance that holds the lock in the private folder: never to a socket of a
+    // folder that failed the checks.
+    if (claim() != Claim::Taken)
         return false;
     const QByteArray bytes = frame(p_message);
     if (bytes.size() - 4 > maxMessageBytes)

@@ -9,12 +9,16 @@
 class QLocalServer;
 class QLocalSocket;
 
-// The channel over a lock file and a local socket, both in the user's runtime folder (on Linux
-// $XDG_RUNTIME_DIR, private to the user), so that each user runs one instance of their own.
-//   <runtime>/<key>.lock     held by the running instance; a lock left by a killed instance is
-//                            recognised as stale (its process is gone) and taken over
-//   <runtime>/<key>.socket   where the running instance listens (on Windows a named pipe whose
-//                            name is made from the key and the runtime folder)
+// The channel over a lock file and a local socket, both in a folder private to the user, so that
+// each user runs one instance of their own. On Linux the folder is <temporary folder>/<key in
+// lower case>-<user id> (PrivateFolder.h): one place whatever the start's runtime folder
+// (XDG_RUNTIME_DIR differs between sessions, and Qt's fallback for it can be taken by another
+// user), created with mode 0700 and checked for its owner and mode before every use; a folder
+// that fails the check is not used and the claim is Unsafe.
+//   <folder>/<key>.lock     held by the running instance; a lock left by a killed instance is
+//                           recognised as stale (its process is gone) and taken over
+//   <folder>/<key>.socket   where the running instance listens (on Windows a named pipe whose
+//                           name is made from the key and the folder)
 // A message travels as a 4-byte big-endian length and that many bytes of UTF-8; the receiver
 // answers with one byte once it has the whole text. Texts longer than maxMessageBytes are refused.
 class LocalInstanceChannel : public InstanceChannel
@@ -24,18 +28,21 @@ class LocalInstanceChannel : public InstanceChannel
 public:
     static constexpr int maxMessageBytes = 64 * 1024;
 
-    // p_folder: where the lock and the socket live; empty for the user's runtime folder.
+    // p_folder: where the lock and the socket live; empty for the user's own folder. It is made
+    // when missing (its parent must exist) and must pass the same checks.
     explicit LocalInstanceChannel(const QString& p_key, const QString& p_folder = QString());
     ~LocalInstanceChannel() override;
 
-    bool isRunning() override;
+    Claim claim() override;
+    QString problem() const override;
+    bool listen() override;
     bool sendMessage(const QString& p_message, int p_timeoutMs) override;
 
+    QString folder() const;
     QString lockFilePath() const;
     QString serverName() const;
 
 private:
-    void listen();
     void onNewConnection();
     void readMessage(QLocalSocket* p_socket);
 
@@ -44,5 +51,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_decided = false;
-    bool m_running = false;
+    Claim m_claim = Claim::Unsafe;
+    QString m_problem;
 };

@@ -15,34 +15,52 @@ namespace TerminationRequest {
 
 #ifdef Q_OS_UNIX
 namespace {
+const int handled[] = {SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
+// Written by the handler only; the three signals are blocked while it runs, so it never nests.
+volatile sig_atomic_t s_requests = 0;
 
 void onSignal(int p_signal)
 {
-    // Only async-signal-safe calls here: one byte into the pipe, read by the event loop.
+    // Only async-signal-safe calls here.
     const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(p_signal);
-    [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &number, 1);
+    s_requests = s_requests + 1;
+    if (s_requests >= endAtOnceFrom) {
+        // The signal's own default action: blocked while this handler runs, the signal raised
+        // here ends the process as soon as the handler returns.
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(p_signal, &fallback, nullptr);
+        ::raise(p_signal);
+    } else {
+        // One byte into the pipe, read by the event loop. The pipe does not block: a request
+        // that finds it full (nobody reads any more) is only counted.
+        const unsigned char number = static_cast<unsigned char>(p_signal);
+        [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &number, 1);
+    }
     errno = saved;
 }
 } // namespace
 
 bool install(QObject* p_context, std::function<void(int)> p_onRequest)
 {
-    if (s_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pipe) != 0)
+    if (s_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, s_pipe) != 0)
         return false;
     auto* notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, p_context);
     QObject::connect(notifier, &QSocketNotifier::activated, p_context, [p_onRequest] {
         unsigned char number = 0;
-        if (::read(s_pipe[0], &number, 1) == 1)
+        while (::read(s_pipe[0], &number, 1) == 1)
             p_onRequest(number);
     });
     struct sigaction action = {};
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : handled)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
     bool installed = true;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : handled)
         installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
     return installed;
 }

@@ -18,15 +18,25 @@ FakeInstanceChannel::~FakeInstanceChannel()
         holders().remove(m_key);
 }
 
-bool FakeInstanceChannel::isRunning()
+InstanceChannel::Claim FakeInstanceChannel::claim()
 {
     if (!m_decided) {
         m_decided = true;
-        m_running = holders().contains(m_key);
-        if (!m_running)
+        m_claim = holders().contains(m_key) ? Claim::Taken : Claim::Holder;
+        if (m_claim == Claim::Holder)
             holders().insert(m_key, this);
     }
-    return m_running;
+    return m_claim;
+}
+
+QString FakeInstanceChannel::problem() const
+{
+    return QString();
+}
+
+bool FakeInstanceChannel::listen()
+{
+    return claim() == Claim::Holder;
 }
 
 bool FakeInstanceChannel::sendMessage(const QString& p_message, int)

@@ -16,7 +16,9 @@ public:
     explicit FakeInstanceChannel(const QString& p_key);
     ~FakeInstanceChannel() override;
 
-    bool isRunning() override;
+    Claim claim() override;
+    QString problem() const override;
+    bool listen() override;
     bool sendMessage(const QString& p_message, int p_timeoutMs) override;
 
     static void install();
@@ -25,5 +27,5 @@ public:
 private:
     QString m_key;
     bool m_decided = false;
-    bool m_running = false;
+    Claim m_claim = Claim::Taken;
 };

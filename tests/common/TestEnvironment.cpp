@@ -41,6 +41,11 @@ TestEnvironment::~TestEnvironment()
     s_root = nullptr;
 }
 
+void TestEnvironment::usePrivateTemporaryFolder()
+{
+    setPath("TMPDIR", root() + "/tmp");
+}
+
 QString TestEnvironment::root()
 {
     return s_root ? s_root->path() : QString();

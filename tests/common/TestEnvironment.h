@@ -16,6 +16,10 @@ public:
 
     // The temporary root; every redirected folder lies below it.
     static QString root();
+    // Points the temporary folder (TMPDIR) below the root too, for tests of what the program
+    // keeps there per user (the instance lock, remote mode's leftovers): the machine's own
+    // temporary folder holds those of every run of the program.
+    static void usePrivateTemporaryFolder();
     // The user's writable generic data folder and the machine-wide one (second generic data location).
     static QString userDataDir();
     static QString machineDataDir();

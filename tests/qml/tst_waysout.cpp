@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "records/DataMusicRecordMgr.h"
 #include "settings/ApplicationSettings.h"
+#include "startup/Startup.h"
+#include "termination/TerminationRequest.h"
 #include "update/UpdateMgr.h"
 
 #include <QApplication>
@@ -11,8 +13,10 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 // Every way out of the program closes a running record with its summary. Qt announces the end
 // of the event loop (aboutToQuit) once per process, so each way out is run by a process of its
@@ -128,6 +132,19 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QTRY_COMPARE(TestSupport::instance()->updaterRunCount(), 1);
+    }
+
+    // The system asks the program to end twice (timeout(1) and service managers signal the
+    // process and then its group): the quit goes on to the summary.
+    void terminationSignals()
+    {
+        ONE_WAY_OUT_PER_PROCESS();
+        QVERIFY(TerminationRequest::install(qApp, &Startup::onTerminationRequest));
+        quitBy([] {
+            // A signal a process sends itself is delivered before kill() returns: two deliveries.
+            ::kill(::getpid(), SIGTERM);
+            ::kill(::getpid(), SIGTERM);
+        });
     }
 
     void cleanupTestCase() { m_engine.reset(); }

@@ -1,8 +1,12 @@
 #include "ProgramRun.h"
 #include "TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ProgramRun::Home;
 using ProgramRun::quit;
@@ -14,6 +18,68 @@ using ProgramRun::waitForWindow;
 class TestProgram : public QObject
 {
     Q_OBJECT
+
+private:
+    static constexpr uid_t nobody = 65534;
+
+    // Where the program keeps its instance lock: the user's own folder in the temporary folder,
+    // which ProgramRun gives each home.
+    static QString lockFolder(const Home& p_home, uid_t p_user = ::geteuid())
+    {
+        return p_home.path("tmp/velmira-" + QString::number(p_user));
+    }
+
+    static QString log(const Home& p_home)
+    {
+        QString text;
+        for (const QString& name : p_home.logFiles()) {
+            QFile file(p_home.logs() + "/" + name);
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromLocal8Bit(file.readAll());
+        }
+        return text;
+    }
+
+    static bool waitForLog(const Home& p_home, const QString& p_text, QProcess& p_program)
+    {
+        for (int i = 0; i < 600 && !log(p_home).contains(p_text); ++i) {
+            if (p_program.state() == QProcess::NotRunning)
+                return false;
+            QTest::qWait(100);
+        }
+        return log(p_home).contains(p_text);
+    }
+
+    // A start that must not run: it ends by itself with -1.
+    static bool endsRefused(QProcess& p_program)
+    {
+        if (!p_program.waitForFinished(30000)) {
+            p_program.kill();
+            p_program.waitForFinished();
+            return false;
+        }
+        return p_program.exitStatus() == QProcess::NormalExit && p_program.exitCode() == 255;
+    }
+
+    static QByteArray messages(const Home& p_home)
+    {
+        QFile file(p_home.probe() + "/messages.txt");
+        for (int i = 0; i < 100 && !file.exists(); ++i)
+            QTest::qWait(100);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Hands the home's whole tree to the user p_user.
+    static bool handOver(const Home& p_home, uid_t p_user)
+    {
+        bool handed = ::chown(QFile::encodeName(p_home.root.path()).constData(), p_user, p_user) == 0;
+        QDirIterator entries(p_home.root.path(),
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            handed = ::lchown(QFile::encodeName(entries.next()).constData(), p_user, p_user) == 0 && handed;
+        return handed;
+    }
 
 private slots:
     void startsInFrenchAndQuits()
@@ -73,12 +139,209 @@ private slots:
         QVERIFY(!waitForWindow(home, *killed).isEmpty());
         killed->kill();
         QVERIFY(killed->waitForFinished());
-        QVERIFY(QFile::exists(home.path("runtime/VELMIRA.lock")));
+        QVERIFY(QFile::exists(lockFolder(home) + "/VELMIRA.lock"));
         QVERIFY(QFile::remove(home.probe() + "/started.json"));
 
         auto next = start(home);
         QVERIFY2(!waitForWindow(home, *next).isEmpty(), "the stale lock blocked the start");
         QCOMPARE(quit(*next), 0);
+    }
+
+    void secondSessionOfTheUserIsRefused()
+    {
+        // The same user in a second session (a remote shell, another desktop): another runtime
+        // folder, the same settings, logs and records.
+        Home home;
+        auto first = start(home);
+        QVERIFY(!waitForWindow(home, *first).isEmpty());
+
+        QProcessEnvironment otherSession = home.environment();
+        const QString runtime = home.path("runtime-of-another-session");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        otherSession.insert("XDG_RUNTIME_DIR", runtime);
+        auto second = start(otherSession);
+        QVERIFY2(endsRefused(*second), "a second instance ran in the other session");
+        QCOMPARE(messages(home), QByteArray("An instance of VELMIRA is already running !\n"));
+        QCOMPARE(quit(*first), 0);
+    }
+
+    void fallbackRuntimeFolderTakenByAnotherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("running the program as another user needs root");
+        // A user without XDG_RUNTIME_DIR (started from cron, su or a service): Qt falls back on
+        // <temporary folder>/runtime-<user>, which another user of the machine created first. The
+        // program runs as "nobody" in a temporary folder shared like /tmp.
+        Home home;
+        // The way to the home folder (through the test's own private folders) open to "nobody".
+        for (QString folder = QFileInfo(home.root.path()).absolutePath(); folder != "/";
+             folder = QFileInfo(folder).absolutePath()) {
+            struct stat status = {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+            if ((status.st_mode & S_IXOTH) == 0)
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), (status.st_mode & 07777) | S_IXOTH),
+                         0);
+        }
+        QProcessEnvironment environment = home.environment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("PULSE_SERVER");
+        QVERIFY(QDir().mkpath(home.probe()));
+        QVERIFY(handOver(home, nobody));
+        QCOMPARE(::chown(QFile::encodeName(home.path("tmp")).constData(), 0, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(home.path("tmp")).constData(), 01777), 0);
+        const QByteArray taken = QFile::encodeName(home.path("tmp/runtime-nobody"));
+        QCOMPARE(::mkdir(taken.constData(), 0700), 0);
+
+        auto asNobody = [&environment] {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(environment);
+            process->setProcessChannelMode(QProcess::ForwardedChannels);
+            process->start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", VELMIRA_BINARY});
+            return process;
+        };
+        auto first = asNobody();
+        QVERIFY2(!waitForWindow(home, *first).isEmpty(), "no window was drawn");
+        auto second = asNobody();
+        QVERIFY2(endsRefused(*second), "a second instance ran beside the first");
+        QCOMPARE(messages(home), QByteArray("An instance of VELMIRA is already running !\n"));
+        QVERIFY(QFile::exists(lockFolder(home, nobody) + "/VELMIRA.lock"));
+        QCOMPARE(quit(*first), 0);
+    }
+
+    void unsafeLockFolderRefusesTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("another user's") << "nobody's"
+                                        << "%1 belongs to user 65534, not to user %2";
+        QTest::newRow("writable by all") << "0777"
+                                         << "%1 has mode 0777, not 0700";
+        QTest::newRow("link to a folder") << "link"
+                                          << "%1 is a symbolic link";
+    }
+
+    void unsafeLockFolderRefusesTheStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        Home home;
+        QProcessEnvironment environment = home.environment();
+        const QString folder = lockFolder(home);
+        const QByteArray name = QFile::encodeName(folder);
+        if (kind == "link") {
+            // The link leads to a folder that would pass.
+            const QString target = home.path("elsewhere");
+            QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+            QVERIFY(QFile::link(target, folder));
+        } else {
+            QCOMPARE(::mkdir(name.constData(), 0700), 0);
+            if (kind == "nobody's") {
+                if (::geteuid() != 0)
+                    QSKIP("handing a folder to another user needs root");
+                QCOMPARE(::chown(name.constData(), nobody, nobody), 0);
+            } else {
+                QCOMPARE(::chmod(name.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+            }
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(VELMIRA_BINARY, QStringList());
+        QVERIFY2(endsRefused(program), "the program ran without a safe instance lock");
+        const QString expected =
+            QStringLiteral("Not started: no safe place for the instance lock (%1)")
+                .arg(problem.replace("%1", folder).replace("%2", QString::number(::geteuid())));
+        const QString output = QString::fromLocal8Bit(program.readAll());
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        QVERIFY2(log(home).contains(expected), qPrintable(log(home)));
+        QVERIFY(!QFile::exists(home.probe() + "/started.json"));
+        // Nothing of the program went into the folder.
+        const QDir entries(kind == "link" ? home.path("elsewhere") : folder);
+        QVERIFY(entries.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
+    void automationOnlyInAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("own, 0700") << "0700" << true;
+        QTest::newRow("another user's, 0700") << "nobody's" << false;
+        QTest::newRow("own, open to the group") << "0750" << false;
+        QTest::newRow("link to an own 0700 folder") << "link" << false;
+    }
+
+    void automationOnlyInAPrivateFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listens);
+        Home home;
+        const QString folder = home.path("automation");
+        const QString target = kind == "link" ? home.path("elsewhere") : folder;
+        QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+        if (kind == "link") {
+            QVERIFY(QFile::link(target, folder));
+        } else if (kind == "nobody's") {
+            if (::geteuid() != 0)
+                QSKIP("handing a folder to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
+        }
+        QProcessEnvironment environment = home.environment();
+        const QString socket = folder + "/velmira";
+        environment.insert("VELMIRA_AUTOMATION", socket);
+        auto program = start(environment);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        const QString expected =
+            listens ? QStringLiteral("Automation listening on %1 (test use only)").arg(socket)
+                    : QStringLiteral("Automation refused: the folder of %1 is not private").arg(socket);
+        QVERIFY2(log(home).contains(expected), qPrintable(log(home)));
+        QCOMPARE(QFileInfo::exists(target + "/velmira"), listens);
+        QCOMPARE(quit(*program), 0);
+    }
+
+    void refusedStartLeavesRemoteModeToTheNext()
+    {
+        Home home;
+        auto first = start(home);
+        QVERIFY(!waitForWindow(home, *first).isEmpty());
+        QVERIFY(QFile::remove(home.probe() + "/started.json"));
+        // Switched on for the next start while the program runs, then the program started again.
+        home.setRemoteMode(true);
+        auto refused = start(home);
+        QVERIFY(endsRefused(*refused));
+        QVERIFY2(home.remoteMode(), "the refused start switched remote mode off");
+        QCOMPARE(quit(*first), 0);
+
+        auto next = start(home);
+        const QJsonObject shown = waitForWindow(home, *next);
+        QVERIFY2(!shown.isEmpty(), "no window was drawn");
+        QVERIFY2(shown["platform"].toString() == "vnc" || shown["platform"].toString() == "webgl",
+                 qPrintable(shown["platform"].toString()));
+        QVERIFY(!home.remoteMode());
+        QCOMPARE(quit(*next), 0);
+    }
+
+    void secondTerminationRequestLetsTheQuitFinish()
+    {
+        // timeout(1) and service managers signal the process and then its group.
+        Home home;
+        auto program = start(home);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        const QString lock = lockFolder(home) + "/VELMIRA.lock";
+        QVERIFY(QFile::exists(lock));
+        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        // The first has come: the program quits.
+        QVERIFY(waitForLog(home, "Termination requested (signal 15)", *program));
+        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        QVERIFY(program->waitForFinished(30000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        QVERIFY(log(home).contains("Event loop ended (exit code 0)"));
+        // The lock went with the instance.
+        QVERIFY(!QFile::exists(lock));
     }
 
     void remoteModeIsOneShot()

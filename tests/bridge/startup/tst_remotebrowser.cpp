@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 
 using ProgramRun::Home;
@@ -67,6 +68,29 @@ private:
             QTest::qWait(100);
         }
         return true;
+    }
+
+    // The first line of the answer to a WebSocket upgrade on p_port from a page of p_origin.
+    static QByteArray upgradeFrom(int p_port, const QByteArray& p_origin)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(p_port));
+        if (!socket.waitForConnected(10000))
+            return "no connection";
+        socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(p_port) +
+                     "\r\nOrigin: " + p_origin +
+                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(10000))
+                return "no answer";
+        }
+        return socket.readLine().trimmed();
+    }
+
+    static QStringList browserFolders(const Home& p_home)
+    {
+        return QDir(p_home.path("tmp")).entryList({"velmira-browser-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     // A colour with its lowest bits dropped: the way to the browser may round them.
@@ -173,6 +197,8 @@ private slots:
         grab.save(SCREENSHOT_DIR "/velmira-remote-grab.png");
         QVERIFY2(showsWindow(shot, grab, &why), qPrintable(why));
         browser.close();
+        // A page of another site, in any browser of the network, gets no connection.
+        QCOMPARE(upgradeFrom(port, "http://evil.example"), QByteArray("HTTP/1.1 403 Forbidden"));
 
         // Quit as the system asks at log-out: websockify goes with the program.
         QCOMPARE(quit(*program), 0);
@@ -208,6 +234,16 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(gateway), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::groupMembers(gateway).isEmpty(), 10000);
         }
+        // Its web folder stays behind until the next start, a normal one, removes it.
+        const QStringList left = browserFolders(home);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(QFile::remove(home.probe() + "/started.json"));
+        auto next = start(home);
+        QVERIFY(!waitForWindow(home, *next).isEmpty());
+        QVERIFY(browserFolders(home).isEmpty());
+        QVERIFY2(log(home).contains("Removed the browser folder " + home.path("tmp/" + left.first())),
+                 qPrintable(log(home)));
+        QCOMPARE(quit(*next), 0);
     }
 
     void withoutWebsockifyTheVncServerTakesThePort()

@@ -47,6 +47,7 @@ private slots:
 int main(int argc, char** argv)
 {
     TestEnvironment environment;
+    TestEnvironment::usePrivateTemporaryFolder();
     // Instances within this process only: nothing of another run of the program is seen.
     FakeInstanceChannel::install();
     // The test itself has no application object: the sequence creates and destroys its own.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The real channel: lock file and local socket in a folder of the test's own.
 class TestLocalInstanceChannel : public QObject
@@ -57,12 +59,62 @@ private slots:
         QVERIFY(!other.isRunning());
     }
 
-    void defaultFolderIsTheUsersRuntimeFolder()
+    void oneChannelWhateverTheRuntimeFolder()
     {
+        // Two sessions of the same user (a desktop and a remote shell, say) have runtime folders
+        // of their own.
+        QTemporaryDir sessions;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        auto startIn = [&](const QString& p_session) {
+            QDir().mkdir(sessions.filePath(p_session));
+            QFile::setPermissions(sessions.filePath(p_session),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sessions.filePath(p_session)));
+            return std::make_unique<LocalInstanceChannel>(QStringLiteral("VELMIRA"));
+        };
+        auto first = startIn("desktop");
+        QCOMPARE(first->claim(), InstanceChannel::Claim::Holder);
+        auto second = startIn("remote");
+        QCOMPARE(second->claim(), InstanceChannel::Claim::Taken);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+
+        const QString folder = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
+        QCOMPARE(first->folder(), folder);
+        QCOMPARE(first->lockFilePath(), folder + "/VELMIRA.lock");
+        QVERIFY(QFile::exists(first->lockFilePath()));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        // The second start's message reaches the first.
+        QVERIFY(first->listen());
+        QSignalSpy received(first.get(), &InstanceChannel::messageReceived);
+        auto sent = std::async(std::launch::async, [&] { return second->sendMessage("hello", 5000); });
+        for (int i = 0; i < 1000 && sent.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i)
+            QTest::qWait(10);
+        QVERIFY(sent.get());
+        QCOMPARE(received.count(), 1);
+    }
+
+    void folderOfAnotherUserIsNotUsed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("handing a folder to another user needs root");
+        // Another user made the folder first, as they may in a shared temporary folder.
+        const QString folder = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
+        QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
         LocalInstanceChannel channel(QStringLiteral("VELMIRA"));
-        QVERIFY(!channel.isRunning());
-        QCOMPARE(QFileInfo(channel.lockFilePath()).absolutePath(),
-                 QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+        QCOMPARE(channel.claim(), InstanceChannel::Claim::Unsafe);
+        QCOMPARE(channel.problem(), QStringLiteral("%1 belongs to user 65534, not to user 0").arg(folder));
+        QVERIFY(channel.isRunning());
+        QVERIFY(!channel.listen());
+        QVERIFY(!channel.sendMessage("hello", 300));
+        // Nothing of ours went into it.
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QDir(folder).removeRecursively());
     }
 
     void messageReachesTheHolder_data()
@@ -163,5 +215,13 @@ private slots:
     }
 };
 
-VELMIRA_TEST_MAIN(TestLocalInstanceChannel)
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    // The channel's own folder lies in the temporary folder.
+    TestEnvironment::usePrivateTemporaryFolder();
+    QCoreApplication app(argc, argv);
+    TestLocalInstanceChannel test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_localinstancechannel.moc"

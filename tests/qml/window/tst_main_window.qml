@@ -174,6 +174,58 @@ MainWindowTestCase {
         verify(!rehearsals.visible)
     }
 
+    // The text item of a button: the one that can be truncated.
+    function buttonLabel(p_button) {
+        var children = p_button.contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            if (children[i].truncated !== undefined)
+                return children[i]
+        }
+        return null
+    }
+
+    function test_modeTextsFit_data() {
+        return [
+            { tag: "this display", pixelSize: 0, file: "header-1280x800.png" },
+            // 10 points on the VNC screen of remote mode, 110 dots per inch.
+            { tag: "VNC screen of remote mode", pixelSize: 15, file: "header-1280x800-remote.png" }
+        ]
+    }
+
+    function test_modeTextsFit(data) {
+        AppSettings.establishment = "Le Grand Théâtre de la Ville"
+        AppSettings.addRoom("Grande salle")
+        openWindow()
+        // The size of the VNC screen, which the window fills in remote mode.
+        window.visibility = Window.Windowed
+        window.width = 1280
+        window.height = 800
+        if (data.pixelSize > 0)
+            window.font.pixelSize = data.pixelSize
+        var header = find("rehearsealButton").parent
+        for (var concertMode = 1; concertMode >= 0; --concertMode) {
+            AppSettings.recordModeEnabled = concertMode === 1
+            waitForItemPolished(header)
+            var buttons = ["rehearsealButton", concertMode === 1 ? "concertButton" : "autoButton"]
+            for (var i = 0; i < buttons.length; ++i) {
+                var button = find(buttons[i])
+                verify(button.visible, buttons[i])
+                if (data.pixelSize > 0)
+                    compare(button.font.pixelSize, data.pixelSize)
+                var label = buttonLabel(button)
+                verify(label !== null, buttons[i] + " has a text")
+                compare(label.text, button.text)
+                verify(!label.truncated, button.text + " is cut short")
+                verify(button.availableWidth >= button.implicitContentWidth,
+                       button.text + ": " + button.availableWidth + " < " + button.implicitContentWidth)
+            }
+            if (concertMode === 1)
+                grabImage(window.contentItem.parent).save(TestSupport.reviewFolder() + "/" + data.file)
+        }
+        AppSettings.recordModeEnabled = true
+        AppSettings.establishment = ""
+    }
+
     function test_rehearsalsButton() {
         openWindow()
         var rehearsals = find("rehearsealButton")
