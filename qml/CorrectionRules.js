@@ -1,5 +1,6 @@
 .pragma library
 .import EngineAPI 1.0 as Api
+.import "MeasureDisplay.js" as MeasureDisplay
 
 // What the Correction page computes: its time and countdown texts, the texts of the correction
 // table's cells, its heading line and which of its buttons take input in each record state. Kept
@@ -32,27 +33,35 @@ function msToTime(p_duration) {
     return days > 0 ? days + "j " + time : time;
 }
 
+// Whether a row of the correction table holds levels: the room and console rows (1, 2, 4 and 5);
+// rows 3 and 6 hold corrections, differences of levels.
+function isLevelRow(p_row) {
+    return p_row === 1 || p_row === 2 || p_row === 4 || p_row === 5;
+}
+
 // The text of one cell of the correction table. Row 0 (the header) and elements that are no
 // number are shown as they are; the two total columns (positions 10 and 11) leave a 0 empty, as
-// each row fills only one of them; every other number is rounded to two decimals and shown with
-// two (a rounded -0.001 reads "0.00").
-function cellText(p_value, p_position, p_headerRow) {
+// each row fills only one of them; a number that is not finite, and in a row of levels
+// (p_levelRow) a level that no sound gives (a step measured in silence), is a dash; every other
+// number is rounded to two decimals and shown with two (a rounded -0.001 reads "0.00").
+function cellText(p_value, p_position, p_headerRow, p_levelRow) {
     if (p_headerRow || typeof p_value !== "number")
         return p_value === undefined || p_value === null ? "" : String(p_value);
     if (p_position >= 10 && p_value === 0)
         return "";
-    if (!isFinite(p_value))
-        return String(p_value);
+    if (!isFinite(p_value) || (p_levelRow && !MeasureDisplay.isLevel(p_value)))
+        return "-";
     var rounded = Math.round(p_value * 100) / 100;
     return (rounded === 0 ? 0 : rounded).toFixed(2);
 }
 
 // The heading line above the table: with a loaded calibration its date (already formatted),
-// otherwise the live uncorrected levels, rounded.
+// otherwise the live uncorrected levels, rounded (a dash for no level).
 function headingText(p_title, p_correctionDateText, p_origLAeq, p_origLCeq) {
     if (p_correctionDateText !== "")
         return p_title + " : " + p_correctionDateText;
-    return p_title + " : " + Math.round(p_origLAeq) + " dBA | " + Math.round(p_origLCeq) + " dBC";
+    return p_title + " : " + MeasureDisplay.levelText(p_origLAeq) + " dBA | " + MeasureDisplay.levelText(p_origLCeq)
+            + " dBC";
 }
 
 function isOneOf(p_state, p_states) {

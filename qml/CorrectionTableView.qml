@@ -72,7 +72,8 @@ Item {
                         objectName: "cell_" + tableRow.rowIndex + "_" + index
                         anchors.fill: parent
                         anchors.margins: 2
-                        text: Rules.cellText(modelData, index, tableRow.rowIndex === 0)
+                        text: Rules.cellText(modelData, index, tableRow.rowIndex === 0,
+                                             Rules.isLevelRow(tableRow.rowIndex))
                         textFormat: Text.PlainText
                         font.bold: tableRow.rowIndex === 0
                         font.pointSize: Math.max(1, tableView.cellHeight / 3)

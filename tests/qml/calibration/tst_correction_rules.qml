@@ -55,12 +55,32 @@ TestCase {
             { tag: "0 in the LCeq column", value: 0, position: 11, header: false, text: "" },
             { tag: "total", value: 97.123, position: 10, header: false, text: "97.12" },
             { tag: "blank row", value: "", position: 4, header: false, text: "" },
-            { tag: "text", value: "n/a", position: 4, header: false, text: "n/a" }
+            { tag: "text", value: "n/a", position: 4, header: false, text: "n/a" },
+            // A step measured in digital silence: its levels are no sound, its corrections numbers.
+            { tag: "silent room band", value: -140.149, position: 0, header: false, level: true, text: "-" },
+            { tag: "silent room total", value: -102.04, position: 10, header: false, level: true, text: "-" },
+            { tag: "just below the floor", value: SoundLevel.floor - 0.001, position: 3, header: false, level: true,
+              text: "-" },
+            { tag: "a quiet band", value: -8.01, position: 0, header: false, level: true, text: "-8.01" },
+            { tag: "correction from a silent band", value: -198.37, position: 2, header: false, level: false,
+              text: "-198.37" },
+            { tag: "console total of an empty run", value: -Infinity, position: 10, header: false, level: true,
+              text: "-" },
+            { tag: "correction total without console", value: Infinity, position: 10, header: false, level: false,
+              text: "-" },
+            { tag: "correction not a number", value: NaN, position: 4, header: false, level: false, text: "-" }
         ]
     }
 
     function test_cellText(data) {
-        compare(Rules.cellText(data.value, data.position, data.header), data.text)
+        compare(Rules.cellText(data.value, data.position, data.header, data.level === true), data.text)
+    }
+
+    function test_isLevelRow() {
+        var rows = []
+        for (var row = 0; row < 7; ++row)
+            rows.push(Rules.isLevelRow(row))
+        compare(rows, [false, true, true, false, true, true, false])
     }
 
     function test_headingText_data() {
@@ -68,7 +88,10 @@ TestCase {
             { tag: "calibration loaded", date: "05/03/2025 18:04", a: 93.5, c: 96.6,
               text: "Title : 05/03/2025 18:04" },
             { tag: "live levels, rounded", date: "", a: 93.5, c: 96.4, text: "Title : 94 dBA | 96 dBC" },
-            { tag: "no level yet", date: "", a: 0, c: 0, text: "Title : 0 dBA | 0 dBC" }
+            { tag: "no level yet", date: "", a: 0, c: 0, text: "Title : 0 dBA | 0 dBC" },
+            { tag: "silence", date: "", a: -Infinity, c: -Infinity, text: "Title : - dBA | - dBC" },
+            { tag: "tail of the weighting filters in silence", date: "", a: -1084.4, c: 55.1,
+              text: "Title : - dBA | 55 dBC" }
         ]
     }
 
