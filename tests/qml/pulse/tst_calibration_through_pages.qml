@@ -153,6 +153,21 @@ MainWindowTestCase {
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)
         compare(toggle.text, "Démarrer")
+
+        // Calibrator off: silence has no level and proposes no sensitivity, shown as dashes.
+        PulseSupport.stopTone()
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        tryCompare(QMLAudioDevicesInfo, "calibrationResultAvailable", true, 30000)
+        waitForResults(1)
+        compare(QMLAudioDevicesInfo.leq, -Infinity)
+        compare(control("dbFSLabel").text, "- dBFS")
+        compare(control("leqLabel").text, "- dB SPL")
+        compare(control("lAeqLabel").text, "- dBA SPL")
+        compare(control("newSensitivityLabel").text, "-")
+        saveReview("settings_page_94dB_calibration_silence")
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
     }
 
     function test_2_correctionPage() {
