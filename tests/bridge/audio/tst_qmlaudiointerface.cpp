@@ -8,7 +8,6 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "dsp/SignalProcessingToolbox.h"
-#include "dsp/SignalProcessingToolbox.h"
 #include "files/CalibrationFile.h"
 #include "models/QMLCorrectionModel.h"
 #include "models/QMLRealTimeModel.h"

@@ -3,7 +3,6 @@
 #include "audio/QMLAudioInterface.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "dsp/SignalProcessingToolbox.h"
-#include "dsp/SignalProcessingToolbox.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
 #include "screenshots/AcquisitionMgr.h"
