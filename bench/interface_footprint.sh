@@ -58,8 +58,12 @@ export XDG_DATA_DIRS="$root/share"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_DIRS" "$HOME/Desktop"
 start_test_services "$root"
 
-# A continuous 1 kHz tone into the virtual microphone (sox writes it for as long as pacat reads).
-( sox -D -n -r 48000 -c 1 -b 16 -e signed-integer -t raw - synth 1000000 sine 1000 vol 0.5 2>/dev/null \
+# A continuous 1 kHz tone into the virtual microphone (sox writes it for as long as pacat reads),
+# over faint tones 40 dB below it in the other octave bands: the calibration the program makes
+# first needs signal in every band.
+( sox -D -r 48000 -c 10 -n -r 48000 -c 1 -b 16 -e signed-integer -t raw - synth 1000000 \
+      sine 31 sine 63 sine 125 sine 250 sine 500 sine 1000 sine 2000 sine 4000 sine 8000 sine 16000 \
+      remix 1v0.005,2v0.005,3v0.005,4v0.005,5v0.005,6v0.5,7v0.005,8v0.005,9v0.005,10v0.005 2>/dev/null \
       | pacat --playback --device=vsink --format=s16le --rate=48000 --channels=1 --raw ) &
 tone_pid=$!
 

@@ -1,5 +1,6 @@
 .pragma library
 .import EngineAPI 1.0 as Api
+.import "MeasureDisplay.js" as MeasureDisplay
 
 // What the Correction page computes: its time and countdown texts, the texts of the correction
 // table's cells, its heading line and which of its buttons take input in each record state. Kept
@@ -32,27 +33,61 @@ function msToTime(p_duration) {
     return days > 0 ? days + "j " + time : time;
 }
 
+// Whether a row of the correction table holds levels: the room and console rows (1, 2, 4 and 5);
+// rows 3 and 6 hold corrections, differences of levels.
+function isLevelRow(p_row) {
+    return p_row === 1 || p_row === 2 || p_row === 4 || p_row === 5;
+}
+
 // The text of one cell of the correction table. Row 0 (the header) and elements that are no
 // number are shown as they are; the two total columns (positions 10 and 11) leave a 0 empty, as
-// each row fills only one of them; every other number is rounded to two decimals and shown with
-// two (a rounded -0.001 reads "0.00").
-function cellText(p_value, p_position, p_headerRow) {
+// each row fills only one of them; a number that is not finite, or that rests on no level
+// (p_noLevel), is a dash; every other number is rounded to two decimals and shown with two (a
+// rounded -0.001 reads "0.00").
+function cellText(p_value, p_position, p_headerRow, p_noLevel) {
     if (p_headerRow || typeof p_value !== "number")
         return p_value === undefined || p_value === null ? "" : String(p_value);
     if (p_position >= 10 && p_value === 0)
         return "";
-    if (!isFinite(p_value))
-        return String(p_value);
+    if (!isFinite(p_value) || p_noLevel)
+        return "-";
     var rounded = Math.round(p_value * 100) / 100;
     return (rounded === 0 ? 0 : rounded).toFixed(2);
 }
 
+function valueAt(p_rows, p_row, p_position) {
+    var row = p_rows && p_rows.length > p_row ? p_rows[p_row] : null;
+    var list = row ? row.measureList : null;
+    return list && list.length > p_position ? list[p_position] : undefined;
+}
+
+// Whether a row holds the levels of a step that heard sound: its total (LAeq at position 10 for the
+// dBA rows, LCeq at 11 for the dBC rows) is a level. Single bands are not judged: the A-weighted
+// bass bands of a quiet room lie well below the floor of the totals.
+function rowHasLevels(p_rows, p_row) {
+    return MeasureDisplay.isLevel(valueAt(p_rows, p_row, p_row <= 3 ? 10 : 11));
+}
+
+// The text of cell p_position of row p_row of the table (p_rows: its seven rows, each with its
+// measureList). A room or console row whose total no sound gives (a step measured in silence: the
+// filters' floor) is dashes, and so is a correction row computed from one (rows 3 and 6 are rows 1
+// minus 2 and 4 minus 5).
+function tableCellText(p_rows, p_row, p_position) {
+    var noLevel = false;
+    if (isLevelRow(p_row))
+        noLevel = !rowHasLevels(p_rows, p_row);
+    else if (p_row === 3 || p_row === 6)
+        noLevel = !rowHasLevels(p_rows, p_row - 2) || !rowHasLevels(p_rows, p_row - 1);
+    return cellText(valueAt(p_rows, p_row, p_position), p_position, p_row === 0, noLevel);
+}
+
 // The heading line above the table: with a loaded calibration its date (already formatted),
-// otherwise the live uncorrected levels, rounded.
+// otherwise the live uncorrected levels, rounded (a dash for no level).
 function headingText(p_title, p_correctionDateText, p_origLAeq, p_origLCeq) {
     if (p_correctionDateText !== "")
         return p_title + " : " + p_correctionDateText;
-    return p_title + " : " + Math.round(p_origLAeq) + " dBA | " + Math.round(p_origLCeq) + " dBC";
+    return p_title + " : " + MeasureDisplay.levelText(p_origLAeq) + " dBA | " + MeasureDisplay.levelText(p_origLCeq)
+            + " dBC";
 }
 
 function isOneOf(p_state, p_states) {

@@ -72,7 +72,7 @@ Item {
                         objectName: "cell_" + tableRow.rowIndex + "_" + index
                         anchors.fill: parent
                         anchors.margins: 2
-                        text: Rules.cellText(modelData, index, tableRow.rowIndex === 0)
+                        text: Rules.tableCellText(tableView.rows, tableRow.rowIndex, index)
                         textFormat: Text.PlainText
                         font.bold: tableRow.rowIndex === 0
                         font.pointSize: Math.max(1, tableView.cellHeight / 3)

@@ -1,4 +1,5 @@
 .pragma library
+.import EngineAPI 1.0 as Api
 
 // What the Measurement and Real-time pages compute from the levels, the limits and the chart
 // points. The pages only bind to these functions; the tests call them with tables of values.
@@ -29,10 +30,17 @@ function activeLimit(adultMode, adultLimit, childLimit) {
     return adultMode ? adultLimit : childLimit
 }
 
-// A level as the big numbers show it: rounded to a whole decibel. Silence gives -Infinity and an
-// absent result NaN; neither is a level, so they show as a dash.
+// Whether a level in dB can come from sound: a number at or above the floor of SoundLevel. An
+// absent result gives NaN; digital silence (a muted input, a pulled cable) gives -Infinity or,
+// summed from the bands once a calibration's corrections are in force, finite levels far below
+// any room. None of them is a level.
+function isLevel(level) {
+    return typeof level === "number" && isFinite(level) && level >= Api.SoundLevel.floor
+}
+
+// A level as the big numbers show it: rounded to a whole decibel, or a dash for no level.
 function levelText(level) {
-    if (typeof level !== "number" || !isFinite(level))
+    if (!isLevel(level))
         return "-"
     var rounded = Math.round(level)
     return (rounded === 0 ? 0 : rounded).toString() // no "-0"
@@ -40,9 +48,9 @@ function levelText(level) {
 
 // Whole decibels between the rounded slow level and the limit, the gauge's value. The limit is
 // taken in whole decibels, as the colour levels take it, so that the gauge and the colour of the
-// number always agree. No level yet (0 or less, or not a number) gives 0.
+// number always agree. No level yet (0 or less, or no level at all) gives 0.
 function gaugeValue(slowLevel, limit) {
-    if (typeof slowLevel !== "number" || !isFinite(slowLevel) || !(slowLevel > 0))
+    if (!isLevel(slowLevel) || !(slowLevel > 0))
         return 0
     return Math.round(slowLevel) - Math.trunc(limit)
 }
@@ -110,11 +118,9 @@ function valuePointSize(parentHeight, itemHeight, divisor, fallback) {
 
 // Y range of a Measurement chart around the rounded slow level: 8 dB below it when the window is
 // maximised or full screen (6 dB otherwise), 4 dB above; ticks every 2 dB on the reference's
-// parity.
+// parity. No level puts it around 0, as before the first measurement.
 function measurementYAxis(reference, largeWindow) {
-    var ref = Math.round(reference)
-    if (!isFinite(ref))
-        ref = 0
+    var ref = isLevel(reference) ? Math.round(reference) : 0
     return {
         min: ref - (largeWindow ? 8 : 6),
         max: ref + 4,

@@ -279,7 +279,7 @@ Item {
                         Label {
                             objectName: "newSensitivityLabel"
                             visible: calibrationButtonId.running
-                            text: Number(QMLAudioDevicesInfo.newSensitivity).toFixed(3)
+                            text: Rules.measuredText(QMLAudioDevicesInfo.newSensitivity, 3, false)
                         }
                         CustomToolButton {
                             objectName: "applyCalibrationButton"
@@ -304,17 +304,17 @@ Item {
                         Label {
                             objectName: "dbFSLabel"
                             visible: QMLAudioDevicesInfo.calibrationStarted
-                            text: Number(QMLAudioDevicesInfo.dbFS).toFixed(1) + " dBFS"
+                            text: Rules.measuredText(QMLAudioDevicesInfo.dbFS, 1, false) + " dBFS"
                         }
                         Label {
                             objectName: "leqLabel"
                             visible: QMLAudioDevicesInfo.calibrationStarted
-                            text: Number(QMLAudioDevicesInfo.leq).toFixed(1) + " dB SPL"
+                            text: Rules.measuredText(QMLAudioDevicesInfo.leq, 1, true) + " dB SPL"
                         }
                         Label {
                             objectName: "lAeqLabel"
                             visible: QMLAudioDevicesInfo.calibrationStarted
-                            text: Number(QMLAudioDevicesInfo.lAeq).toFixed(1) + " dBA SPL"
+                            text: Rules.measuredText(QMLAudioDevicesInfo.lAeq, 1, true) + " dBA SPL"
                         }
                         Item {
                             Layout.columnSpan: 4

@@ -1,5 +1,6 @@
 .pragma library
 .import EngineAPI 1.0 as Api
+.import "MeasureDisplay.js" as MeasureDisplay
 
 // What the Settings page computes: the limits' ranges and clamping, the microphone's details, the
 // calibration tab to show and the local path of a chosen file. Kept free of any object so that a
@@ -29,6 +30,15 @@ function firstOrZero(p_list) {
 
 function sensitivityText(p_sensitivity) {
     return Number(p_sensitivity).toFixed(3) + " dBFS";
+}
+
+// A value of the 94 dB calibration with p_decimals decimals, or a dash for one that is no number
+// (silence gives -Infinity) and, with p_soundLevel, for a level in dB SPL that no sound gives.
+function measuredText(p_value, p_decimals, p_soundLevel) {
+    var value = typeof p_value === "number" ? p_value : NaN;
+    if (!isFinite(value) || (p_soundLevel && !MeasureDisplay.isLevel(value)))
+        return "-";
+    return value.toFixed(p_decimals);
 }
 
 // "low -> high" of the range [low, high] in dB SPL, one decimal each.

@@ -6,6 +6,7 @@
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
+#include "dsp/SignalProcessingToolbox.h"
 #include "files/CalibrationFile.h"
 #include "models/QMLCorrectionModel.h"
 #include "models/QMLRealTimeModel.h"
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QStandardPaths>
 
@@ -160,8 +162,10 @@ const AdvancedAudioDeviceInfo* QMLAudioInterface::currentDevice() const
 
 int QMLAudioInterface::colourLevel(double p_value, double p_limit)
 {
-    // Silence gives minus infinity and a missing result no number: nothing to colour.
-    if (std::isnan(p_value) || p_value == -INFINITY)
+    // A missing result gives no number, and silence minus infinity or, summed from the bands of a
+    // calibration, levels far below any room: no level, nothing to colour. (Plus infinity is above
+    // every limit.)
+    if (!(p_value >= SignalProcessingToolbox::soundFloorDb))
         return 0;
     const double limit = std::trunc(p_limit);
     if (p_value < limit - 3.0)
@@ -602,11 +606,10 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         if (before == M::ConsoleCalibrationDone) {
             m_correctionModel->clear();
             m_levelModule->validateConsoleCalibration();
-            // The level module keeps its state when no calibration file could be written (a
-            // measurement that gives no usable correction, a full disk): the user must know.
+            // The level module keeps its state, and the calibration in force, when it refuses the
+            // measurements or cannot write them: the user must know why.
             if (m_levelModule->state() == M::ConsoleCalibrationDone)
-                emit error(tr("Calibration failed : The correction could not be computed or saved. "
-                              "Repeat the room and console measurements."));
+                emit error(calibrationFailure(m_levelModule->lastCalibrationCheck()));
         } else if (!loadCalibration(settings->currentRoom())) {
             setRecordState(M::Idle);
         }
@@ -625,6 +628,28 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         break;
     }
     readStateBack();
+}
+
+QString QMLAudioInterface::calibrationFailure(const CalibrationCheck& p_check) const
+{
+    switch (p_check.fault) {
+    case CalibrationCheck::NoRoomSound:
+        return tr("Calibration refused : The room measurement received no sound. Check that the microphone "
+                  "is connected and its input not muted, then measure the room again.");
+    case CalibrationCheck::NoConsoleSound:
+        return tr("Calibration refused : The console measurement received no sound. Check that the "
+                  "microphone is connected and its input not muted, then measure at the console again.");
+    case CalibrationCheck::BandWithoutSignal:
+        return tr("Calibration refused : One of the measurements received no signal in the %1 Hz octave "
+                  "band. Play music that covers every octave during both measurements, then measure again.")
+            .arg(QLocale().toString(p_check.bandFrequency()));
+    case CalibrationCheck::None:
+    case CalibrationCheck::IncompleteData:
+    case CalibrationCheck::NotSaved:
+        break;
+    }
+    return tr("Calibration failed : The correction could not be computed or saved. Repeat the room and "
+              "console measurements.");
 }
 
 bool QMLAudioInterface::loadCalibration(const QString& p_room)

@@ -98,9 +98,10 @@ public:
     // refused as for a device that is not valid.
     void setCurrentDeviceSource(DeviceSource p_source);
 
-    // Colour level of a shown value against a limit: 0 idle (no value: not a number or minus
-    // infinity), 1 below the limit minus 3 dB, 2 from the limit minus 3 dB up to the limit, both
-    // included, 3 above the limit. The limit counts in whole decibels, truncated toward zero.
+    // Colour level of a shown value against a limit: 0 idle (no value: not a number, or no level
+    // that sound gives, see SignalProcessingToolbox::isSoundLevel), 1 below the limit minus 3 dB, 2
+    // from the limit minus 3 dB up to the limit, both included, 3 above the limit. The limit counts
+    // in whole decibels, truncated toward zero.
     static int colourLevel(double p_value, double p_limit);
 
     // The measurement chain, for tests and diagnostics.
@@ -215,6 +216,9 @@ private:
     // nothing runs or records in it.
     bool leaveModeWithoutMeasurement();
     void addChartPoint(const MusicLevelResults& p_results);
+    // The message for a validation of the console step that the level module refused or could not
+    // write.
+    QString calibrationFailure(const CalibrationCheck& p_check) const;
     // Loads the newest calibration of the room; its room measures replace the correction chart.
     bool loadCalibration(const QString& p_room);
     void readStateBack();

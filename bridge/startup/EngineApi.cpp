@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "audio/QMLAudioInterface.h"
+#include "audio/QMLSoundLevel.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "processing/MusicLevelProcessingModule.h"
@@ -33,6 +34,10 @@ void registerTypes()
     qmlRegisterType<ServerSettingsRepoModel>(moduleName, 1, 0, "ServerSettingsRepoModel");
     qmlRegisterUncreatableType<CorrectionResult>(moduleName, 1, 0, "Measurement",
                                                  QString::fromLatin1(measurementReason));
+    // One per engine, owned by it.
+    qmlRegisterSingletonType<QMLSoundLevel>(
+        moduleName, 1, 0, "SoundLevel",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new QMLSoundLevel; });
 }
 
 void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)

@@ -4,9 +4,10 @@ class QQmlEngine;
 class QLocale;
 
 // What the QML documents reach of the program: the module EngineAPI 1.0 (the enumerations
-// RecordMode and RecordState, the types FilterProxyModel and ServerSettingsRepoModel, and the
-// element type Measurement of the correction table, which QML cannot create) and the service
-// objects set as context properties of the engine's root context.
+// RecordMode and RecordState, the types FilterProxyModel and ServerSettingsRepoModel, the element
+// type Measurement of the correction table, which QML cannot create, and the singleton SoundLevel
+// with the floor of the levels that sound gives) and the service objects set as context properties
+// of the engine's root context.
 namespace EngineApi {
 
 inline constexpr char moduleName[] = "EngineAPI";

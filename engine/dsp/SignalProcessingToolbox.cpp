@@ -21,6 +21,12 @@ const QMap<int, double> thirdOctaveNominalFrequencies = {
 const double referencePressureDb = 20.0 * std::log10(1e-5 + 1e-5);
 const double halfPowerDb = 10.0 * std::log10(0.5);
 
+bool isSoundLevel(double p_level)
+{
+    // Not a number fails the comparison as well.
+    return std::isfinite(p_level) && p_level >= soundFloorDb;
+}
+
 namespace {
 
 struct Range

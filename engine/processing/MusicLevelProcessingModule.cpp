@@ -4,11 +4,11 @@
 #include "processing/FilterBankProcessingModule.h"
 #include "processing/ThreadHandOver.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
@@ -68,23 +68,6 @@ QVector<double> bandwiseEnergeticMean(const QVector<QVector<double>>& p_spectra)
     while (first < p_spectra.size() && p_spectra.at(first).isEmpty())
         ++first;
     return SignalProcessingToolbox::energeticMeanSpectrum(p_spectra.mid(first));
-}
-
-// The octave bands of every spectrum, 31.5 Hz to 16 kHz.
-constexpr int octaveBandCount = 10;
-
-// Whether each vector holds one finite value per octave band.
-bool holdsEveryBand(std::initializer_list<const QVector<double>*> p_vectors)
-{
-    for (const QVector<double>* vector : p_vectors) {
-        if (vector->size() != octaveBandCount)
-            return false;
-        for (double value : *vector) {
-            if (!std::isfinite(value))
-                return false;
-        }
-    }
-    return true;
 }
 
 // Room minus console over the bands that both sides have.
@@ -260,7 +243,12 @@ void MusicLevelProcessingModule::validateConsoleCalibration()
         refuse();
         return;
     }
+    m_lastCalibrationCheck = CalibrationCheck();
     if (!m_calibrationFile.hasConsoleSection() || !computeCalibration(true)) {
+        // Without a console section there is nothing to compute.
+        if (m_lastCalibrationCheck.passed())
+            m_lastCalibrationCheck.fault = CalibrationCheck::IncompleteData;
+        qWarning().noquote() << "calibration process failed :" << m_lastCalibrationCheck.description();
         emit error(tr("calibration process failed"));
         return;
     }
@@ -418,14 +406,14 @@ bool MusicLevelProcessingModule::computeCalibration(bool p_write)
             results.dBCCorrection = difference(results.dBCMaxRoom, results.dBCMaxConsole);
 
             if (p_write) {
-                // Only a calibration that loads back and corrects every band is stored. Damaged data
-                // lines give vectors of other lengths (which the reader refuses, or which leave the
-                // measurement uncorrected), digital silence gives infinite or NaN values; nothing is
-                // written then and the corrections in force stay.
-                if (!holdsEveryBand({&results.dBMaxRoom, &results.dBAMaxRoom, &results.dBCMaxRoom,
-                                     &results.dBMaxConsole, &results.dBAMaxConsole, &results.dBCMaxConsole,
-                                     &results.dBCorrection, &results.dBACorrection,
-                                     &results.dBCCorrection})) {
+                // Only a calibration that loads back and whose corrections come from sound in every
+                // band is stored. Damaged data lines give vectors of other lengths (which the reader
+                // refuses, or which leave the measurement uncorrected); a step in digital silence
+                // gives the filters' finite floor, or -inf; a band without signal in one step gives
+                // a correction of a hundred decibels or more. Nothing is written then, so no later
+                // load deletes the room's earlier calibration, and the corrections in force stay.
+                m_lastCalibrationCheck = CalibrationCheck::of(results);
+                if (!m_lastCalibrationCheck.passed()) {
                     file.close();
                     return false;
                 }
@@ -433,8 +421,10 @@ bool MusicLevelProcessingModule::computeCalibration(bool p_write)
                 // validation as well: the calibration in force and the older files stay.
                 if (!file.writeResults(results.dBMaxRoom, results.dBAMaxRoom, results.dBCMaxRoom,
                                        results.dBMaxConsole, results.dBAMaxConsole, results.dBCMaxConsole,
-                                       results.dBCorrection, results.dBACorrection, results.dBCCorrection))
+                                       results.dBCorrection, results.dBACorrection, results.dBCCorrection)) {
+                    m_lastCalibrationCheck.fault = CalibrationCheck::NotSaved;
                     return false;
+                }
                 m_dBCorrection = results.dBCorrection;
                 m_dBACorrection = results.dBACorrection;
                 m_dBCCorrection = results.dBCCorrection;

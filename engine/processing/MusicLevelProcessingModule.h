@@ -2,6 +2,7 @@
 
 #include "files/CalibrationFile.h"
 #include "processing/BoundedHistory.h"
+#include "processing/CalibrationCheck.h"
 #include "processing/MusicCorrectionResults.h"
 #include "processing/MusicLevelResults.h"
 #include "processing/ProcessingResults.h"
@@ -77,10 +78,13 @@ public:
     // in the file (from ConsoleCalibration).
     void validateRoomCalibration();
     void startConsoleCalibration();
-    // Writes the results, puts the corrections in force and loads the calibration again. When no
-    // loadable calibration can be written (see computeCalibration): "calibration process failed",
-    // the state and the corrections in force stay.
+    // Writes the results, puts the corrections in force and loads the calibration again. When the
+    // calibration is refused or cannot be written (see computeCalibration): "calibration process
+    // failed", nothing is written or deleted, the state and the corrections in force stay, and
+    // lastCalibrationCheck says why.
     void validateConsoleCalibration();
+    // Why the last validation of a console run failed (None after one that succeeded).
+    CalibrationCheck lastCalibrationCheck() const { return m_lastCalibrationCheck; }
     // Abandons the calibration and deletes its file.
     void cancelCalibration();
     // Loads the newest complete calibration of the room p_location.
@@ -91,9 +95,9 @@ public:
     // seconds) and corrections from the calibration file; publishes them. With p_write and a console
     // section, also writes the results section and puts the corrections in force. False in a state
     // other than RoomCalibrationDone and ConsoleCalibrationDone; with p_write and a console section
-    // also false, with nothing published, written or put in force, when one of the nine vectors
-    // does not hold one finite value per octave band (missing or damaged data, digital silence) or
-    // the results could not be written to the file.
+    // also false, with nothing published, written or put in force, when CalibrationCheck refuses the
+    // results (missing or damaged data, a step without sound, a band without signal in one step)
+    // or they could not be written to the file.
     bool computeCalibration(bool p_write);
     // One second of a measurement: corrections, histories, windows; emits musicLevelResultsReady.
     void processMeasurement(const ProcessingResults& p_results);
@@ -136,4 +140,5 @@ private:
     QVector<double> m_recentDB;
     QVector<double> m_recentDBA;
     QVector<double> m_recentDBC;
+    CalibrationCheck m_lastCalibrationCheck;
 };

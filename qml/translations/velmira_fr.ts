@@ -589,6 +589,18 @@
         <translation>Échec de la calibration : La correction n&apos;a pu être calculée ou enregistrée. Refaites les mesures salle et console.</translation>
     </message>
     <message>
+        <source>Calibration refused : The room measurement received no sound. Check that the microphone is connected and its input not muted, then measure the room again.</source>
+        <translation>Calibration refusée : La mesure salle n&apos;a reçu aucun son. Vérifiez que le micro est branché et que son entrée n&apos;est pas coupée, puis refaites la mesure salle.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The console measurement received no sound. Check that the microphone is connected and its input not muted, then measure at the console again.</source>
+        <translation>Calibration refusée : La mesure console n&apos;a reçu aucun son. Vérifiez que le micro est branché et que son entrée n&apos;est pas coupée, puis refaites la mesure console.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : One of the measurements received no signal in the %1 Hz octave band. Play music that covers every octave during both measurements, then measure again.</source>
+        <translation>Calibration refusée : L&apos;une des mesures n&apos;a reçu aucun signal dans l&apos;octave de %1 Hz. Diffusez une musique qui couvre toutes les octaves pendant les deux mesures, puis recommencez.</translation>
+    </message>
+    <message>
         <source>Measurement refused : The loaded calibration was made for another venue or room. Run the correction procedure for this room.</source>
         <translation>Mesure refusée : La calibration chargée a été faite pour un autre établissement ou une autre salle. Faites la correction pour cette salle.</translation>
     </message>

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPair>
 #include <QProcess>
 #include <QStringList>
+#include <QVector>
 
 // The private PulseAudio daemon that scripts/test.sh starts: a null sink "vsink" whose monitor
 // feeds the virtual microphone "testmic".
@@ -49,28 +51,51 @@ inline bool resetVolumes()
            pactl({"set-source-volume", "testmic", "100%"}) && pactl({"set-source-mute", "testmic", "0"});
 }
 
-// A sine played into vsink: sox writes it (without dither) and pacat plays it. Stopped, by the
-// processes' own ids, when the player goes.
+// A sound played into vsink: sox writes it (without dither) and pacat plays it, 48000 Hz, 16-bit
+// mono. Stopped, by the processes' own ids, when the player goes or another sound starts.
 class TonePlayer
 {
 public:
+    // Frequency in Hz and amplitude (1 is full scale) of a sine.
+    using Tone = QPair<double, double>;
+
     TonePlayer() = default;
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
     ~TonePlayer() { stop(); }
 
-    // Amplitude 1 is full scale; 48000 Hz, 16-bit mono.
+    // One sine; amplitude 1 is full scale.
     bool start(double p_frequency, double p_amplitude, int p_seconds = 120)
     {
-        m_sox.setStandardOutputProcess(&m_pacat);
-        m_pacat.start(QStringLiteral("pacat"), {"--playback", "--device=vsink", "--format=s16le",
-                                                "--rate=48000", "--channels=1", "--raw"});
-        m_sox.start(QStringLiteral("sox"),
-                    {"-D", "-n", "-r", "48000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw",
-                     "-", "synth", QString::number(p_seconds), "sine", QString::number(p_frequency), "vol",
-                     QString::number(p_amplitude, 'g', 10)});
-        return m_pacat.waitForStarted(10000) && m_sox.waitForStarted(10000);
+        return play({"-n"}, {"synth", QString::number(p_seconds), "sine", QString::number(p_frequency), "vol",
+                             QString::number(p_amplitude, 'g', 10)});
     }
+
+    // Sines played together, each at its own amplitude.
+    bool startChord(const QVector<Tone>& p_tones, int p_seconds = 120)
+    {
+        QStringList synth{"synth", QString::number(p_seconds)};
+        QStringList gains;
+        for (int i = 0; i < p_tones.size(); ++i) {
+            synth << "sine" << QString::number(p_tones.at(i).first, 'g', 10);
+            gains << QStringLiteral("%1v%2").arg(i + 1).arg(p_tones.at(i).second, 0, 'g', 10);
+        }
+        // sox makes one channel per sine, which remix mixes down with their gains.
+        return play({"-r", "48000", "-c", QString::number(p_tones.size()), "-n"},
+                    synth + QStringList{"remix", gains.join(',')});
+    }
+
+    // One sine in each octave band from 31.5 Hz to 16 kHz (whole hertz, so that every second of it
+    // is alike), all at p_amplitude but the 1 kHz one, at p_kiloHertzAmplitude: every band has
+    // signal, as music fills them, and a correction measured with it in two places is neutral.
+    static QVector<Tone> octaves(double p_amplitude, double p_kiloHertzAmplitude)
+    {
+        QVector<Tone> tones;
+        for (double frequency : {31.0, 63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0})
+            tones.append({frequency, frequency == 1000.0 ? p_kiloHertzAmplitude : p_amplitude});
+        return tones;
+    }
+    static QVector<Tone> octaves(double p_amplitude) { return octaves(p_amplitude, p_amplitude); }
 
     void stop()
     {
@@ -83,6 +108,20 @@ public:
     }
 
 private:
+    // sox from p_input (the null input, with its format) through p_effects, into pacat.
+    bool play(const QStringList& p_input, const QStringList& p_effects)
+    {
+        stop();
+        m_sox.setStandardOutputProcess(&m_pacat);
+        m_pacat.start(QStringLiteral("pacat"), {"--playback", "--device=vsink", "--format=s16le",
+                                                "--rate=48000", "--channels=1", "--raw"});
+        m_sox.start(QStringLiteral("sox"), QStringList{"-D"} + p_input +
+                                               QStringList{"-r", "48000", "-c", "1", "-b", "16", "-e",
+                                                           "signed-integer", "-t", "raw", "-"} +
+                                               p_effects);
+        return m_pacat.waitForStarted(10000) && m_sox.waitForStarted(10000);
+    }
+
     QProcess m_sox;
     QProcess m_pacat;
 };

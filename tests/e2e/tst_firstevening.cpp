@@ -19,7 +19,9 @@
 // The program as a venue's sound engineer meets it on a first evening: the built velmira, started
 // as ./scripts/run.sh starts it, in a home folder of its own, driven through its window (clicks at
 // the centres of its controls, keys) by the automation hook only tests switch on. A 1 kHz tone
-// played into the test daemon's microphone stands for the calibrator and then for the music.
+// played into the test daemon's microphone stands for the calibrator and for the music measured; a
+// chord of one tone in each octave band stands for the music of the correction steps, which must
+// fill every band.
 // The functions run in order, each going on from where the previous left the program; a picture
 // of each step is kept in SCREENSHOT_DIR.
 class TestFirstEvening : public QObject
@@ -27,11 +29,16 @@ class TestFirstEvening : public QObject
     Q_OBJECT
 
 private:
-    // The calibrator's tone and the music's, at known amplitudes (1 = full scale).
+    // The calibrator's tone and the music's, at known amplitudes (1 = full scale), and the amplitude
+    // of each tone of the correction steps' chord (ten of them stay below full scale).
     static constexpr double calibratorAmplitude = 0.5;
     static constexpr double musicAmplitude = 0.95;
-    // The same tone in the room and at the console: the correction is neutral, so the level shown
-    // is the calibrator's 94 dB moved by the amplitude ratio (A weighting is 0 dB at 1 kHz).
+    static constexpr double chordAmplitude = 0.09;
+    // A tone of the chord in its own octave band (A and C weighting are 0 dB at 1 kHz, and the
+    // neighbouring tones leak more than 100 dB below it into that band).
+    static double chordBandLevel() { return 94.0 + 20.0 * std::log10(chordAmplitude / calibratorAmplitude); }
+    // The same chord in the room and at the console: the correction is neutral, so the level shown
+    // is the calibrator's 94 dB moved by the amplitude ratio.
     static double expectedLevel() { return 94.0 + 20.0 * std::log10(musicAmplitude / calibratorAmplitude); }
 
     const QString venue = QStringLiteral("Le Petit Théâtre");
@@ -298,7 +305,10 @@ private slots:
         QVERIFY(m_program && m_program->state() == QProcess::Running);
         showPage(2);
         QVERIFY(m_driver->item("roomCalibrationButton")["enabled"].toBool());
-        // Room step: as long as the engineer wants, here 15 s of the tone.
+        // Music in every octave band for both steps; a lone tone leaves bands without signal, which
+        // the validation refuses.
+        QVERIFY(m_tone.startChord(PulseTestDaemon::TonePlayer::octaves(chordAmplitude), 900));
+        // Room step: as long as the engineer wants, here 15 s of the chord.
         m_driver->click("roomCalibrationButton");
         QCOMPARE(recordState(), int(RoomCalibration));
         QVERIFY(AutomationClient::waitFor(
@@ -324,15 +334,16 @@ private slots:
         m_driver->dialogButton("correctionPage/confirmationDialog", AutomationClient::Yes);
         QVERIFY(waitForState(ReadyForMeasurement, 5000));
 
-        // The same tone in the room and at the console: no correction.
+        // The same chord in the room and at the console: its 1 kHz tone in the 1 kHz band, no
+        // correction.
         const auto cell = [&](int p_row, int p_column) {
             return m_driver->read(QString("correctionTableView/cell_%1_%2").arg(p_row).arg(p_column), "text")
                 .toString()
                 .replace(',', '.')
                 .toDouble();
         };
-        QVERIFY(std::abs(cell(1, 5) - 94) < 0.2);
-        QVERIFY(std::abs(cell(4, 5) - 94) < 0.2);
+        QVERIFY2(std::abs(cell(1, 5) - chordBandLevel()) < 0.2, qPrintable(QString::number(cell(1, 5))));
+        QVERIFY2(std::abs(cell(4, 5) - chordBandLevel()) < 0.2, qPrintable(QString::number(cell(4, 5))));
         QVERIFY(std::abs(cell(3, 5)) < 0.05);
         QVERIFY(std::abs(cell(6, 5)) < 0.05);
         screenshot("07-correction-validated");

@@ -7,6 +7,7 @@
 #include "audio/DeviceAudioInput.h"
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
+#include "dsp/SignalProcessingToolbox.h"
 #include "files/CalibrationFile.h"
 #include "models/QMLCorrectionModel.h"
 #include "models/QMLRealTimeModel.h"
@@ -258,6 +259,14 @@ private slots:
         QTest::newRow("not a number") << true << 'A' << 102.0 << nan << 0;
         QTest::newRow("minus infinity (silence)") << true << 'C' << 118.0 << -double(INFINITY) << 0;
         QTest::newRow("plus infinity") << true << 'A' << 102.0 << double(INFINITY) << 3;
+        // With corrections in force, silence sums to finite levels far below any room: no level.
+        QTest::newRow("silence, corrected (-334)") << true << 'A' << 102.0 << -334.0 << 0;
+        QTest::newRow("first second of silence, corrected (-102)") << true << 'C' << 118.0 << -102.0 << 0;
+        QTest::newRow("just below the floor")
+            << true << 'A' << 102.0 << SignalProcessingToolbox::soundFloorDb - 0.01 << 0;
+        QTest::newRow("the floor itself")
+            << true << 'A' << 102.0 << SignalProcessingToolbox::soundFloorDb << 1;
+        QTest::newRow("a quiet room") << false << 'A' << 94.0 << 16.0 << 1;
     }
 
     // Rehearsing: the fast and slow values of one weighting against the active limit of that

@@ -1,6 +1,8 @@
-// The facade on real audio: a 1 kHz tone played into the test daemon's virtual microphone, a room
-// run and a console run through the facade's record states, the calibration file they write, then
-// rehearsals showing the tone's level with its colour.
+// The facade on real audio played into the test daemon's virtual microphone: a room run and a
+// console run through the facade's record states, the calibration file they write, then rehearsals
+// showing a 1 kHz tone's level with its colour; and the runs that must not become a calibration (a
+// step without sound, a band without signal in one step), refused with the reason while the room's
+// earlier calibration stays.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
 #include "PulseTestDaemon.h"
@@ -23,6 +25,7 @@ namespace {
 // The tone: peak amplitude 0.1 (-23.01 dBFS as a mean square), read with an offset of 100 dB.
 constexpr double amplitude = 0.1;
 constexpr double offset = 100.0;
+using PulseTestDaemon::TonePlayer;
 
 double expectedLevel()
 {
@@ -49,6 +52,39 @@ ApplicationSettings* freshVenue()
     return settings;
 }
 
+// The room's calibration of an earlier evening, with corrections of 1 to 10 dB.
+QVector<double> storeEarlierCalibration()
+{
+    QVector<double> corrections;
+    for (int b = 1; b <= 10; ++b)
+        corrections.append(b);
+    LevelTest::writeFile(LevelTest::calibrationFolder() + "/musiccalibration_2024_02_01_18_30_00.txt",
+                         LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80, 81, 82},
+                                                        corrections, corrections, corrections),
+                         QDateTime::currentDateTime().addDays(-1));
+    return corrections;
+}
+
+// Unmutes testmic when it goes, whatever the test left.
+struct Unmute
+{
+    ~Unmute() { PulseTestDaemon::pactl({"set-source-mute", "testmic", "0"}); }
+};
+
+// Plays p_sound into testmic: "music" (every octave band), "tone" (1 kHz alone), "muted music"
+// (music into a muted testmic, as a muted interface delivers it) or "nothing".
+bool play(TonePlayer& p_player, const QString& p_sound)
+{
+    p_player.stop();
+    if (!PulseTestDaemon::pactl({"set-source-mute", "testmic", p_sound == "muted music" ? "1" : "0"}))
+        return false;
+    if (p_sound == "music" || p_sound == "muted music")
+        return p_player.startChord(TonePlayer::octaves(0.08));
+    if (p_sound == "tone")
+        return p_player.start(1000.0, amplitude);
+    return true;
+}
+
 } // namespace
 
 class TestQMLAudioInterfacePulse : public QObject
@@ -66,8 +102,10 @@ private slots:
 
     void correctionThenRehearsals()
     {
-        PulseTestDaemon::TonePlayer tone;
-        QVERIFY(tone.start(1000.0, amplitude));
+        // The tone over faint tones in every other octave band (40 dB below it), so that every band
+        // has signal in both steps; they add less than 0.01 dB to its level.
+        TonePlayer tone;
+        QVERIFY(tone.startChord(TonePlayer::octaves(amplitude / 100, amplitude)));
         ApplicationSettings* settings = freshVenue();
         settings->setAdultModeEnabled(true);
         // The tone's 77 dB lie between the limit minus 3 and the limit.
@@ -129,6 +167,101 @@ private slots:
         facade.setRecordMode(QMLAudioInterface::Undefined);
         QVERIFY(!facade.audioMeasuring());
         QCOMPARE(errors.count(), 0);
+    }
+
+    // A step without sound (nothing played, or a muted input) or a band that had signal in one step
+    // only: the validation is refused with the reason, the facade stays in ConsoleCalibrationDone,
+    // nothing is written or deleted and the earlier corrections stay in force; abandoning the
+    // calibration then brings back the earlier one from its file.
+    void refusedCalibrationKeepsTheEarlierOne_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("nothing played in the room") << "nothing"
+                                                    << "music" << int(CalibrationCheck::NoRoomSound);
+        QTest::newRow("muted input in the room") << "muted music"
+                                                 << "music" << int(CalibrationCheck::NoRoomSound);
+        QTest::newRow("nothing played at the console") << "music"
+                                                       << "nothing" << int(CalibrationCheck::NoConsoleSound);
+        QTest::newRow("a tone alone in the room") << "tone"
+                                                  << "music" << int(CalibrationCheck::BandWithoutSignal);
+    }
+
+    void refusedCalibrationKeepsTheEarlierOne()
+    {
+        QFETCH(QString, room);
+        QFETCH(QString, console);
+        QFETCH(int, fault);
+        freshVenue();
+        const QVector<double> earlier = storeEarlierCalibration();
+        const QMap<QString, QByteArray> earlierFiles = LevelTest::calibrationFolderSnapshot();
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, offset);
+        const Unmute unmute;
+        TonePlayer player;
+
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([&device] { return &*device; });
+        QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
+        QCOMPARE(facade.levelModule()->dBACorrection(), earlier);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+
+        QVERIFY(play(player, room));
+        facade.setRecordState(M::RoomCalibration);
+        QCOMPARE(facade.recordState(), M::RoomCalibration);
+        QVERIFY(waitForMore(seconds, 3));
+        facade.setRecordState(M::RoomCalibrationDone);
+        facade.setRecordState(M::RoomCalibrationValidated);
+        QCOMPARE(facade.recordState(), M::RoomCalibrationValidated);
+        QVERIFY(play(player, console));
+        facade.setRecordState(M::ConsoleCalibration);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibration);
+        QVERIFY(waitForMore(seconds, 3));
+        facade.setRecordState(M::ConsoleCalibrationDone);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibrationDone);
+        player.stop();
+        QCOMPARE(errors.count(), 0);
+
+        const QString unfinished = facade.levelModule()->calibrationFileName();
+        const QByteArray measured = LevelTest::readFile(unfinished);
+        facade.setRecordState(M::ReadyForMeasurement);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibrationDone);
+        const CalibrationCheck check = facade.levelModule()->lastCalibrationCheck();
+        QCOMPARE(int(check.fault), fault);
+        QString message;
+        if (fault == CalibrationCheck::NoRoomSound)
+            message =
+                "Calibration refused : The room measurement received no sound. Check that the microphone "
+                "is connected and its input not muted, then measure the room again.";
+        else if (fault == CalibrationCheck::NoConsoleSound)
+            message = "Calibration refused : The console measurement received no sound. Check that the "
+                      "microphone is connected and its input not muted, then measure at the console again.";
+        else
+            message =
+                QString("Calibration refused : One of the measurements received no signal in the %1 Hz "
+                        "octave band. Play music that covers every octave during both measurements, then "
+                        "measure again.")
+                    .arg(QLocale().toString(check.bandFrequency()));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), message);
+        // Nothing written, nothing deleted, the earlier corrections in force.
+        QMap<QString, QByteArray> expectedFiles = earlierFiles;
+        expectedFiles.insert(QFileInfo(unfinished).fileName(), measured);
+        QCOMPARE(LevelTest::calibrationFolderSnapshot(), expectedFiles);
+        QCOMPARE(facade.levelModule()->dBCorrection(), earlier);
+        QCOMPARE(facade.levelModule()->dBACorrection(), earlier);
+        QCOMPARE(facade.levelModule()->dBCCorrection(), earlier);
+
+        // Abandoned: the unfinished file goes, the earlier calibration is loaded again.
+        facade.setRecordState(M::Undefined);
+        QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
+        QCOMPARE(LevelTest::calibrationFolderSnapshot(), earlierFiles);
+        QCOMPARE(DataMusicRecordMgr::instance()->correctionName(), earlierFiles.firstKey());
+        QCOMPARE(facade.levelModule()->dBACorrection(), earlier);
+        QCOMPARE(errors.count(), 1);
     }
 
     // A microphone that stops delivering changes no state anywhere: the missing blocks are all

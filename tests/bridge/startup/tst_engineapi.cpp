@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 #include "audio/QMLAudioInterface.h"
 #include "device/QMLDeviceInfoInterface.h"
+#include "dsp/SignalProcessingToolbox.h"
 #include "info/ApplicationInfo.h"
 #include "records/DataMusicRecordMgr.h"
 #include "screenshots/AcquisitionMgr.h"
@@ -86,6 +87,17 @@ private slots:
                                         "QtObject { property int value: " + expression + " }", &error);
         QVERIFY2(value.isValid(), qPrintable(error));
         QCOMPARE(value.toInt(), expected);
+    }
+
+    // The pages read the floor of the levels sound gives from the engine, not from a copy.
+    void soundLevelFloor()
+    {
+        QQmlEngine engine;
+        QString error;
+        const QVariant value = evaluate(engine, "import EngineAPI 1.0",
+                                        "QtObject { property real value: SoundLevel.floor }", &error);
+        QVERIFY2(value.isValid(), qPrintable(error));
+        QCOMPARE(value.toDouble(), SignalProcessingToolbox::soundFloorDb);
     }
 
     void measurementCannotBeCreated()

@@ -114,6 +114,19 @@ private slots:
                "console measurements."
             << "Échec de la calibration : La correction n'a pu être calculée ou enregistrée. Refaites les "
                "mesures salle et console.";
+        QTest::newRow("calibration refused, silent room")
+            << "QMLAudioInterface"
+            << "Calibration refused : The room measurement received no sound. Check that the microphone is "
+               "connected and its input not muted, then measure the room again."
+            << "Calibration refusée : La mesure salle n'a reçu aucun son. Vérifiez que le micro est "
+               "branché et que son entrée n'est pas coupée, puis refaites la mesure salle.";
+        QTest::newRow("calibration refused, band without signal")
+            << "QMLAudioInterface"
+            << "Calibration refused : One of the measurements received no signal in the %1 Hz octave band. "
+               "Play music that covers every octave during both measurements, then measure again."
+            << "Calibration refusée : L'une des mesures n'a reçu aucun signal dans l'octave de %1 Hz. "
+               "Diffusez une musique qui couvre toutes les octaves pendant les deux mesures, puis "
+               "recommencez.";
         QTest::newRow("record not saved")
             << "DataMusicRecordMgr"
             << "The record is not being saved: writing to the file \"%1\" failed (%2). The disk may be "

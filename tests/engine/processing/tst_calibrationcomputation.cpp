@@ -1,4 +1,6 @@
 #include "LevelTestSupport.h"
+#include "ModuleTestSupport.h"
+#include "processing/FilterBankProcessingModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,34 @@ void rewriteDataLines(const QString& p_path, const QByteArray& p_section,
     QFile file(p_path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(lines.join('\n'));
+}
+
+// The seconds of p_samples as the filter bank measures them with an offset of 103 dB, from a reset
+// as a step of the procedure starts, time-stamped from p_first.
+QVector<ProcessingResults> measured(const QVector<double>& p_samples, int p_rate, const QDateTime& p_first)
+{
+    TestInput input(p_rate, 103.0);
+    FilterBankProcessingModule bank;
+    bank.setInput(&input);
+    bank.setBlockSeconds(1.0);
+    ResultCollector collector(&bank);
+    for (int at = 0; at + p_rate <= p_samples.size(); at += p_rate)
+        bank.process(p_samples.mid(at, p_rate), 0, p_first.addSecs(at / p_rate));
+    return collector.results.toVector();
+}
+
+// p_seconds of a programme at p_rate, in 16-bit steps as a capture delivers it: "music" (pink
+// noise of 77 dB SPL, one take or another), "tone" (1 kHz alone, 90 dB SPL) or "silence" (zeros).
+QVector<double> programme(const QString& p_kind, int p_seconds, int p_rate)
+{
+    const int count = p_seconds * p_rate;
+    if (p_kind == "music")
+        return TestSignals::quantised16(TestSignals::pinkNoise(count, 0.05, 7));
+    if (p_kind == "other music")
+        return TestSignals::quantised16(TestSignals::pinkNoise(count, 0.05, 11));
+    if (p_kind == "tone")
+        return TestSignals::quantised16(TestSignals::sine(1000.0, 0.2, p_rate, count));
+    return QVector<double>(count, 0.0);
 }
 
 // While it lives, files of this process cannot grow beyond p_bytes, as on a full disk: writes past
@@ -476,6 +506,99 @@ private slots:
         QCOMPARE(m_module->dBCorrection(), earlier);
         QCOMPARE(m_module->dBACorrection(), earlier);
         QCOMPARE(m_module->dBCCorrection(), earlier);
+    }
+
+    // Steps measured by the filter bank: a step in digital silence (a muted input, a pulled cable)
+    // or a band that had signal in one step only is refused with the reason; nothing is written,
+    // the corrections in force stay, and abandoning the calibration afterwards brings back the
+    // room's earlier one from its file, untouched.
+    void validationRefusesWhatNoMusicGives_data()
+    {
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("fault");
+        using C = CalibrationCheck;
+        QTest::newRow("silent room") << "silence"
+                                     << "music" << 48000 << int(C::NoRoomSound);
+        QTest::newRow("silent console") << "music"
+                                        << "silence" << 48000 << int(C::NoConsoleSound);
+        QTest::newRow("both silent") << "silence"
+                                     << "silence" << 48000 << int(C::NoRoomSound);
+        // At 44100 Hz the 16 kHz band holds the filters' guard in every second of silence.
+        QTest::newRow("silent room, 44100 Hz") << "silence"
+                                               << "music" << 44100 << int(C::NoRoomSound);
+        QTest::newRow("silent console, 96000 Hz") << "music"
+                                                  << "silence" << 96000 << int(C::NoConsoleSound);
+        QTest::newRow("a tone in the room, music at the console")
+            << "tone"
+            << "music" << 48000 << int(C::BandWithoutSignal);
+        QTest::newRow("music in the room, a tone at the console")
+            << "music"
+            << "tone" << 48000 << int(C::BandWithoutSignal);
+        QTest::newRow("a tone in both steps") << "tone"
+                                              << "tone" << 48000 << int(C::BandWithoutSignal);
+    }
+
+    void validationRefusesWhatNoMusicGives()
+    {
+        QFETCH(QString, room);
+        QFETCH(QString, console);
+        QFETCH(int, rate);
+        QFETCH(int, fault);
+        const QVector<double> earlier = loadEarlierCalibration();
+        const QMap<QString, QByteArray> earlierFiles = calibrationFolderSnapshot();
+        QCOMPARE(earlierFiles.size(), 1);
+
+        consoleRun(measured(programme(room, 15, rate), rate, QDateTime(QDate(2024, 3, 16), QTime(21, 0))),
+                   measured(programme(console, 30, rate), rate, QDateTime(QDate(2024, 3, 16), QTime(21, 5))));
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+        const QMap<QString, QByteArray> before = calibrationFolderSnapshot();
+        m_recorder->clear();
+        m_module->validateConsoleCalibration();
+        QCOMPARE(m_recorder->events, QStringList{"error"});
+        QCOMPARE(m_recorder->errors, QStringList{"calibration process failed"});
+        QCOMPARE(int(m_module->lastCalibrationCheck().fault), fault);
+        QCOMPARE(m_module->state(), M::ConsoleCalibrationDone);
+        QCOMPARE(calibrationFolderSnapshot(), before);
+        QVERIFY(!readFile(m_module->calibrationFileName()).contains("CALIBRATION RESULTS"));
+        QCOMPARE(m_module->dBCorrection(), earlier);
+        QCOMPARE(m_module->dBACorrection(), earlier);
+        QCOMPARE(m_module->dBCCorrection(), earlier);
+
+        m_module->cancelCalibration();
+        QVERIFY(m_module->loadCalibration("Room1"));
+        QCOMPARE(calibrationFolderSnapshot(), earlierFiles);
+        QCOMPARE(m_module->dBACorrection(), earlier);
+    }
+
+    // The same music measured twice, at each rate: accepted and put in force, every correction
+    // small (the two takes differ only by chance).
+    void validationAcceptsMusic_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("44100 Hz") << 44100;
+        QTest::newRow("48000 Hz") << 48000;
+        QTest::newRow("96000 Hz") << 96000;
+    }
+
+    void validationAcceptsMusic()
+    {
+        QFETCH(int, rate);
+        consoleRun(
+            measured(programme("music", 15, rate), rate, QDateTime(QDate(2024, 3, 16), QTime(21, 0))),
+            measured(programme("other music", 30, rate), rate, QDateTime(QDate(2024, 3, 16), QTime(21, 5))));
+        m_recorder->clear();
+        m_module->validateConsoleCalibration();
+        QVERIFY(m_recorder->errors.isEmpty());
+        QCOMPARE(m_module->state(), M::ReadyForMeasurement);
+        QVERIFY(m_module->lastCalibrationCheck().passed());
+        QCOMPARE(m_module->dBACorrection().size(), 10);
+        for (const QVector<double>& corrections :
+             {m_module->dBCorrection(), m_module->dBACorrection(), m_module->dBCCorrection()}) {
+            for (double correction : corrections)
+                QVERIFY2(std::abs(correction) < 3.0, qPrintable(QString::number(correction)));
+        }
     }
 
     // A result file that cannot be written (a full disk, stood for by a file size limit, or a file

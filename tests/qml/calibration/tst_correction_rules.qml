@@ -55,12 +55,88 @@ TestCase {
             { tag: "0 in the LCeq column", value: 0, position: 11, header: false, text: "" },
             { tag: "total", value: 97.123, position: 10, header: false, text: "97.12" },
             { tag: "blank row", value: "", position: 4, header: false, text: "" },
-            { tag: "text", value: "n/a", position: 4, header: false, text: "n/a" }
+            { tag: "text", value: "n/a", position: 4, header: false, text: "n/a" },
+            // Values that rest on no level (a step measured in silence) and values that are no number.
+            { tag: "no level", value: -140.149, position: 0, header: false, noLevel: true, text: "-" },
+            { tag: "no level in a total column", value: -102.04, position: 10, header: false, noLevel: true,
+              text: "-" },
+            { tag: "no level, 0 in a total column", value: 0, position: 11, header: false, noLevel: true, text: "" },
+            { tag: "minus infinity", value: -Infinity, position: 10, header: false, text: "-" },
+            { tag: "plus infinity", value: Infinity, position: 10, header: false, text: "-" },
+            { tag: "not a number", value: NaN, position: 4, header: false, text: "-" }
         ]
     }
 
     function test_cellText(data) {
-        compare(Rules.cellText(data.value, data.position, data.header), data.text)
+        compare(Rules.cellText(data.value, data.position, data.header, data.noLevel === true), data.text)
+    }
+
+    function test_isLevelRow() {
+        var rows = []
+        for (var row = 0; row < 7; ++row)
+            rows.push(Rules.isLevelRow(row))
+        compare(rows, [false, true, true, false, true, true, false])
+    }
+
+    // The seven rows after a room step in digital silence and a console step with music (the
+    // values the filter bank gave, rounded): the room rows and the corrections computed from them
+    // are dashes, the console rows numbers; the same table with a quiet but real room (20 dB SPL)
+    // shows every number.
+    function correctionRows(p_roomA, p_roomC, p_consoleA, p_consoleC) {
+        var difference = function(p_room, p_console) {
+            return p_room.map(function(p_value, p_index) {
+                return p_index >= 10 && (p_value === 0 || p_console[p_index] === 0) ? 0
+                                                                                     : p_value - p_console[p_index]
+            })
+        }
+        var row = function(p_values) { return { label: "", measureList: p_values } }
+        return [row([31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, "LAeq", "LCeq"]),
+                row(p_roomA), row(p_consoleA), row(difference(p_roomA, p_consoleA)),
+                row(p_roomC), row(p_consoleC), row(difference(p_roomC, p_consoleC))]
+    }
+
+    function test_tableCellText_data() {
+        var silentA = [-140.15, -137.15, -134.15, -131.15, -128.14, -125.13, -122.06, -118.8, -114.65, -102.47,
+                       -102.04, 0]
+        var silentC = silentA.slice(0, 10).concat([0, -102.04])
+        var musicA = [13.96, 27.73, 37.77, 45.32, 51.13, 94, 55.94, 55.14, 52.42, 40.98, 94, 0]
+        var musicC = [50.81, 53.18, 53.81, 54, 54.32, 93.99, 54.59, 53.35, 50.52, 39.05, 0, 94]
+        var quietA = [-29.18, -15.44, -8.01, -0.38, 5.03, 7.99, 9.12, 9.03, 6.68, -2.03, 15.04, 0]
+        var quietC = [5.12, 8.14, 7.12, 7.8, 8.12, 8.03, 7.97, 8.15, 8.12, 5.59, 0, 16.81]
+        var silentRoom = correctionRows(silentA, silentC, musicA, musicC)
+        var quietRoom = correctionRows(quietA, quietC, musicA, musicC)
+        return [
+            { tag: "header", rows: silentRoom, row: 0, texts: ["31", "63", "125", "250", "500", "1000", "2000",
+                                                               "4000", "8000", "16000", "LAeq", "LCeq"] },
+            { tag: "silent room, dBA", rows: silentRoom, row: 1, texts: ["-", "-", "-", "-", "-", "-", "-", "-", "-",
+                                                                         "-", "-", ""] },
+            { tag: "music at the console, dBA", rows: silentRoom, row: 2,
+              texts: ["13.96", "27.73", "37.77", "45.32", "51.13", "94.00", "55.94", "55.14", "52.42", "40.98",
+                      "94.00", ""] },
+            { tag: "correction from the silent room, dBA", rows: silentRoom, row: 3,
+              texts: ["-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", ""] },
+            { tag: "silent room, dBC", rows: silentRoom, row: 4, texts: ["-", "-", "-", "-", "-", "-", "-", "-", "-",
+                                                                         "-", "", "-"] },
+            { tag: "correction from the silent room, dBC", rows: silentRoom, row: 6,
+              texts: ["-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "", "-"] },
+            // Its A-weighted bass bands lie below the floor of the totals, yet they are sound.
+            { tag: "quiet room, dBA", rows: quietRoom, row: 1,
+              texts: ["-29.18", "-15.44", "-8.01", "-0.38", "5.03", "7.99", "9.12", "9.03", "6.68", "-2.03", "15.04",
+                      ""] },
+            { tag: "correction from the quiet room, dBA", rows: quietRoom, row: 3,
+              texts: ["-43.14", "-43.17", "-45.78", "-45.70", "-46.10", "-86.01", "-46.82", "-46.11", "-45.74",
+                      "-43.01", "-78.96", ""] },
+            { tag: "correction from the quiet room, dBC", rows: quietRoom, row: 6,
+              texts: ["-45.69", "-45.04", "-46.69", "-46.20", "-46.20", "-85.96", "-46.62", "-45.20", "-42.40",
+                      "-33.46", "", "-77.19"] }
+        ]
+    }
+
+    function test_tableCellText(data) {
+        var texts = []
+        for (var position = 0; position < 12; ++position)
+            texts.push(Rules.tableCellText(data.rows, data.row, position))
+        compare(texts, data.texts)
     }
 
     function test_headingText_data() {
@@ -68,7 +144,10 @@ TestCase {
             { tag: "calibration loaded", date: "05/03/2025 18:04", a: 93.5, c: 96.6,
               text: "Title : 05/03/2025 18:04" },
             { tag: "live levels, rounded", date: "", a: 93.5, c: 96.4, text: "Title : 94 dBA | 96 dBC" },
-            { tag: "no level yet", date: "", a: 0, c: 0, text: "Title : 0 dBA | 0 dBC" }
+            { tag: "no level yet", date: "", a: 0, c: 0, text: "Title : 0 dBA | 0 dBC" },
+            { tag: "silence", date: "", a: -Infinity, c: -Infinity, text: "Title : - dBA | - dBC" },
+            { tag: "tail of the weighting filters in silence", date: "", a: -1084.4, c: 55.1,
+              text: "Title : - dBA | 55 dBC" }
         ]
     }
 

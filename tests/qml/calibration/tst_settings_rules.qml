@@ -58,6 +58,30 @@ TestCase {
         compare(Rules.rangeText([]), "")
     }
 
+    // The input levels of the 94 dB calibration: silence gives -Infinity for the levels and for the
+    // sensitivity it would propose, and the weighting filter's tail after a sound finite levels
+    // far below any room.
+    function test_measuredText_data() {
+        return [
+            { tag: "dBFS of the calibrator", value: -9.03087, decimals: 1, level: false, text: "-9.0" },
+            { tag: "dBFS of silence", value: -Infinity, decimals: 1, level: false, text: "-" },
+            { tag: "dBFS far down", value: -140.26, decimals: 1, level: false, text: "-140.3" },
+            { tag: "leq of the calibrator", value: 94.0412, decimals: 1, level: true, text: "94.0" },
+            { tag: "leq of silence", value: -Infinity, decimals: 1, level: true, text: "-" },
+            { tag: "lAeq of a weighting tail", value: -1084.41, decimals: 1, level: true, text: "-" },
+            { tag: "lAeq just below the floor", value: SoundLevel.floor - 0.01, decimals: 1, level: true, text: "-" },
+            { tag: "lAeq of a quiet room", value: 16.04, decimals: 1, level: true, text: "16.0" },
+            { tag: "proposed sensitivity", value: -18.23456, decimals: 3, level: false, text: "-18.235" },
+            { tag: "sensitivity proposed in silence", value: -Infinity, decimals: 3, level: false, text: "-" },
+            { tag: "not a number", value: NaN, decimals: 1, level: false, text: "-" },
+            { tag: "missing", value: undefined, decimals: 1, level: true, text: "-" }
+        ]
+    }
+
+    function test_measuredText(data) {
+        compare(Rules.measuredText(data.value, data.decimals, data.level), data.text)
+    }
+
     function test_calibrationTab_data() {
         return [
             { tag: "not calibrated", calibrated: false, response: false, tab: Rules.automaticTab },

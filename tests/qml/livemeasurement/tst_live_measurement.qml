@@ -7,9 +7,11 @@ import "qrc:/qml/qml"
 import "qrc:/qml/qml/MeasureDisplay.js" as MeasureDisplay
 
 // The Measurement and Real-time pages on a running measurement: a 1 kHz tone at -9 dBFS played
-// into the virtual microphone, whose stored sensitivity (-10 dBFS) puts it at 98 dB; a short room
+// into the virtual microphone, whose stored sensitivity (-10 dBFS) puts it at 98 dB, over faint
+// tones in every other octave band (40 dB below it, so that every band has signal); a short room
 // and console calibration (the same sound, so no correction), then the rehearsal mode. What the
-// pages show is what the facade holds, coloured by the level against the limits.
+// pages show is what the facade holds, coloured by the level against the limits. Last, rehearsals
+// in silence, which give no level.
 Item {
     id: root
     width: 1280
@@ -74,7 +76,7 @@ Item {
                 skip("no PulseAudio daemon with the source testmic")
             }
             verify(PulseSupport.resetVolumes())
-            verify(PulseSupport.startTone(1000, 0.5, 600), "the tone plays into the test daemon's microphone")
+            verify(PulseSupport.startOctaves(0.005, 0.5, 600), "the tone plays into the test daemon's microphone")
             AppSettings.establishment = "Le Petit Théâtre"
             AppSettings.addRoom("Grande salle")
             AppSettings.roomIndex = 0
@@ -173,6 +175,44 @@ Item {
             grabImage(background).save(TestSupport.reviewFolder() + "/live-realtime-page.png")
             realTimePage.visible = false
             measurementPage.visible = true
+        }
+
+        // Nothing played (a muted interface, a pulled cable) from the start of a rehearsal: with the
+        // calibration's corrections in force the facade's levels are what the filters make of
+        // digital silence, finite but far below any room; the pages show dashes in the idle colour,
+        // empty gauges, and charts around 0 as before a measurement.
+        function test_5_silence() {
+            QMLAudio.recordMode = RecordMode.Undefined
+            PulseSupport.stopTone()
+            QMLAudio.recordMode = RecordMode.Rehearsals
+            compare(QMLAudio.recordState, RecordState.Measurement)
+            waitSeconds(3)
+            var levels = [QMLAudio.slowLAeq, QMLAudio.slowLCeq, QMLAudio.fastLAeq, QMLAudio.fastLCeq]
+            for (var i = 0; i < levels.length; ++i) {
+                verify(isFinite(levels[i]) && levels[i] < SoundLevel.floor, "level " + i + ": " + levels[i])
+                verify(!MeasureDisplay.isLevel(levels[i]))
+            }
+            compare(QMLAudio.slowLAeqThemeIndex, 0)
+            compare(QMLAudio.slowLCeqThemeIndex, 0)
+            var names = ["slowNumberA", "slowNumberC", "fastNumberA", "fastNumberC"]
+            for (var n = 0; n < names.length; ++n) {
+                var number = find(measurementPage, names[n])
+                compare(number.valueLabel.text, "-", names[n])
+                verify(Qt.colorEqual(number.valueLabel.color, AppSettings.idleColor), names[n])
+            }
+            compare(find(measurementPage, "gaugeA").value, 0)
+            compare(find(measurementPage, "gaugeC").value, 0)
+            // A change of a limit redraws the charts around the slow levels, as a new chart point does.
+            AppSettings.adultMaxdBA = AppSettings.adultMaxdBA
+            var charts = ["chartA", "chartC"]
+            for (var c = 0; c < charts.length; ++c) {
+                var chart = find(measurementPage, charts[c])
+                compare(chart.yAxis.min, -8, charts[c])
+                compare(chart.yAxis.max, 4, charts[c])
+            }
+            waitForRendering(background)
+            grabImage(background).save(TestSupport.reviewFolder() + "/live-measurement-page-silence.png")
+            QMLAudio.recordMode = RecordMode.Undefined
         }
 
         function test_4_realTimeLines() {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import EngineAPI 1.0
 import "qrc:/qml/qml/MeasureDisplay.js" as MeasureDisplay
 
 // The computations of the Measurement and Real-time pages, one table each.
@@ -42,11 +43,42 @@ TestCase {
             { tag: "half rounds up", level: 95.5, text: "96" },
             { tag: "no level yet", level: 0, text: "0" },
             { tag: "small negative", level: -0.4, text: "0" },
-            { tag: "negative", level: -12.6, text: "-13" },
+            { tag: "negative", level: -4.6, text: "-5" },
             { tag: "silence", level: -Infinity, text: "-" },
             { tag: "not a number", level: NaN, text: "-" },
-            { tag: "missing", level: undefined, text: "-" }
+            { tag: "missing", level: undefined, text: "-" },
+            // With corrections in force, the filters' view of digital silence.
+            { tag: "corrected silence, dB(A)", level: -334.2, text: "-" },
+            { tag: "corrected silence, dB(C)", level: -330.4, text: "-" },
+            { tag: "first second of silence", level: -102, text: "-" },
+            { tag: "just below the floor", level: SoundLevel.floor - 0.01, text: "-" },
+            { tag: "the floor", level: SoundLevel.floor, text: String(SoundLevel.floor) },
+            { tag: "a quiet room", level: 16.2, text: "16" }
         ]
+    }
+
+    function test_isLevel_data() {
+        return [
+            { tag: "a concert", level: 98.4, sound: true },
+            { tag: "no level yet", level: 0, sound: true },
+            { tag: "the floor", level: SoundLevel.floor, sound: true },
+            { tag: "below the floor", level: SoundLevel.floor - 0.5, sound: false },
+            { tag: "corrected silence", level: -334, sound: false },
+            { tag: "silence", level: -Infinity, sound: false },
+            { tag: "plus infinity", level: Infinity, sound: false },
+            { tag: "not a number", level: NaN, sound: false },
+            { tag: "a text", level: "95", sound: false }
+        ]
+    }
+
+    function test_isLevel(data) {
+        compare(MeasureDisplay.isLevel(data.level), data.sound)
+    }
+
+    // The floor the pages use is the engine's: -10 dB, half-way between the loudest digital
+    // silence the filters give and the quietest room.
+    function test_floor() {
+        compare(SoundLevel.floor, -10)
     }
 
     function test_levelText(data) {
@@ -99,6 +131,7 @@ TestCase {
             { tag: "at a fractional limit", level: 101.2, limit: 101.7, value: 0 },
             { tag: "no level yet", level: 0, limit: 102, value: 0 },
             { tag: "silence", level: -Infinity, limit: 102, value: 0 },
+            { tag: "corrected silence", level: -334, limit: 102, value: 0 },
             { tag: "not a number", level: NaN, limit: 102, value: 0 }
         ]
     }
@@ -128,6 +161,7 @@ TestCase {
         compare(MeasureDisplay.overrunLegend("Dépassements", "Durée", 0, null),
                 "Dépassements : 0\nDurée : 00:00:00")
         compare(MeasureDisplay.originalLegend("Original", 97.6), "Original : 98")
+        compare(MeasureDisplay.originalLegend("Original", -1084.4), "Original : -")
         compare(MeasureDisplay.seriesName("LAeq", "Overruns", "Duration", 2, new Date(1970, 0, 1, 1, 3, 10)),
                 "LAeq (Overruns : 2 | Duration : 01:03:10)")
     }
@@ -153,7 +187,12 @@ TestCase {
             { tag: "odd, windowed", ref: 95.4, large: false, min: 89, max: 99, anchor: 1 },
             { tag: "rounds to even", ref: 95.6, large: true, min: 88, max: 100, anchor: 2 },
             { tag: "negative odd", ref: -3, large: false, min: -9, max: 1, anchor: 1 },
-            { tag: "not a number", ref: NaN, large: true, min: -8, max: 4, anchor: 2 }
+            { tag: "not a number", ref: NaN, large: true, min: -8, max: 4, anchor: 2 },
+            { tag: "silence", ref: -Infinity, large: true, min: -8, max: 4, anchor: 2 },
+            { tag: "corrected silence", ref: -334.2, large: true, min: -8, max: 4, anchor: 2 },
+            { tag: "below the floor", ref: SoundLevel.floor - 1, large: false, min: -6, max: 4, anchor: 2 },
+            { tag: "the floor", ref: SoundLevel.floor, large: false, min: SoundLevel.floor - 6,
+              max: SoundLevel.floor + 4, anchor: 2 }
         ]
     }
 

@@ -57,7 +57,10 @@ Item {
                 { tag: "idle", a: 0, ia: 0, c: 0, ic: 0, textA: "0", textC: "0", colourA: "idle", colourC: "idle" },
                 { tag: "low and middle", a: 95.4, ia: 1, c: 116.5, ic: 2, textA: "95", textC: "117", colourA: "low", colourC: "middle" },
                 { tag: "above", a: 104.2, ia: 3, c: 119, ic: 3, textA: "104", textC: "119", colourA: "high", colourC: "high" },
-                { tag: "silence", a: -Infinity, ia: 0, c: NaN, ic: 0, textA: "-", textC: "-", colourA: "idle", colourC: "idle" }
+                { tag: "silence", a: -Infinity, ia: 0, c: NaN, ic: 0, textA: "-", textC: "-", colourA: "idle", colourC: "idle" },
+                // Silence with a calibration's corrections in force: finite, far below any room.
+                { tag: "corrected silence", a: -334.2, ia: 0, c: -330.4, ic: 0, textA: "-", textC: "-", colourA: "idle",
+                  colourC: "idle" }
             ]
         }
 

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-// What the QML test needs of the test daemon ("PulseSupport"): whether it is there, a tone played
-// into its virtual microphone testmic, and what the device store keeps.
+// What the QML test needs of the test daemon ("PulseSupport"): whether it is there, a tone or a
+// chord played into its virtual microphone testmic, and what the device store keeps.
 class PulseSupport : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,14 @@ public:
     {
         m_tone = std::make_unique<PulseTestDaemon::TonePlayer>();
         return m_tone->start(p_frequency, p_amplitude, p_seconds);
+    }
+    // One sine in each octave band, the 1 kHz one at p_kiloHertzAmplitude, the others at
+    // p_amplitude (TonePlayer::octaves); replaces the sound playing.
+    Q_INVOKABLE bool startOctaves(double p_amplitude, double p_kiloHertzAmplitude, int p_seconds)
+    {
+        m_tone = std::make_unique<PulseTestDaemon::TonePlayer>();
+        return m_tone->startChord(PulseTestDaemon::TonePlayer::octaves(p_amplitude, p_kiloHertzAmplitude),
+                                  p_seconds);
     }
     Q_INVOKABLE void stopTone() { m_tone.reset(); }
 

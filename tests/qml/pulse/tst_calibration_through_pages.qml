@@ -7,8 +7,9 @@ import ".."
 // The whole procedure through the pages, with the program's facades on the test daemon and a
 // calibrator-like 1 kHz tone played into its microphone testmic: the maker's calibration file and
 // the 94 dB calibration on the Settings page, then the room and console steps on the Correction
-// page at their own lengths (about 35 s each). Screenshots of both pages in the middle of a
-// calibration are left in the build folder for people to look at.
+// page at their own lengths (about 35 s each), with faint tones in every other octave band beneath
+// the tone, and a room step in silence that the validation refuses. Screenshots of both pages in
+// the middle of a calibration are left in the build folder for people to look at.
 MainWindowTestCase {
     name: "CalibrationThroughPages"
 
@@ -152,6 +153,21 @@ MainWindowTestCase {
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)
         compare(toggle.text, "Démarrer")
+
+        // Calibrator off: silence has no level and proposes no sensitivity, shown as dashes.
+        PulseSupport.stopTone()
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        tryCompare(QMLAudioDevicesInfo, "calibrationResultAvailable", true, 30000)
+        waitForResults(1)
+        compare(QMLAudioDevicesInfo.leq, -Infinity)
+        compare(control("dbFSLabel").text, "- dBFS")
+        compare(control("leqLabel").text, "- dB SPL")
+        compare(control("lAeqLabel").text, "- dBA SPL")
+        compare(control("newSensitivityLabel").text, "-")
+        saveReview("settings_page_94dB_calibration_silence")
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
     }
 
     // The Start/Stop button of the real device facade shows its state after a double click and
@@ -182,6 +198,9 @@ MainWindowTestCase {
         var roomButton = control("roomCalibrationButton")
         verify(roomButton.enabled)
         TestSupport.clearFolder(QMLAudio.calDir)
+        // Every band must have signal in both steps: the tone over faint tones in the other octave
+        // bands, 40 dB below it (they add less than 0.01 dB to its levels).
+        verify(PulseSupport.startOctaves(0.005, 0.5, 240))
 
         // Room step, about 35 s.
         mouseClick(roomButton)
@@ -303,5 +322,68 @@ MainWindowTestCase {
         compare(control("countDownLabel").text, "30")
         verify(!control("consoleApplyButton").enabled)
         verify(!QMLAudio.audioMeasuring)
+    }
+
+    // A room step with nothing played (a muted interface, a pulled cable): the page shows dashes
+    // where no sound gave a level, the validation is refused with the reason, and the calibration
+    // made above stays in force, its file untouched.
+    function test_4_silentRoomStepIsRefused() {
+        verify(page !== null && QMLAudio.recordState === RecordState.ReadyForMeasurement, "the correction above ran")
+        var files = TestSupport.fileNames(QMLAudio.calDir)
+        var texts = files.filter(function(f) { return /^musiccalibration_.*\.txt$/.test(f) })
+        compare(texts.length, 1, files.join(", "))
+        var calibration = TestSupport.readFile(QMLAudio.calDir + "/" + texts[0])
+        var correctionName = DataMusicRecordMgr.correctionName
+        PulseSupport.stopTone()
+
+        var roomButton = control("roomCalibrationButton")
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibration)
+        tryVerify(function() { return QMLAudio.elapsedTime >= 4000 }, 30000, "four silent seconds")
+        // The live levels above the table: silence is no level.
+        compare(control("headingLabel").text, "Correction spectrale afficheur : - dBA | - dBC")
+        mouseClick(roomButton)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationDone)
+        verify(takeMessage().indexOf("musiccalibration_") >= 0)
+        // The room rows: the filters' floor in silence, shown as dashes.
+        for (var column = 0; column < 12; ++column) {
+            if (column !== 11)
+                compare(findIn(control("correctionTableView"), "cell_1_" + column).text, "-", "dBA room " + column)
+            if (column !== 10)
+                compare(findIn(control("correctionTableView"), "cell_4_" + column).text, "-", "dBC room " + column)
+        }
+        saveReview("correction_page_silent_room_step")
+        mouseClick(control("roomApplyButton"))
+        clickDialogButton(findIn(page, "confirmationDialog"), Dialog.Yes)
+        compare(QMLAudio.recordState, RecordState.RoomCalibrationValidated)
+
+        // A console step with music, ended after a few seconds, then validated.
+        verify(PulseSupport.startOctaves(0.005, 0.5, 240))
+        mouseClick(control("startMeasureButton"))
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibration)
+        tryVerify(function() { return QMLAudio.elapsedTime >= 4000 }, 30000, "four console seconds")
+        QMLAudio.recordState = RecordState.ConsoleCalibrationDone
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibrationDone)
+        QMLAudio.recordState = RecordState.ReadyForMeasurement
+        compare(QMLAudio.recordState, RecordState.ConsoleCalibrationDone)
+        tryCompare(find("infoDialog"), "opened", true)
+        saveReview("correction_page_silent_room_refused")
+        compare(takeMessage(), "Calibration refusée : La mesure salle n'a reçu aucun son. Vérifiez que le micro est "
+                + "branché et que son entrée n'est pas coupée, puis refaites la mesure salle.")
+        // The console's levels are sound; the corrections computed from the silent room are not.
+        var table = control("correctionTableView")
+        for (column = 0; column < 10; ++column) {
+            verify(isFinite(Number(findIn(table, "cell_2_" + column).text)), "dBA console " + column)
+            compare(findIn(table, "cell_3_" + column).text, "-", "dBA correction " + column)
+            compare(findIn(table, "cell_6_" + column).text, "-", "dBC correction " + column)
+        }
+        compare(TestSupport.readFile(QMLAudio.calDir + "/" + texts[0]), calibration)
+
+        // Abandoned: the calibration made above is loaded again.
+        QMLAudio.recordState = RecordState.Undefined
+        compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
+        compare(DataMusicRecordMgr.correctionName, correctionName)
+        compare(TestSupport.readFile(QMLAudio.calDir + "/" + texts[0]), calibration)
+        PulseSupport.stopTone()
     }
 }
