@@ -83,3 +83,20 @@ inline QStringList commandLine(qint64 p_pid)
 }
 
 } // namespace ProcessTable
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/types.h>
+
+namespace ProcessTable {
+
+// Sends p_signal to the one process p_pid; false without sending anything when p_pid names no
+// single process. QProcess::processId() is 0 once the program has ended, and kill() with 0 signals
+// the whole process group: the test, ctest and the shell that started them.
+inline bool signalProcess(qint64 p_pid, int p_signal)
+{
+    return p_pid > 0 && ::kill(pid_t(p_pid), p_signal) == 0;
+}
+
+} // namespace ProcessTable
+#endif

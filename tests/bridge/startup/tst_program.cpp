@@ -1,3 +1,4 @@
+#include "ProcessTable.h"
 #include "ProgramRun.h"
 #include "TestEnvironment.h"
 
@@ -332,16 +333,21 @@ private slots:
         QVERIFY(!waitForWindow(home, *program).isEmpty());
         const QString lock = lockFolder(home) + "/VELMIRA.lock";
         QVERIFY(QFile::exists(lock));
-        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        // Taken now: once the program has ended, processId() is 0.
+        const qint64 pid = program->processId();
+        QVERIFY(ProcessTable::signalProcess(pid, SIGTERM));
         // The first has come: the program quits.
         QVERIFY(waitForLog(home, "Termination requested (signal 15)", *program));
-        QCOMPARE(::kill(pid_t(program->processId()), SIGTERM), 0);
+        // A quit quicker than the log's polling may be over already: nothing to signal then.
+        const bool secondSent = ProcessTable::signalProcess(pid, SIGTERM);
         QVERIFY(program->waitForFinished(30000));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
         QVERIFY(log(home).contains("Event loop ended (exit code 0)"));
         // The lock went with the instance.
         QVERIFY(!QFile::exists(lock));
+        if (!secondSent)
+            QSKIP("the quit ended before the second signal could be sent");
     }
 
     void remoteModeIsOneShot()

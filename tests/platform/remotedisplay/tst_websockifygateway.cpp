@@ -480,7 +480,7 @@ private slots:
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
         gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
         QVERIFY(serving.wait(WebsockifyGateway::startTimeoutMs));
-        QVERIFY(::kill(pid_t(gateway.processId()), SIGKILL) == 0);
+        QVERIFY(ProcessTable::signalProcess(gateway.processId(), SIGKILL));
         QVERIFY(failed.wait(10000));
         // With the lines websockify wrote before.
         const QString reason = failed.at(0).at(0).toString();

@@ -1,3 +1,4 @@
+#include "ProcessTable.h"
 #include "TestEnvironment.h"
 #include "termination/TerminationRequest.h"
 
@@ -66,16 +67,17 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {"quitsSlowly", done});
         QVERIFY(program.waitForReadyRead(30000));
         QCOMPARE(program.readLine(), QByteArray("running\n"));
+        const qint64 pid = program.processId();
 
         for (int signal : together)
-            QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+            QVERIFY(ProcessTable::signalProcess(pid, signal));
         if (quitFinishes || !duringTearDown.isEmpty()) {
             // The event loop has ended: the tear-down waits for a word from the test.
             while (!program.canReadLine())
                 QVERIFY(program.waitForReadyRead(30000));
             QCOMPARE(program.readLine(), QByteArray("tearing down\n"));
             for (int signal : duringTearDown)
-                QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+                QVERIFY(ProcessTable::signalProcess(pid, signal));
             program.write("go\n");
         }
         QVERIFY(program.waitForFinished(30000));
