@@ -18,6 +18,47 @@ void FakeCaptureEndpoints::addEndpoint(const FakeEndpoint& p_endpoint)
         m_endpoints.append(p_endpoint);
 }
 
+void FakeCaptureEndpoints::removeEndpoint(const QString& p_id)
+{
+    QList<FakeCaptureStream*> ending;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (int i = m_endpoints.size() - 1; i >= 0; --i) {
+            if (m_endpoints.at(i).id == p_id)
+                m_endpoints.removeAt(i);
+        }
+    }
+    for (FakeCaptureStream* stream : openedCaptures(p_id))
+        stream->end(QStringLiteral("the endpoint %1 was removed").arg(p_id));
+}
+
+void FakeCaptureEndpoints::setCaptures(bool p_captures)
+{
+    QMutexLocker locker(&m_mutex);
+    m_captures = p_captures;
+}
+
+QList<FakeCaptureStream*> FakeCaptureEndpoints::openedCaptures(const QString& p_id) const
+{
+    QMutexLocker locker(&m_mutex);
+    QList<FakeCaptureStream*> streams;
+    for (const QPointer<FakeCaptureStream>& stream : m_streams) {
+        if (stream && stream->id() == p_id)
+            streams.append(stream);
+    }
+    return streams;
+}
+
+std::unique_ptr<CaptureStream> FakeCaptureEndpoints::openCapture(const QString& p_id, const CaptureFormat&)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_captures)
+        return nullptr;
+    auto stream = std::make_unique<FakeCaptureStream>(p_id, find(p_id) == nullptr);
+    m_streams.append(stream.get());
+    return stream;
+}
+
 void FakeCaptureEndpoints::removeAllEndpoints()
 {
     QMutexLocker locker(&m_mutex);
