@@ -282,9 +282,13 @@ void QMLAudioInterface::onMicrophoneLost(const QString& p_microphone)
     }
 }
 
-void QMLAudioInterface::onMicrophoneBack(const QString& p_microphone)
+void QMLAudioInterface::onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt)
 {
-    emit error(tr("Microphone back : %1 delivers sound again; measuring goes on.").arg(p_microphone));
+    // This message replaces the one of the loss when the user was away: it tells both ends.
+    const QString time = QStringLiteral("hh:mm:ss");
+    emit error(tr("Microphone back : %1 delivers sound again; nothing was measured from %2 to %3. "
+                  "Measuring goes on.")
+                   .arg(p_microphone, p_lostAt.toString(time), Clock::now().toString(time)));
 }
 
 void QMLAudioInterface::setAudioRecording(bool p_recording)

@@ -219,7 +219,7 @@ private:
     void onConcertEnd();
     // The microphone of the measurement is gone: nothing is measured until it is back.
     void onMicrophoneLost(const QString& p_microphone);
-    void onMicrophoneBack(const QString& p_microphone);
+    void onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
 
     DeviceAudioInput* m_audioInput = nullptr;
     FilterBankProcessingModule* m_filterBank = nullptr;

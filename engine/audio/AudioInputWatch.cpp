@@ -3,6 +3,7 @@
 #include "audio/DeviceAudioInput.h"
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
+#include "time/Clock.h"
 
 #include <QDebug>
 #include <QtConcurrent>
@@ -70,8 +71,8 @@ void AudioInputWatch::onBlock()
         return;
     if (m_state == State::Reopening) {
         m_state = State::Watching;
-        qInfo().noquote() << "Microphone back :" << m_microphone;
-        emit microphoneBack(m_microphone);
+        qInfo().noquote() << "Microphone back :" << m_microphone << "(lost at" << m_lostAt.toString(Qt::ISODate) + ")";
+        emit microphoneBack(m_microphone, m_lostAt);
         if (m_state != State::Watching)
             return; // the owner stopped watching
     }
@@ -94,6 +95,7 @@ void AudioInputWatch::onCaptureLost(const QString& p_reason)
     m_state = State::Lost;
     m_returnTimer.start();
     if (announce) {
+        m_lostAt = Clock::now();
         qWarning().noquote() << "Microphone lost :" << m_microphone << "(" + p_reason + ")";
         emit microphoneLost(m_microphone);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -58,8 +59,8 @@ public:
 signals:
     // The capture of the microphone ended: no block comes from the input any more.
     void microphoneLost(const QString& p_microphone);
-    // Blocks come again from the microphone that was lost.
-    void microphoneBack(const QString& p_microphone);
+    // Blocks come again from the microphone that was lost at p_lostAt (local time).
+    void microphoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
     // A translated message for the user: no block came for the no-sound limit.
     void noSound(const QString& p_message);
 
@@ -75,6 +76,7 @@ private:
     QString m_microphone;
     QString m_endpointId;
     State m_state = State::Idle;
+    QDateTime m_lostAt;
     QTimer m_noSoundTimer;
     bool m_noSoundReported = false;
     QTimer m_returnTimer;

@@ -568,8 +568,8 @@
         <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La mesure est suspendue et reprendra d&apos;elle-même dès le retour du microphone ; d&apos;ici là, les niveaux ne sont plus mis à jour.</translation>
     </message>
     <message>
-        <source>Microphone back : %1 delivers sound again; measuring goes on.</source>
-        <translation>Microphone retrouvé : %1 transmet de nouveau du son ; la mesure reprend.</translation>
+        <source>Microphone back : %1 delivers sound again; nothing was measured from %2 to %3. Measuring goes on.</source>
+        <translation>Microphone retrouvé : %1 transmet de nouveau du son ; rien n&apos;a été mesuré de %2 à %3. La mesure reprend.</translation>
     </message>
     <message>
         <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>

@@ -184,6 +184,10 @@ private slots:
         QVERIFY(m_source->add());
         const int back = journal.waitForMessage(QStringLiteral("Microphone back : "));
         QVERIFY2(back > lost, qPrintable(journal.messages.join('\n')));
+        // The span that was not measured, should the user have missed the first message.
+        QVERIFY2(journal.messages.at(back).contains(
+                     QRegularExpression(QStringLiteral("from \\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d"))),
+                 qPrintable(journal.messages.at(back)));
         // At most the second that was on its way when the microphone went.
         QVERIFY2(journal.levels.size() - levelsAtLoss <= 1,
                  qPrintable(QString::number(journal.levels.size() - levelsAtLoss)));

@@ -78,6 +78,8 @@ private slots:
         QVERIFY(feedBlock());
         QCOMPARE(back.count(), 1);
         QCOMPARE(back.first().first().toString(), microphone);
+        const QDateTime lostAt = back.first().at(1).toDateTime();
+        QVERIFY(lostAt.isValid() && lostAt <= QDateTime::currentDateTime());
         QCOMPARE(m_watch->state(), AudioInputWatch::State::Watching);
         QCOMPARE(lost.count(), 1);
     }
