@@ -20,8 +20,9 @@ constexpr int returnCheckMs = 1000;
 bool isListed(const QString& p_endpointId)
 {
     const QVector<CaptureEndpoints::Endpoint> endpoints = CaptureEndpoints::instance()->activeEndpoints();
-    return std::any_of(endpoints.cbegin(), endpoints.cend(),
-                       [&](const CaptureEndpoints::Endpoint& p_endpoint) { return p_endpoint.id == p_endpointId; });
+    return std::any_of(
+        endpoints.cbegin(), endpoints.cend(),
+        [&](const CaptureEndpoints::Endpoint& p_endpoint) { return p_endpoint.id == p_endpointId; });
 }
 
 } // namespace
@@ -71,7 +72,8 @@ void AudioInputWatch::onBlock()
         return;
     if (m_state == State::Reopening) {
         m_state = State::Watching;
-        qInfo().noquote() << "Microphone back :" << m_microphone << "(lost at" << m_lostAt.toString(Qt::ISODate) + ")";
+        qInfo().noquote() << "Microphone back :" << m_microphone << "(lost at"
+                          << m_lostAt.toString(Qt::ISODate) + ")";
         emit microphoneBack(m_microphone, m_lostAt);
         if (m_state != State::Watching)
             return; // the owner stopped watching

@@ -40,7 +40,8 @@ void CaptureStream::deliver(const QByteArray& p_bytes)
     // One announcement while bytes wait: the reader takes everything there is. Posted to the
     // stream's own thread, so it dies with the stream.
     if (wasEmpty)
-        QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit readyRead(); }, Qt::QueuedConnection);
 }
 
 void CaptureStream::fail(const QString& p_reason)
@@ -51,7 +52,8 @@ void CaptureStream::fail(const QString& p_reason)
             return;
         m_failed = true;
     }
-    QMetaObject::invokeMethod(this, [this, p_reason] { emit failed(p_reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, p_reason] { emit failed(p_reason); }, Qt::QueuedConnection);
 }
 
 qint64 CaptureStream::readData(char* p_data, qint64 p_maxSize)

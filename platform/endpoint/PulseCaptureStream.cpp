@@ -112,7 +112,8 @@ void PulseCaptureStream::connectStream()
     spec.format = format.value_or(PA_SAMPLE_INVALID);
     spec.rate = quint32(m_format.sampleRate);
     spec.channels = quint8(m_format.channels);
-    if (!format || m_format.channels <= 0 || m_format.channels > int(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec)) {
+    if (!format || m_format.channels <= 0 || m_format.channels > int(PA_CHANNELS_MAX) ||
+        !pa_sample_spec_valid(&spec)) {
         fail(QStringLiteral("the capture format is not one PulseAudio can deliver"));
         return;
     }
@@ -145,8 +146,8 @@ void PulseCaptureStream::onStreamState(pa_stream* p_stream, void* p_self)
     switch (pa_stream_get_state(p_stream)) {
     case PA_STREAM_FAILED:
         // "No such entity" when the source is missing, "Entity killed" when it went.
-        self->failWith(QStringLiteral("capture stream on the source %1 ended")
-                           .arg(QString::fromUtf8(self->m_source)));
+        self->failWith(
+            QStringLiteral("capture stream on the source %1 ended").arg(QString::fromUtf8(self->m_source)));
         break;
     case PA_STREAM_TERMINATED:
         self->fail(QStringLiteral("capture stream terminated"));
@@ -179,9 +180,9 @@ void PulseCaptureStream::onStreamMoved(pa_stream* p_stream, void* p_self)
 {
     // An unmovable stream is never moved; should it be, what comes now is another source's sound.
     auto* self = static_cast<PulseCaptureStream*>(p_self);
-    self->fail(QStringLiteral("capture stream moved from the source %1 to %2")
-                   .arg(QString::fromUtf8(self->m_source),
-                        QString::fromUtf8(pa_stream_get_device_name(p_stream))));
+    self->fail(
+        QStringLiteral("capture stream moved from the source %1 to %2")
+            .arg(QString::fromUtf8(self->m_source), QString::fromUtf8(pa_stream_get_device_name(p_stream))));
 }
 
 void PulseCaptureStream::failWith(const QString& p_what)

@@ -14,7 +14,9 @@ class FakeCaptureStream : public CaptureStream
     Q_OBJECT
 
 public:
-    FakeCaptureStream(const QString& p_id, bool p_failsAtStart) : m_id(p_id), m_failsAtStart(p_failsAtStart) {}
+    FakeCaptureStream(const QString& p_id, bool p_failsAtStart) : m_id(p_id), m_failsAtStart(p_failsAtStart)
+    {
+    }
 
     void start() override
     {

@@ -91,7 +91,8 @@ private:
     {
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), {"--server=" + server(), "info"});
-        return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+        return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+               pactl.exitCode() == 0;
     }
 
     QTemporaryDir m_folder;

@@ -116,11 +116,11 @@ public:
             !load({"module-null-sink", "sink_name=" + sink(), "format=s16le", "rate=48000", "channels=1"},
                   m_sinkModule))
             return false;
-        return m_sourceModule.isEmpty() ? load({"module-remap-source", "source_name=" + m_name,
-                                                "master=" + sink() + ".monitor",
-                                                "source_properties=device.description=" + m_name},
-                                               m_sourceModule)
-                                        : true;
+        return m_sourceModule.isEmpty()
+                   ? load({"module-remap-source", "source_name=" + m_name, "master=" + sink() + ".monitor",
+                           "source_properties=device.description=" + m_name},
+                          m_sourceModule)
+                   : true;
     }
 
     // Unloads the source; the sink stays, with whatever plays into it.

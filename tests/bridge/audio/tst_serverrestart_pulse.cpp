@@ -95,11 +95,11 @@ private slots:
         settings->setInputDeviceSampleRate(48000);
         settings->setInputDeviceSampleSize(16);
         const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(LevelTest::calibrationFolder() +
-                                 QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-                             LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros,
-                                                            zeros, zeros),
-                             QDateTime::currentDateTime().addDays(-1));
+        LevelTest::writeFile(
+            LevelTest::calibrationFolder() +
+                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
+            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
+            QDateTime::currentDateTime().addDays(-1));
 
         auto tone = std::make_unique<PulseTestDaemon::TonePlayer>();
         QVERIFY(tone->start(1000.0, amplitude));
@@ -114,11 +114,13 @@ private slots:
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
         QVERIFY(waitForMore(levels, 3));
-        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, qPrintable(QString::number(facade.fastLAeq())));
+        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5,
+                 qPrintable(QString::number(facade.fastLAeq())));
 
         // The server crashes.
         m_daemon.kill();
-        QVERIFY2(waitForMessage(errors, QStringLiteral("Microphone lost : "), 10000), qPrintable(messages(errors)));
+        QVERIFY2(waitForMessage(errors, QStringLiteral("Microphone lost : "), 10000),
+                 qPrintable(messages(errors)));
         QCOMPARE(facade.recordMode(), QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
 
@@ -128,9 +130,11 @@ private slots:
         QVERIFY2(m_daemon.start(), m_daemon.log().constData());
         tone = std::make_unique<PulseTestDaemon::TonePlayer>();
         QVERIFY(tone->start(1000.0, amplitude));
-        QVERIFY2(waitForMessage(errors, QStringLiteral("Microphone back : "), 30000), qPrintable(messages(errors)));
+        QVERIFY2(waitForMessage(errors, QStringLiteral("Microphone back : "), 30000),
+                 qPrintable(messages(errors)));
         QVERIFY(waitForMore(levels, 3));
-        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, qPrintable(QString::number(facade.fastLAeq())));
+        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5,
+                 qPrintable(QString::number(facade.fastLAeq())));
         QCOMPARE(facade.recordMode(), QMLAudioInterface::Rehearsals);
         QCOMPARE(errors.count(), 2);
 

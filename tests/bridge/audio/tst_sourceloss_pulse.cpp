@@ -61,10 +61,12 @@ class Journal : public QObject
 public:
     explicit Journal(QMLAudioInterface& p_facade)
     {
-        connect(p_facade.levelModule(), &M::musicLevelResultsReady, this, [this](const MusicLevelResults& p_r) {
-            levels.append({p_r.origLAeq, p_r.fastLAeq, p_r.slowLAeq, p_r.minuteLAeq, p_r.fastLCeq});
-        });
-        connect(&p_facade, &QMLAudioInterface::error, this, [this](const QString& p_text) { messages.append(p_text); });
+        connect(p_facade.levelModule(), &M::musicLevelResultsReady, this,
+                [this](const MusicLevelResults& p_r) {
+                    levels.append({p_r.origLAeq, p_r.fastLAeq, p_r.slowLAeq, p_r.minuteLAeq, p_r.fastLCeq});
+                });
+        connect(&p_facade, &QMLAudioInterface::error, this,
+                [this](const QString& p_text) { messages.append(p_text); });
     }
 
     bool waitForMoreLevels(int p_count)
@@ -304,7 +306,9 @@ private slots:
         const QByteArray content = LevelTest::readFile(facade.levelModule()->calibrationFileName());
         int dataLines = 0;
         for (const QByteArray& line : content.split('\n')) {
-            if (!QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d;")).match(QString::fromLatin1(line)).hasMatch())
+            if (!QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d;"))
+                     .match(QString::fromLatin1(line))
+                     .hasMatch())
                 continue;
             ++dataLines;
             for (double level : numbers(line, 1, 6))
@@ -319,11 +323,11 @@ private:
     static void storeCalibration()
     {
         const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(LevelTest::calibrationFolder() +
-                                 QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-                             LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros,
-                                                            zeros, zeros),
-                             QDateTime::currentDateTime().addDays(-1));
+        LevelTest::writeFile(
+            LevelTest::calibrationFolder() +
+                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
+            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
+            QDateTime::currentDateTime().addDays(-1));
     }
 
     static bool isListed(const QString& p_source)

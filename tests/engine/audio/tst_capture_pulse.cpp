@@ -72,9 +72,11 @@ QStringList ownSourceOutputs()
     QString listing;
     PulseTestDaemon::pactl({"list", "source-outputs"}, &listing);
     QStringList indexes;
-    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    const QString pid =
+        QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
     for (const QString& block : listing.split(QStringLiteral("\n\n"))) {
-        const QRegularExpressionMatch index = QRegularExpression(QStringLiteral("Source Output #(\\d+)")).match(block);
+        const QRegularExpressionMatch index =
+            QRegularExpression(QStringLiteral("Source Output #(\\d+)")).match(block);
         if (index.hasMatch() && block.contains(pid))
             indexes.append(index.captured(1));
     }
@@ -204,7 +206,8 @@ private slots:
         QVERIFY(source.remove());
         QVERIFY(lost.wait(10000));
         QCOMPARE(lost.count(), 1);
-        QVERIFY2(lost.first().first().toString().contains("othermic"), qPrintable(lost.first().first().toString()));
+        QVERIFY2(lost.first().first().toString().contains("othermic"),
+                 qPrintable(lost.first().first().toString()));
         // Seconds in which the default source would have given blocks: none comes.
         const int atLoss = blocks.levels.size();
         QTest::qWait(2500);
