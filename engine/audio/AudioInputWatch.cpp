@@ -3,6 +3,7 @@
 #include "audio/DeviceAudioInput.h"
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
+#include "processing/ThreadHandOver.h"
 #include "time/Clock.h"
 
 #include <QDebug>
@@ -129,12 +130,19 @@ void AudioInputWatch::checkReturn()
         return;
     }
     const QString endpointId = m_endpointId;
-    m_returnCheck.setFuture(QtConcurrent::run([endpointId] { return isListed(endpointId); }));
+    ThreadHandOver::handOver();
+    // The watch waits for the check before it goes, so the check may write its answer here.
+    m_returnCheck.setFuture(QtConcurrent::run([this, endpointId] {
+        ThreadHandOver::takeOver();
+        m_listed = isListed(endpointId);
+        ThreadHandOver::handOver();
+    }));
 }
 
 void AudioInputWatch::onReturnChecked()
 {
-    if (m_state == State::Lost && m_returnCheck.result())
+    ThreadHandOver::takeOver();
+    if (m_state == State::Lost && m_listed)
         reopen();
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+
 class AdvancedAudioDeviceInfo;
 class DeviceAudioInput;
 
@@ -80,5 +82,7 @@ private:
     QTimer m_noSoundTimer;
     bool m_noSoundReported = false;
     QTimer m_returnTimer;
-    QFutureWatcher<bool> m_returnCheck;
+    // The check for the microphone's return, on a thread of Qt's pool, and its answer.
+    QFutureWatcher<void> m_returnCheck;
+    std::atomic<bool> m_listed{false};
 };

@@ -1,6 +1,6 @@
 #include "CaptureStream.h"
 
-#include <QMutexLocker>
+#include "threads/ThreadHandOver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,13 +15,13 @@ CaptureStream::~CaptureStream() = default;
 
 qint64 CaptureStream::bytesAvailable() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_buffer.size();
 }
 
 bool CaptureStream::hasFailed() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_failed;
 }
 
@@ -31,7 +31,7 @@ void CaptureStream::deliver(const QByteArray& p_bytes)
         return;
     bool wasEmpty = false;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_failed)
             return;
         wasEmpty = m_buffer.isEmpty();
@@ -40,25 +40,36 @@ void CaptureStream::deliver(const QByteArray& p_bytes)
     // One announcement while bytes wait: the reader takes everything there is. Posted to the
     // stream's own thread, so it dies with the stream.
     if (wasEmpty)
-        QMetaObject::invokeMethod(
-            this, [this] { emit readyRead(); }, Qt::QueuedConnection);
+        post([this] { emit readyRead(); });
 }
 
 void CaptureStream::fail(const QString& p_reason)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_failed)
             return;
         m_failed = true;
     }
+    post([this, p_reason] { emit failed(p_reason); });
+}
+
+template <typename Announce> void CaptureStream::post(Announce p_announce)
+{
+    // From the capturing thread to the stream's own, through Qt's event queue.
+    ThreadHandOver::handOver();
     QMetaObject::invokeMethod(
-        this, [this, p_reason] { emit failed(p_reason); }, Qt::QueuedConnection);
+        this,
+        [p_announce] {
+            ThreadHandOver::takeOver();
+            p_announce();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 CaptureStream::readData(char* p_data, qint64 p_maxSize)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const int count = int(std::min<qint64>(p_maxSize, m_buffer.size()));
     std::memcpy(p_data, m_buffer.constData(), size_t(count));
     m_buffer.remove(0, count);

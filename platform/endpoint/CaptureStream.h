@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 #include <QIODevice>
-#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 // The sample format of a capture stream: interleaved little-endian samples.
 struct CaptureFormat
@@ -60,7 +61,12 @@ protected:
     qint64 writeData(const char* p_data, qint64 p_size) override;
 
 private:
-    mutable QMutex m_mutex; // guards m_buffer and m_failed
+    // Runs p_announce in a later turn of the stream's own thread (never once the stream is gone).
+    template <typename Announce> void post(Announce p_announce);
+
+    // Guards m_buffer and m_failed. A standard mutex rather than a QMutex: ThreadSanitizer sees its
+    // locking, where Qt's is invisible to it.
+    mutable std::mutex m_mutex;
     QByteArray m_buffer;
     bool m_failed = false;
 };

@@ -1,5 +1,7 @@
 #include "PulseCaptureStream.h"
 
+#include "threads/ThreadHandOver.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <optional>
@@ -46,8 +48,10 @@ PulseCaptureStream::~PulseCaptureStream()
 {
     if (!m_loop)
         return;
-    // With the lock held no callback runs; once the loop has stopped, none ever will.
+    // With the lock held no callback runs; once the loop has stopped, none ever will. The lock is
+    // libpulse's, which ThreadSanitizer does not see: what the loop's thread set is taken over.
     pa_threaded_mainloop_lock(m_loop);
+    ThreadHandOver::takeOver();
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -138,6 +142,8 @@ void PulseCaptureStream::connectStream()
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(m_stream, m_source.constData(), &attributes, flags) < 0)
         failWith(QStringLiteral("the capture stream could not be connected"));
+    // m_stream is read by the destructor on the owner's thread, under the loop's lock.
+    ThreadHandOver::handOver();
 }
 
 void PulseCaptureStream::onStreamState(pa_stream* p_stream, void* p_self)

@@ -3,9 +3,10 @@
 #include "endpoint/CaptureEndpoints.h"
 
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QPointer>
+
+#include <mutex>
 
 // A capture stream the test drives: bytes arrive when it feeds them, the capture ends when it says
 // so. Like a real one it announces both in a later turn of the event loop.
@@ -101,7 +102,8 @@ private:
     FakeEndpoint* find(const QString& p_id);
 
     CaptureEndpoints* m_previous;
-    mutable QMutex m_mutex;
+    // A standard mutex, whose locking ThreadSanitizer sees (a QMutex it does not).
+    mutable std::mutex m_mutex;
     QList<FakeEndpoint> m_endpoints;
     VolumeRange m_range{-10.0, 30.0, 0.5};
     std::optional<OsVersion> m_osVersion;
