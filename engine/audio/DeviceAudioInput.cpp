@@ -134,6 +134,8 @@ void DeviceAudioInput::start()
         m_capture->start();
         qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
     } else {
+        // Qt reports a device that cannot be opened while it starts.
+        m_capturing = true;
         m_stream = m_audio->start();
         if (m_stream)
             connect(m_stream, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
