@@ -1,5 +1,6 @@
 #include "audio/QMLAudioInterface.h"
 
+#include "audio/AudioInputWatch.h"
 #include "audio/ConcertWindow.h"
 #include "audio/DeviceAudioInput.h"
 #include "audio/TimerSource.h"
@@ -94,9 +95,10 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
             &QMLAudioInterface::onTriggerResultsMissing);
 
     m_audioInput = new DeviceAudioInput(this);
-    m_noSoundTimer.setSingleShot(true);
-    m_noSoundTimer.setInterval(10000);
-    connect(&m_noSoundTimer, &QTimer::timeout, this, &QMLAudioInterface::onNoSound);
+    m_inputWatch = new AudioInputWatch(this);
+    connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLAudioInterface::error);
+    connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLAudioInterface::onMicrophoneLost);
+    connect(m_inputWatch, &AudioInputWatch::microphoneBack, this, &QMLAudioInterface::onMicrophoneBack);
     m_filterBank = new FilterBankProcessingModule;
     m_filterBank->setInput(m_audioInput);
     // Made before the level module's own connection, so each second reaches this facade first.
@@ -246,11 +248,8 @@ bool QMLAudioInterface::startMeasuring()
     m_elapsedTimeTimer.start();
     m_filterBank->start();
     m_audioInput->start();
-    // Made at every start: stopping the filter bank cuts every connection of the input.
-    connect(m_audioInput, &AbstractAudioInput::dataReady, this, &QMLAudioInterface::onAudioBlock,
-            Qt::UniqueConnection);
-    m_noSoundReported = false;
-    m_noSoundTimer.start();
+    // At every start: stopping the filter bank cuts every connection of the input.
+    m_inputWatch->watch(m_audioInput, *device);
     emit deviceChanged();
     return true;
 }
@@ -258,31 +257,56 @@ bool QMLAudioInterface::startMeasuring()
 void QMLAudioInterface::stopMeasuring()
 {
     m_elapsedTimeTimer.stop();
-    m_noSoundTimer.stop();
-    m_noSoundReported = false;
+    m_inputWatch->stop();
     m_filterBank->stop();
     m_audioInput->stop();
 }
 
-void QMLAudioInterface::onAudioBlock()
+void QMLAudioInterface::setNoSoundLimitMs(int p_milliseconds)
 {
-    if (!m_noSoundTimer.isActive() && !m_noSoundReported)
-        return; // not measuring
-    if (m_noSoundReported)
-        qInfo().noquote() << "Sound received again";
-    m_noSoundReported = false;
-    m_noSoundTimer.start();
+    m_inputWatch->setNoSoundLimitMs(p_milliseconds);
 }
 
-void QMLAudioInterface::onNoSound()
+void QMLAudioInterface::onMicrophoneLost(const QString& p_microphone)
 {
-    // Once until sound comes back: the levels shown and recorded are those of the last block.
-    m_noSoundReported = true;
-    const int seconds = m_noSoundTimer.interval() / 1000;
-    qWarning().noquote() << "No sound received for" << seconds << "s";
-    emit error(tr("No sound received : The microphone has delivered nothing for %1 seconds; the "
-                  "levels are not updated. Check that it is connected.")
-                   .arg(seconds));
+    // Nothing comes from the microphone any more: no level may look measured.
+    resetShownValues();
+    switch (m_recordState) {
+    case M::RoomCalibration:
+        // Cancelled as the user would: stopped, then cancelled, so that nothing of it can be applied.
+        qInfo().noquote() << "Room step cancelled : its microphone was lost";
+        setRecordState(M::RoomCalibrationDone);
+        setRecordState(M::Undefined);
+        emit error(tr("Microphone lost : %1 is no longer available (unplugged, or its audio server "
+                      "stopped). The room measurement was cancelled; start it again once the "
+                      "microphone is back.")
+                       .arg(p_microphone));
+        break;
+    case M::ConsoleCalibration:
+        // Back to the room step's validated values, from which the console step starts again.
+        qInfo().noquote() << "Console step cancelled : its microphone was lost";
+        setRecordState(M::RoomCalibrationValidated);
+        emit error(tr("Microphone lost : %1 is no longer available (unplugged, or its audio server "
+                      "stopped). The console measurement was cancelled; start it again once the "
+                      "microphone is back.")
+                       .arg(p_microphone));
+        break;
+    default:
+        emit error(tr("Microphone lost : %1 is no longer available (unplugged, or its audio server "
+                      "stopped). Measuring is paused and goes on by itself as soon as the microphone "
+                      "is back; until then the levels are not updated.")
+                       .arg(p_microphone));
+        break;
+    }
+}
+
+void QMLAudioInterface::onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt)
+{
+    // This message replaces the one of the loss when the user was away: it tells both ends.
+    const QString time = QStringLiteral("hh:mm:ss");
+    emit error(tr("Microphone back : %1 delivers sound again; nothing was measured from %2 to %3. "
+                  "Measuring goes on.")
+                   .arg(p_microphone, p_lostAt.toString(time), Clock::now().toString(time)));
 }
 
 void QMLAudioInterface::setAudioRecording(bool p_recording)

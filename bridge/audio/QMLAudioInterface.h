@@ -19,6 +19,7 @@
 #include <optional>
 
 class AdvancedAudioDeviceInfo;
+class AudioInputWatch;
 class DeviceAudioInput;
 class FilterBankProcessingModule;
 class QMLCorrectionModel;
@@ -41,6 +42,12 @@ struct ConcertWindow;
 // Time: local dates and times come from Clock, the trigger duration from MonotonicClock (both in
 // engine/time) and the concert window's timers and the automatic mode's wait for missing results
 // from TimerSource, so tests drive hours in no time.
+//
+// While measuring, the input is watched (AudioInputWatch). A microphone that stops delivering is
+// reported after a while. A microphone that is lost is reported at once and nothing of another one
+// is ever measured: a measurement (rehearsals, a concert and its record, the automatic mode) pauses
+// and goes on by itself when the microphone is back; a room or console step is cancelled, to be
+// started again.
 //
 // Everything runs on the GUI thread; the filter bank's results arrive from its worker thread
 // through a queued connection.
@@ -118,9 +125,11 @@ public:
     // the trigger time, the level counts as below the trigger (the record stops).
     static constexpr qint64 missingResultMs = 2000;
 
+    // The watch over the measuring input. For tests.
+    AudioInputWatch* inputWatch() const { return m_inputWatch; }
     // How long measuring may go without a block of sound from the input before the user is told
     // (10 s; a block comes every second). For tests.
-    void setNoSoundLimitMs(int p_milliseconds) { m_noSoundTimer.setInterval(p_milliseconds); }
+    void setNoSoundLimitMs(int p_milliseconds);
 
     // Has no effect (the settings page calls it when the user confirms remote mode).
     Q_INVOKABLE void startBackup() {}
@@ -230,10 +239,9 @@ private:
     void updateConcertArmed();
     void onConcertStart();
     void onConcertEnd();
-    // A microphone that stops delivering (unplugged, its server gone) changes no state of the
-    // input: only the missing blocks tell, so measuring watches for them.
-    void onAudioBlock();
-    void onNoSound();
+    // The microphone of the measurement is gone: nothing is measured until it is back.
+    void onMicrophoneLost(const QString& p_microphone);
+    void onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
 
     DeviceAudioInput* m_audioInput = nullptr;
     FilterBankProcessingModule* m_filterBank = nullptr;
@@ -257,8 +265,7 @@ private:
     QMLRealTimeModel* m_realTimeModel = nullptr;
     QDateTime m_lastChartPoint;
     QTimer m_elapsedTimeTimer;
-    QTimer m_noSoundTimer;
-    bool m_noSoundReported = false;
+    AudioInputWatch* m_inputWatch = nullptr;
     SingleShotTimer* m_concertStartTimer = nullptr;
     SingleShotTimer* m_concertEndTimer = nullptr;
     bool m_concertArmed = false;

@@ -1,5 +1,6 @@
 #include "device/QMLDeviceInfoInterface.h"
 
+#include "audio/AudioInputWatch.h"
 #include "audio/DeviceAudioInput.h"
 #include "device/QMLDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
@@ -105,6 +106,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     qRegisterMetaType<QList<int>>("QList<int>");
     refreshDeviceList();
     m_audioInput = new DeviceAudioInput(this);
+    m_inputWatch = new AudioInputWatch(this);
+    connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
+    connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLDeviceInfoInterface::onMicrophoneLost);
     m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
     connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
             &QMLDeviceInfoInterface::onProcessingResultsReady);
@@ -185,12 +189,15 @@ bool QMLDeviceInfoInterface::startCalibration()
     }
     m_calibrationModule->start();
     m_audioInput->start();
+    // At every start: stopping the module cuts every connection of the input.
+    m_inputWatch->watch(m_audioInput, *m_currentDevice);
     emit calibrationStartedChanged();
     return true;
 }
 
 void QMLDeviceInfoInterface::stopCalibration()
 {
+    m_inputWatch->stop();
     m_audioInput->stop();
     m_calibrationModule->stop();
     emit calibrationStartedChanged();
@@ -276,6 +283,18 @@ void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result
         m_newSensitivity = m_currentDevice->sensitivity() + (p_result.leq - calibratorLevelDb);
     setCalibrationResultAvailable(true);
     emit correctionResultsChanged();
+}
+
+void QMLDeviceInfoInterface::onMicrophoneLost(const QString& p_microphone)
+{
+    // The calibrator's level must be read from this microphone from start to end: a new run.
+    qInfo().noquote() << "Calibration stopped : its microphone was lost";
+    stopCalibration();
+    setCalibrationResultAvailable(false);
+    emit error(tr("Microphone lost : %1 is no longer available (unplugged, or its audio server "
+                  "stopped). The calibration was stopped; start it again once the microphone is "
+                  "back.")
+                   .arg(p_microphone));
 }
 
 void QMLDeviceInfoInterface::setCalibrationResultAvailable(bool p_available)

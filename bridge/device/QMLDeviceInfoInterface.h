@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AudioInputWatch;
 class CalibrationProcessingModule;
 class DeviceAudioInput;
 class QMLDeviceInfo;
@@ -23,6 +24,10 @@ class QMLDeviceInfo;
 //
 // There is always a current device object; when no capture device is found it is an empty one
 // (no name, no identifier). It is replaced at every refresh, announced by currentDeviceChanged.
+//
+// The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
+// stops delivering is reported after a while; one that is lost stops the calibration at once, and
+// its last result can no longer be applied: the calibration has to be started again.
 class QMLDeviceInfoInterface : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,8 @@ public:
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
+    // The watch over the calibration's input. For tests.
+    AudioInputWatch* inputWatch() const { return m_inputWatch; }
 
     // Starts the calibration on the current device in its preferred format; false, after error(),
     // when there is no device or the device does not offer that format.
@@ -92,10 +99,12 @@ private:
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
+    void onMicrophoneLost(const QString& p_microphone);
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;
     DeviceAudioInput* m_audioInput = nullptr;
+    AudioInputWatch* m_inputWatch = nullptr;
     std::unique_ptr<CalibrationProcessingModule> m_calibrationModule;
     ProcessingResults m_lastResult;
     double m_newSensitivity = 0.0;

@@ -96,10 +96,14 @@ QVector<QPair<double, double>> AbstractAudioInput::frequencyResponse() const
     return {};
 }
 
-void AbstractAudioInput::convertSamples(const QByteArray& p_bytes)
+void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain)
 {
     const QAudioFormat audioFormat = format();
-    const QVector<double> block = toSamples(p_bytes, audioFormat.sampleSize(), audioFormat.sampleType());
+    QVector<double> block = toSamples(p_bytes, audioFormat.sampleSize(), audioFormat.sampleType());
+    if (p_gain != 1.0) {
+        for (double& sample : block)
+            sample *= p_gain;
+    }
     double peak = 0.0;
     for (double sample : block)
         peak = std::max(peak, std::abs(sample));

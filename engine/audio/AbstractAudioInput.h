@@ -43,10 +43,11 @@ public slots:
 
 protected:
     // Converts the little-endian bytes as format()'s sample size and type say (channels are not
-    // counted), updates the smoothed peak, then emits saturationIndex and dataReady. Only whole
-    // samples are converted; float samples are 4-byte IEEE floats whatever the declared size; any
-    // other size or type gives an empty block, which is emitted all the same.
-    void convertSamples(const QByteArray& p_bytes);
+    // counted), multiplies them by p_gain, updates the smoothed peak, then emits saturationIndex
+    // and dataReady. Only whole samples are converted; float samples are 4-byte IEEE floats
+    // whatever the declared size; any other size or type gives an empty block, which is emitted
+    // all the same.
+    void convertSamples(const QByteArray& p_bytes, double p_gain = 1.0);
 
 private:
     double m_smoothedPeak = 0.0;

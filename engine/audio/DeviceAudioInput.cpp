@@ -1,8 +1,12 @@
 #include "DeviceAudioInput.h"
 
+#include "endpoint/CaptureEndpoints.h"
+
 #include <QAudioInput>
 #include <QDebug>
 #include <QMutexLocker>
+
+#include <memory>
 
 namespace {
 
@@ -23,6 +27,27 @@ void setBufferSize(QAudioInput* p_audio, int p_bytes)
 #endif
 }
 
+CaptureFormat captureFormat(const QAudioFormat& p_format)
+{
+    CaptureFormat format;
+    format.sampleRate = p_format.sampleRate();
+    format.sampleBits = p_format.sampleSize();
+    format.channels = p_format.channelCount();
+    switch (p_format.sampleType()) {
+    case QAudioFormat::UnSignedInt:
+        format.sampleType = CaptureFormat::SampleType::UnsignedInt;
+        break;
+    case QAudioFormat::Float:
+        format.sampleType = CaptureFormat::SampleType::Float;
+        break;
+    case QAudioFormat::SignedInt:
+    case QAudioFormat::Unknown:
+        format.sampleType = CaptureFormat::SampleType::SignedInt;
+        break;
+    }
+    return format;
+}
+
 } // namespace
 
 DeviceAudioInput::DeviceAudioInput(QObject* p_parent) : AbstractAudioInput(p_parent) {}
@@ -36,6 +61,9 @@ bool DeviceAudioInput::setDevice(AdvancedAudioDeviceInfo p_device, const QAudioF
         m_device = p_device;
         m_format = QAudioFormat();
     }
+    ++m_run;
+    m_capturing = false;
+    closeCapture();
     delete m_audio;
     m_audio = nullptr;
     // Bytes of the previous device (possibly of another format) must not reach a block.
@@ -85,11 +113,36 @@ void DeviceAudioInput::start()
     setBufferSize(m_audio, 3 * m_periodBytes);
     handOverVolume();
     m_buffer.clear();
-    m_stream = m_audio->start();
-    if (m_stream)
-        connect(m_stream, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
-    qDebug().noquote() << "BufferSize : " + QString::number(m_audio->bufferSize()) +
-                              " : Period Size :" + QString::number(m_audio->periodSize());
+    ++m_run;
+    closeCapture();
+
+    QString endpointId;
+    {
+        const std::lock_guard<std::mutex> lock(m_deviceMutex);
+        endpointId = m_device.id();
+    }
+    std::unique_ptr<CaptureStream> capture;
+    if (!endpointId.isEmpty())
+        capture = CaptureEndpoints::instance()->openCapture(endpointId, captureFormat(audioFormat));
+    if (capture) {
+        m_capture = capture.release();
+        m_capture->setParent(this);
+        m_gain = m_audio->volume();
+        connect(m_capture, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
+        connect(m_capture, &CaptureStream::failed, this, &DeviceAudioInput::onCaptureFailed);
+        m_stream = m_capture;
+        m_capture->start();
+        qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
+    } else {
+        // Qt reports a device that cannot be opened while it starts.
+        m_capturing = true;
+        m_stream = m_audio->start();
+        if (m_stream)
+            connect(m_stream, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
+        qDebug().noquote() << "BufferSize : " + QString::number(m_audio->bufferSize()) +
+                                  " : Period Size :" + QString::number(m_audio->periodSize());
+    }
+    m_capturing = !m_stream.isNull();
     qDebug().noquote() << "Sample Rate : " + QString::number(audioFormat.sampleRate()) +
                               " : Sample Size :  " + QString::number(audioFormat.sampleSize());
 }
@@ -98,11 +151,22 @@ void DeviceAudioInput::stop()
 {
     if (!m_audio)
         return;
+    ++m_run;
+    m_capturing = false;
     m_droppedPeriods = 0;
+    closeCapture();
     m_audio->stop();
     m_buffer.clear();
     if (m_stream)
         m_stream->close();
+}
+
+void DeviceAudioInput::closeCapture()
+{
+    // The stream's own signals die with it.
+    delete m_capture;
+    m_capture = nullptr;
+    m_gain = 1.0;
 }
 
 double DeviceAudioInput::dBOffset() const
@@ -133,11 +197,33 @@ void DeviceAudioInput::onReadyRead()
     if (m_droppedPeriods < settlingPeriods)
         ++m_droppedPeriods;
     else
-        convertSamples(m_buffer);
+        convertSamples(m_buffer, m_gain);
     m_buffer.clear();
 }
 
 void DeviceAudioInput::onStateChanged(QAudio::State p_state)
 {
     qDebug().noquote() << "State Changed : " << p_state;
+    // Qt Multimedia stops an input whose device failed; a stop we asked for comes without error.
+    if (p_state == QAudio::StoppedState && m_capturing && !m_capture && m_audio &&
+        m_audio->error() != QAudio::NoError)
+        reportLost(QStringLiteral("the audio input stopped with error %1").arg(int(m_audio->error())));
+}
+
+void DeviceAudioInput::onCaptureFailed(const QString& p_reason)
+{
+    if (m_capturing && sender() == m_capture)
+        reportLost(p_reason);
+}
+
+void DeviceAudioInput::reportLost(const QString& p_reason)
+{
+    const int run = m_run;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, p_reason] {
+            if (run == m_run)
+                emit captureLost(p_reason);
+        },
+        Qt::QueuedConnection);
 }

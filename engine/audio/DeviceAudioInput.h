@@ -9,14 +9,22 @@
 
 #include <mutex>
 
+class CaptureStream;
 class QAudioInput;
 class QIODevice;
 
-// Reads a capture device through Qt Multimedia (QAudioInput in pull mode) and turns its bytes
-// into sample blocks. Bytes are gathered until one second of audio (one period) is present; the
-// first two such periods after every start are dropped while the device settles, then everything
-// buffered is converted each time the buffer reaches a period, so a block is one second long or a
-// little longer.
+// Reads a capture device and turns its bytes into sample blocks. Bytes are gathered until one
+// second of audio (one period) is present; the first two such periods after every start are
+// dropped while the device settles, then everything buffered is converted each time the buffer
+// reaches a period, so a block is one second long or a little longer.
+//
+// The bytes come from the device's capture endpoint where the system's endpoint layer captures
+// (PulseAudio on Linux: a stream that never leaves its source), else from Qt Multimedia
+// (QAudioInput in pull mode). Either way the QAudioInput is made by setDevice: it holds the format
+// and the volume handed over from the endpoint, which the endpoint's stream applies to its samples
+// as Qt does. A capture that ends by itself (the device gone, its audio service gone) delivers
+// nothing more and is reported through captureLost, once per start, in a later turn of the event
+// loop; it takes a stop and a start to capture again.
 //
 // Lives on the GUI thread. The processing modules read the device copy (dBOffset,
 // frequencyResponse) and the format from their worker threads, while the GUI thread uses the same
@@ -43,11 +51,21 @@ public:
     bool hasFrequencyResponse() const override;
     QVector<QPair<double, double>> frequencyResponse() const override;
 
+signals:
+    // The capture started last ended without a stop; p_reason (English) is for the log.
+    void captureLost(const QString& p_reason);
+
 public slots:
     void onReadyRead();
     void onStateChanged(QAudio::State p_state);
 
 private:
+    void onCaptureFailed(const QString& p_reason);
+    // Reported in a later turn of the event loop, and only if no stop or start came meanwhile.
+    void reportLost(const QString& p_reason);
+    // Ends the endpoint's stream, if one runs.
+    void closeCapture();
+
     // Reads the endpoint's volume scalar, sets the endpoint to 0 dB and gives the scalar to the
     // QAudioInput instead.
     void handOverVolume();
@@ -56,8 +74,17 @@ private:
     AdvancedAudioDeviceInfo m_device;
     QAudioFormat m_format;
     QAudioInput* m_audio = nullptr;
-    // Owned by m_audio, which may delete it when it stops.
+    // The endpoint's stream while it captures; a child of the input.
+    CaptureStream* m_capture = nullptr;
+    // Where the bytes come from: m_capture, or the device of m_audio (which may delete it when it
+    // stops).
     QPointer<QIODevice> m_stream;
+    // Samples of the endpoint's stream are multiplied by the QAudioInput's volume.
+    double m_gain = 1.0;
+    // Between a start that opened a capture and the next stop.
+    bool m_capturing = false;
+    // Counts starts and stops, so that a loss reported late belongs to the capture it names.
+    int m_run = 0;
     int m_periodBytes = 0;
     QByteArray m_buffer;
     QMutex m_mutex; // held by onReadyRead

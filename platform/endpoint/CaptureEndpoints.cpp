@@ -13,6 +13,11 @@ QString CaptureEndpoints::defaultEndpointId()
     return QString();
 }
 
+std::unique_ptr<CaptureStream> CaptureEndpoints::openCapture(const QString&, const CaptureFormat&)
+{
+    return nullptr;
+}
+
 CaptureEndpoints* CaptureEndpoints::instance()
 {
     if (CaptureEndpoints* replacement = s_replacement.load())

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CaptureStream.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 // What the measurement engine needs of the operating system's capture endpoints (the system's own
@@ -13,7 +16,7 @@
 //
 // Operations may be called from any thread (the engine's worker threads read volumes); an
 // implementation holds no connection between calls and never waits without a time limit, except
-// for runCompanionTool.
+// for runCompanionTool. A capture stream, once opened, keeps its own connection until it goes.
 class CaptureEndpoints
 {
 public:
@@ -63,6 +66,11 @@ public:
     // Starts the program (found by the system's search for executables) with the arguments and
     // waits until it has finished. Its outcome is not reported.
     virtual void runCompanionTool(const QString& p_program, const QStringList& p_arguments) = 0;
+    // A capture stream on the endpoint, not yet started, belonging to the calling thread; nullptr
+    // where this system's layer does not capture (the caller then reads the device through Qt
+    // Multimedia; the default implementation). A stream that cannot be opened (no such endpoint,
+    // a format the system refuses, no audio service) still comes back and fails once started.
+    virtual std::unique_ptr<CaptureStream> openCapture(const QString& p_id, const CaptureFormat& p_format);
 
     // The implementation in use: the one given to setInstance, else this system's own.
     static CaptureEndpoints* instance();

@@ -1,5 +1,7 @@
 #include "PulseCaptureEndpoints.h"
 
+#include "PulseCaptureStream.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
@@ -227,6 +229,12 @@ void PulseCaptureEndpoints::runCompanionTool(const QString& p_program, const QSt
     QProcess process;
     process.start(p_program, p_arguments, QIODevice::ReadWrite);
     process.waitForFinished(-1);
+}
+
+std::unique_ptr<CaptureStream> PulseCaptureEndpoints::openCapture(const QString& p_id,
+                                                                  const CaptureFormat& p_format)
+{
+    return std::make_unique<PulseCaptureStream>(p_id, p_format);
 }
 
 CaptureEndpoints* CaptureEndpoints::systemEndpoints()

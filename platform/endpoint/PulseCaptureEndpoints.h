@@ -10,6 +10,7 @@
 //
 // Each call opens its own short connection to the server and gives up after a few seconds, so
 // calls are safe from any thread and never hang on a dead server; no server is ever started.
+// Capture goes through streams of our own (PulseCaptureStream), which stay on their source.
 class PulseCaptureEndpoints : public CaptureEndpoints
 {
 public:
@@ -29,4 +30,5 @@ public:
     bool setVolumeDb(const QString& p_id, double p_levelDb) override;
     std::optional<OsVersion> osVersion() override;
     void runCompanionTool(const QString& p_program, const QStringList& p_arguments) override;
+    std::unique_ptr<CaptureStream> openCapture(const QString& p_id, const CaptureFormat& p_format) override;
 };

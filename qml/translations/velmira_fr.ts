@@ -557,12 +557,35 @@
         <source>Calibration not started : The microphone could not be opened in its audio format. Ensure that it is properly connected and search for it again.</source>
         <translation>Calibration non démarrée : Le micro n&apos;a pu être ouvert dans son format audio. Vérifiez qu&apos;il est bien branché et lancez une nouvelle recherche.</translation>
     </message>
+    <message>
+        <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The calibration was stopped; start it again once the microphone is back.</source>
+        <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La calibration a été arrêtée ; relancez-la une fois le microphone revenu.</translation>
+    </message>
+</context>
+<context>
+    <name>AudioInputWatch</name>
+    <message>
+        <source>No sound received : The microphone %1 has delivered nothing for %2 seconds; the levels are not updated. Check that it is connected.</source>
+        <translation>Aucun son reçu : Le microphone %1 n&apos;a rien transmis depuis %2 secondes ; les niveaux ne sont plus mis à jour. Vérifiez qu&apos;il est bien branché.</translation>
+    </message>
 </context>
 <context>
     <name>QMLAudioInterface</name>
     <message>
-        <source>No sound received : The microphone has delivered nothing for %1 seconds; the levels are not updated. Check that it is connected.</source>
-        <translation>Aucun son reçu : Le microphone n&apos;a rien transmis depuis %1 secondes ; les niveaux ne sont plus mis à jour. Vérifiez qu&apos;il est bien branché.</translation>
+        <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The room measurement was cancelled; start it again once the microphone is back.</source>
+        <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La mesure salle a été annulée ; relancez-la une fois le microphone revenu.</translation>
+    </message>
+    <message>
+        <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The console measurement was cancelled; start it again once the microphone is back.</source>
+        <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La mesure console a été annulée ; relancez-la une fois le microphone revenu.</translation>
+    </message>
+    <message>
+        <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). Measuring is paused and goes on by itself as soon as the microphone is back; until then the levels are not updated.</source>
+        <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La mesure est suspendue et reprendra d&apos;elle-même dès le retour du microphone ; d&apos;ici là, les niveaux ne sont plus mis à jour.</translation>
+    </message>
+    <message>
+        <source>Microphone back : %1 delivers sound again; nothing was measured from %2 to %3. Measuring goes on.</source>
+        <translation>Microphone retrouvé : %1 transmet de nouveau du son ; rien n&apos;a été mesuré de %2 à %3. La mesure reprend.</translation>
     </message>
     <message>
         <source>Couldn&apos;t start measurement : Check if input audio settings are correct.</source>

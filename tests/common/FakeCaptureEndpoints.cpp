@@ -1,6 +1,6 @@
 #include "FakeCaptureEndpoints.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 FakeCaptureEndpoints::FakeCaptureEndpoints() : m_previous(CaptureEndpoints::setInstance(this)) {}
 
@@ -11,23 +11,64 @@ FakeCaptureEndpoints::~FakeCaptureEndpoints()
 
 void FakeCaptureEndpoints::addEndpoint(const FakeEndpoint& p_endpoint)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (FakeEndpoint* existing = find(p_endpoint.id))
         *existing = p_endpoint;
     else
         m_endpoints.append(p_endpoint);
 }
 
+void FakeCaptureEndpoints::removeEndpoint(const QString& p_id)
+{
+    QList<FakeCaptureStream*> ending;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = m_endpoints.size() - 1; i >= 0; --i) {
+            if (m_endpoints.at(i).id == p_id)
+                m_endpoints.removeAt(i);
+        }
+    }
+    for (FakeCaptureStream* stream : openedCaptures(p_id))
+        stream->end(QStringLiteral("the endpoint %1 was removed").arg(p_id));
+}
+
+void FakeCaptureEndpoints::setCaptures(bool p_captures)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_captures = p_captures;
+}
+
+QList<FakeCaptureStream*> FakeCaptureEndpoints::openedCaptures(const QString& p_id) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    QList<FakeCaptureStream*> streams;
+    for (const QPointer<FakeCaptureStream>& stream : m_streams) {
+        if (stream && stream->id() == p_id)
+            streams.append(stream);
+    }
+    return streams;
+}
+
+std::unique_ptr<CaptureStream> FakeCaptureEndpoints::openCapture(const QString& p_id, const CaptureFormat&)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_captures)
+        return nullptr;
+    auto stream = std::make_unique<FakeCaptureStream>(p_id, find(p_id) == nullptr);
+    m_streams.append(stream.get());
+    return stream;
+}
+
 void FakeCaptureEndpoints::removeAllEndpoints()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_endpoints.clear();
     m_defaultId.clear();
 }
 
 void FakeCaptureEndpoints::setSystemVolume(const QString& p_id, double p_levelDb, double p_scalar)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (FakeEndpoint* endpoint = find(p_id)) {
         endpoint->levelDb = p_levelDb;
         endpoint->scalar = p_scalar;
@@ -36,43 +77,43 @@ void FakeCaptureEndpoints::setSystemVolume(const QString& p_id, double p_levelDb
 
 void FakeCaptureEndpoints::setRange(const VolumeRange& p_range)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_range = p_range;
 }
 
 void FakeCaptureEndpoints::setOsVersion(std::optional<OsVersion> p_version)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_osVersion = p_version;
 }
 
 void FakeCaptureEndpoints::setDefaultEndpoint(const QString& p_id)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_defaultId = p_id;
 }
 
 QString FakeCaptureEndpoints::defaultEndpointId()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_defaultId;
 }
 
 int FakeCaptureEndpoints::volumeReads() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_volumeReads;
 }
 
 QList<QPair<QString, double>> FakeCaptureEndpoints::volumeSets() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_volumeSets;
 }
 
 QList<FakeCaptureEndpoints::ToolRun> FakeCaptureEndpoints::toolRuns() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_toolRuns;
 }
 
@@ -87,7 +128,7 @@ FakeCaptureEndpoints::FakeEndpoint* FakeCaptureEndpoints::find(const QString& p_
 
 QVector<CaptureEndpoints::Endpoint> FakeCaptureEndpoints::activeEndpoints()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     QVector<Endpoint> result;
     for (const FakeEndpoint& endpoint : qAsConst(m_endpoints))
         result.append({endpoint.id, endpoint.name});
@@ -96,14 +137,14 @@ QVector<CaptureEndpoints::Endpoint> FakeCaptureEndpoints::activeEndpoints()
 
 std::optional<int> FakeCaptureEndpoints::systemEffectsValue(const QString& p_id)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const FakeEndpoint* endpoint = find(p_id);
     return endpoint ? endpoint->effectsValue : std::nullopt;
 }
 
 std::optional<CaptureEndpoints::Volume> FakeCaptureEndpoints::volume(const QString& p_id)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_volumeReads;
     const FakeEndpoint* endpoint = find(p_id);
     if (!endpoint)
@@ -113,7 +154,7 @@ std::optional<CaptureEndpoints::Volume> FakeCaptureEndpoints::volume(const QStri
 
 std::optional<CaptureEndpoints::VolumeRange> FakeCaptureEndpoints::volumeRange(const QString& p_id)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (!find(p_id))
         return std::nullopt;
     return m_range;
@@ -121,7 +162,7 @@ std::optional<CaptureEndpoints::VolumeRange> FakeCaptureEndpoints::volumeRange(c
 
 bool FakeCaptureEndpoints::setVolumeDb(const QString& p_id, double p_levelDb)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     FakeEndpoint* endpoint = find(p_id);
     if (!endpoint)
         return false;
@@ -134,12 +175,12 @@ bool FakeCaptureEndpoints::setVolumeDb(const QString& p_id, double p_levelDb)
 
 std::optional<CaptureEndpoints::OsVersion> FakeCaptureEndpoints::osVersion()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_osVersion;
 }
 
 void FakeCaptureEndpoints::runCompanionTool(const QString& p_program, const QStringList& p_arguments)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_toolRuns.append({p_program, p_arguments});
 }

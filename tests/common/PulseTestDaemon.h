@@ -51,7 +51,7 @@ inline bool resetVolumes()
            pactl({"set-source-volume", "testmic", "100%"}) && pactl({"set-source-mute", "testmic", "0"});
 }
 
-// A sound played into vsink: sox writes it (without dither) and pacat plays it, 48000 Hz, 16-bit
+// A sound played into a sink (vsink unless told otherwise): sox writes it (without dither) and pacat plays it, 48000 Hz, 16-bit
 // mono. Stopped, by the processes' own ids, when the player goes or another sound starts.
 class TonePlayer
 {
@@ -64,11 +64,14 @@ public:
     TonePlayer& operator=(const TonePlayer&) = delete;
     ~TonePlayer() { stop(); }
 
-    // One sine; amplitude 1 is full scale.
-    bool start(double p_frequency, double p_amplitude, int p_seconds = 120)
+    // One sine; amplitude 1 is full scale; into the sink p_sink.
+    bool start(double p_frequency, double p_amplitude, int p_seconds = 120,
+               const QString& p_sink = QStringLiteral("vsink"))
     {
-        return play({"-n"}, {"synth", QString::number(p_seconds), "sine", QString::number(p_frequency), "vol",
-                             QString::number(p_amplitude, 'g', 10)});
+        return play({"-n"},
+                    {"synth", QString::number(p_seconds), "sine", QString::number(p_frequency), "vol",
+                     QString::number(p_amplitude, 'g', 10)},
+                    p_sink);
     }
 
     // Sines played together, each at its own amplitude.
@@ -109,11 +112,12 @@ public:
 
 private:
     // sox from p_input (the null input, with its format) through p_effects, into pacat.
-    bool play(const QStringList& p_input, const QStringList& p_effects)
+    bool play(const QStringList& p_input, const QStringList& p_effects,
+              const QString& p_sink = QStringLiteral("vsink"))
     {
         stop();
         m_sox.setStandardOutputProcess(&m_pacat);
-        m_pacat.start(QStringLiteral("pacat"), {"--playback", "--device=vsink", "--format=s16le",
+        m_pacat.start(QStringLiteral("pacat"), {"--playback", "--device=" + p_sink, "--format=s16le",
                                                 "--rate=48000", "--channels=1", "--raw"});
         m_sox.start(QStringLiteral("sox"), QStringList{"-D"} + p_input +
                                                QStringList{"-r", "48000", "-c", "1", "-b", "16", "-e",
@@ -124,6 +128,67 @@ private:
 
     QProcess m_sox;
     QProcess m_pacat;
+};
+
+// A second microphone on the daemon, which the test unplugs and plugs in again: the source
+// p_name, fed by the monitor of a sink of its own (sink()), as testmic is fed by vsink. Removing
+// it unloads the source's module, as unplugging a USB microphone removes its source; adding it
+// again loads the same module with the same source name. Everything it loaded is unloaded with the
+// object, whatever the test's outcome.
+class RemovableSource
+{
+public:
+    explicit RemovableSource(const QString& p_name) : m_name(p_name) {}
+    RemovableSource(const RemovableSource&) = delete;
+    RemovableSource& operator=(const RemovableSource&) = delete;
+    ~RemovableSource()
+    {
+        remove();
+        if (!m_sinkModule.isEmpty())
+            pactl({"unload-module", m_sinkModule});
+    }
+
+    QString name() const { return m_name; }
+    QString sink() const { return m_name + QStringLiteral("_sink"); }
+
+    // Loads the sink (the first time) and the source.
+    bool add()
+    {
+        if (m_sinkModule.isEmpty() &&
+            !load({"module-null-sink", "sink_name=" + sink(), "format=s16le", "rate=48000", "channels=1"},
+                  m_sinkModule))
+            return false;
+        return m_sourceModule.isEmpty()
+                   ? load({"module-remap-source", "source_name=" + m_name, "master=" + sink() + ".monitor",
+                           "source_properties=device.description=" + m_name},
+                          m_sourceModule)
+                   : true;
+    }
+
+    // Unloads the source; the sink stays, with whatever plays into it.
+    bool remove()
+    {
+        if (m_sourceModule.isEmpty())
+            return true;
+        const bool removed = pactl({"unload-module", m_sourceModule});
+        m_sourceModule.clear();
+        return removed;
+    }
+
+private:
+    static bool load(QStringList p_arguments, QString& p_module)
+    {
+        QString output;
+        p_arguments.prepend(QStringLiteral("load-module"));
+        if (!pactl(p_arguments, &output))
+            return false;
+        p_module = output.trimmed();
+        return !p_module.isEmpty();
+    }
+
+    QString m_name;
+    QString m_sinkModule;
+    QString m_sourceModule;
 };
 
 } // namespace PulseTestDaemon

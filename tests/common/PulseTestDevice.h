@@ -8,13 +8,19 @@
 // The virtual microphone "testmic" of the test daemon as the engine sees it.
 namespace PulseTestDevice {
 
-inline std::optional<AdvancedAudioDeviceInfo> testmic()
+// A source of the daemon as Qt Multimedia lists it, when it does.
+inline std::optional<AdvancedAudioDeviceInfo> named(const QString& p_name)
 {
     for (const AdvancedAudioDeviceInfo& device : AdvancedAudioDeviceInfo::availableInputDevices()) {
-        if (device.name() == QLatin1String("testmic"))
+        if (device.name() == p_name)
             return device;
     }
     return std::nullopt;
+}
+
+inline std::optional<AdvancedAudioDeviceInfo> testmic()
+{
+    return named(QStringLiteral("testmic"));
 }
 
 // Stores the sensitivity that gives a generic microphone at an endpoint level of 0 dB the offset

@@ -50,6 +50,34 @@ private slots:
             run.err.contains("the capture device \"testmic\" refuses the format 8-bit signed at 48000 Hz"),
             qPrintable(run.err));
     }
+
+    // A device unplugged during an endless run ends it with a message, rather than leave it
+    // waiting, or reading another device.
+    void removedDeviceEndsTheRun()
+    {
+        PulseTestDaemon::RemovableSource source(QStringLiteral("othermic"));
+        QVERIFY(source.add());
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 0.1, 120, source.sink()));
+        QTRY_VERIFY_WITH_TIMEOUT(PulseTestDevice::named(source.name()).has_value(), 10000);
+
+        QProcess harness;
+        harness.start(QStringLiteral(HARNESS_PATH), {"--device", source.name(), "--no-header"});
+        QVERIFY(harness.waitForStarted(10000));
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += harness.readAllStandardOutput();
+                return out.count('\n') >= 1;
+            },
+            30000));
+        QVERIFY(source.remove());
+        QVERIFY(harness.waitForFinished(20000));
+        QCOMPARE(harness.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(harness.exitCode(), 1);
+        const QString err = QString::fromUtf8(harness.readAllStandardError());
+        QVERIFY2(err.contains("velmira-engine: the capture of \"othermic\" ended"), qPrintable(err));
+    }
 };
 
 VELMIRA_TEST_MAIN(TestHarnessPulse)

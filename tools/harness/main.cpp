@@ -258,6 +258,12 @@ int main(int argc, char** argv)
         if (!deviceInput->setDevice(*device, format))
             return fail(QStringLiteral("the capture device \"%1\" refuses the format %2")
                             .arg(device->name(), describe(format)));
+        // A device that goes (unplugged, its audio server gone) ends the run: nothing more comes.
+        QObject::connect(
+            deviceInput, &DeviceAudioInput::captureLost, &app, [&device](const QString& p_reason) {
+                fail(QStringLiteral("the capture of \"%1\" ended: %2").arg(device->name(), p_reason));
+                QCoreApplication::exit(1);
+            });
     } else {
         if (format.sampleType() == QAudioFormat::Float && format.sampleSize() != 32)
             return fail(QStringLiteral("float samples are 32 bits"));

@@ -2,6 +2,7 @@
 // Linux gives, and the 94 dB calibration of its virtual microphone with a tone played into it.
 #include "PulseTestDaemon.h"
 #include "TestEnvironment.h"
+#include "audio/AudioInputWatch.h"
 #include "device/DeviceStore.h"
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
@@ -26,6 +27,35 @@ bool waitForResults(QMLDeviceInfoInterface* p_facade, int p_count)
 {
     QSignalSpy results(p_facade, &QMLDeviceInfoInterface::correctionResultsChanged);
     return QTest::qWaitFor([&] { return results.count() >= p_count; }, 30000);
+}
+
+// Waits for a message of the facade that begins with p_start and names p_microphone.
+bool waitForMessage(const QSignalSpy& p_errors, const QString& p_start, const QString& p_microphone)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& error : p_errors) {
+                const QString text = error.first().toString();
+                if (text.startsWith(p_start) && text.contains(p_microphone))
+                    return true;
+            }
+            return false;
+        },
+        20000);
+}
+
+QString allMessages(const QSignalSpy& p_errors)
+{
+    QStringList texts;
+    for (const QList<QVariant>& error : p_errors)
+        texts.append(error.first().toString());
+    return texts.join('\n');
+}
+
+// The unweighted level of a 1 kHz sine of peak p_amplitude read with the device offset p_offset.
+double toneLevel(double p_amplitude, double p_offset)
+{
+    return 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5) + p_offset;
 }
 
 } // namespace
@@ -111,6 +141,98 @@ private slots:
         QVERIFY(waitForResults(facade, 2));
         facade->stopCalibration();
         QVERIFY2(qAbs(facade->leq() - 94.0) < 0.1, qPrintable(QString::number(facade->leq())));
+    }
+
+    // The calibrator's microphone is unplugged during the calibration: the calibration stops at
+    // once, nothing of the default microphone (with a tone 14 dB louder) is measured, and the last
+    // result cannot be applied; once the microphone is back, a new calibration can.
+    void lostMicrophoneStopsTheCalibration()
+    {
+        const QString microphone = QStringLiteral("othermic");
+        PulseTestDaemon::RemovableSource source(microphone);
+        QVERIFY(source.add());
+        PulseTestDaemon::TonePlayer chosenTone;
+        PulseTestDaemon::TonePlayer otherTone;
+        QVERIFY(chosenTone.start(1000.0, 0.1, 120, source.sink()));
+        QVERIFY(otherTone.start(1000.0, 0.5));
+        struct DefaultBack
+        {
+            ~DefaultBack() { PulseTestDaemon::pactl({"set-default-source", "testmic"}); }
+        } defaultBack;
+        QVERIFY(PulseTestDaemon::pactl({"set-default-source", microphone}));
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QTRY_VERIFY_WITH_TIMEOUT((facade->refreshDeviceList(), facade->currentDevice()->name() == microphone),
+                                 10000);
+        QMLDeviceInfo* device = facade->currentDevice();
+        device->setSensitivity(0.0, false);
+        const double offset = device->dBOffset();
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
+        QVector<double> measured;
+        QObject context;
+        connect(facade, &QMLDeviceInfoInterface::correctionResultsChanged, &context,
+                [&] { measured.append(facade->leq()); });
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 2));
+        QVERIFY(facade->calibrationResultAvailable());
+
+        QVERIFY(source.remove());
+        QVERIFY2(waitForMessage(errors, "Microphone lost : ", microphone), qPrintable(allMessages(errors)));
+        QVERIFY(!facade->calibrationStarted());
+        QVERIFY(!facade->calibrationResultAvailable());
+        QCOMPARE(facade->inputWatch()->state(), AudioInputWatch::State::Idle);
+        const int messages = errors.count();
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), messages + 1);
+        QVERIFY2(errors.last().first().toString().startsWith("No calibration measurement : "),
+                 qPrintable(allMessages(errors)));
+        QCOMPARE(DeviceStore::value(microphone, "sensitivity").toDouble(), 0.0);
+        QVERIFY(!DeviceStore::value(microphone, "isCustomSensitivity").toBool());
+
+        // Plugged in again: a new calibration measures it, and that one is applied.
+        QVERIFY(source.add());
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 2));
+        facade->applyCalibration();
+        facade->stopCalibration();
+        const double expected = toneLevel(0.1, offset);
+        for (double leq : measured)
+            QVERIFY2(qAbs(leq - expected) < 0.5, qPrintable(QString::number(leq)));
+        QVERIFY(qAbs(DeviceStore::value(microphone, "sensitivity").toDouble() - (expected - 94.0)) < 0.5);
+    }
+
+    // The 94 dB calibration of a microphone that stops delivering (its source suspended: nothing
+    // arrives) tells the user, once, as measuring does; its results come back with the sound.
+    void missingSoundIsReported()
+    {
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 0.5));
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        facade->refreshDeviceList();
+        QCOMPARE(facade->currentDevice()->name(), QString("testmic"));
+        // The test daemon's first sound after a start may take two seconds more than the three
+        // seconds of a start: a shorter limit would take that for silence.
+        facade->inputWatch()->setNoSoundLimitMs(8000);
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 1));
+        QVERIFY(errors.isEmpty());
+
+        struct Resume
+        {
+            ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
+        } resume;
+        QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "1"}));
+        QVERIFY2(waitForMessage(errors, "No sound received : ", "testmic"), qPrintable(allMessages(errors)));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(facade->calibrationStarted());
+
+        QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}));
+        QVERIFY(waitForResults(facade, 2));
+        QCOMPARE(errors.count(), 1);
+        facade->stopCalibration();
+        facade->inputWatch()->setNoSoundLimitMs(10000);
     }
 };
 

@@ -9,6 +9,8 @@
 #include "processing/ThreadHandOver.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -40,6 +42,45 @@ public:
 double sineDbfs(double p_amplitude)
 {
     return 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5);
+}
+
+// The level in dB re full scale of every block an input delivers.
+class BlockLevels : public QObject
+{
+public:
+    explicit BlockLevels(AbstractAudioInput* p_input)
+    {
+        connect(p_input, &AbstractAudioInput::dataReady, this, [this](const QVector<double>& p_block) {
+            double sum = 0.0;
+            for (double sample : p_block)
+                sum += sample * sample;
+            levels.append(10.0 * std::log10(sum / p_block.size()));
+        });
+    }
+    bool waitForMore(int p_count)
+    {
+        const int target = levels.size() + p_count;
+        return QTest::qWaitFor([&] { return levels.size() >= target; }, 30000);
+    }
+
+    QList<double> levels;
+};
+
+// The indexes of this process's record streams on the daemon.
+QStringList ownSourceOutputs()
+{
+    QString listing;
+    PulseTestDaemon::pactl({"list", "source-outputs"}, &listing);
+    QStringList indexes;
+    const QString pid =
+        QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    for (const QString& block : listing.split(QStringLiteral("\n\n"))) {
+        const QRegularExpressionMatch index =
+            QRegularExpression(QStringLiteral("Source Output #(\\d+)")).match(block);
+        if (index.hasMatch() && block.contains(pid))
+            indexes.append(index.captured(1));
+    }
+    return indexes;
 }
 
 } // namespace
@@ -131,6 +172,50 @@ private slots:
             QCOMPARE(r.lCeq, 0.0);
             QVERIFY(r.spectrum.isEmpty());
         }
+    }
+
+    // The input reads the microphone it was given and no other: the daemon may not move its stream
+    // (as a user could with a volume control), and when the microphone's source is removed (a USB
+    // microphone unplugged) the capture ends and says so, rather than go on with the default
+    // source, whose tone here is 14 dB louder.
+    void captureStaysOnItsMicrophone()
+    {
+        PulseTestDaemon::RemovableSource source(QStringLiteral("othermic"));
+        QVERIFY(source.add());
+        PulseTestDaemon::TonePlayer chosenTone;
+        PulseTestDaemon::TonePlayer otherTone;
+        QVERIFY(chosenTone.start(1000.0, 0.1, 120, source.sink()));
+        QVERIFY(otherTone.start(1000.0, 0.5));
+        std::optional<AdvancedAudioDeviceInfo> device;
+        QTRY_VERIFY_WITH_TIMEOUT((device = PulseTestDevice::named(source.name())).has_value(), 10000);
+
+        DeviceAudioInput input;
+        BlockLevels blocks(&input);
+        QSignalSpy lost(&input, &DeviceAudioInput::captureLost);
+        QVERIFY(input.setDevice(*device, device->preferredFormat()));
+        input.start();
+        QVERIFY(blocks.waitForMore(2));
+
+        QStringList streams;
+        QTRY_VERIFY_WITH_TIMEOUT(!(streams = ownSourceOutputs()).isEmpty(), 10000);
+        QCOMPARE(streams.size(), 1);
+        QVERIFY(!PulseTestDaemon::pactl({"move-source-output", streams.first(), "testmic"}));
+        QVERIFY(blocks.waitForMore(2));
+        QVERIFY(lost.isEmpty());
+
+        QVERIFY(source.remove());
+        QVERIFY(lost.wait(10000));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY2(lost.first().first().toString().contains("othermic"),
+                 qPrintable(lost.first().first().toString()));
+        // Seconds in which the default source would have given blocks: none comes.
+        const int atLoss = blocks.levels.size();
+        QTest::qWait(2500);
+        QCOMPARE(blocks.levels.size(), atLoss);
+        input.stop();
+        for (double level : blocks.levels)
+            QVERIFY2(qAbs(level - sineDbfs(0.1)) < 0.1, qPrintable(QString::number(level)));
+        QCOMPARE(lost.count(), 1);
     }
 };
 

@@ -319,6 +319,35 @@ MainWindowTestCase {
         tryCompare(info, "opened", true)
         look("message_dialog")
         clickDialogButton(info, Dialog.Ok)
+        // What the facades tell of their microphone, over the page where the user meets it.
+        var microphone = QMLAudioDevicesInfo.currentDevice.name
+        var lostText = "Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). "
+        var messages = [
+            { state: "microphone_lost_dialog", page: 3, source: QMLAudio,
+              text: qsTranslate("QMLAudioInterface", lostText + "Measuring is paused and goes on by itself as soon "
+                                + "as the microphone is back; until then the levels are not updated.").arg(microphone) },
+            { state: "microphone_back_dialog", page: 3, source: QMLAudio,
+              text: qsTranslate("QMLAudioInterface", "Microphone back : %1 delivers sound again; nothing was "
+                                + "measured from %2 to %3. Measuring goes on.").arg(microphone).arg("21:14:05").arg("21:16:40") },
+            { state: "no_sound_dialog", page: 3, source: QMLAudio,
+              text: qsTranslate("AudioInputWatch", "No sound received : The microphone %1 has delivered nothing "
+                                + "for %2 seconds; the levels are not updated. Check that it is connected.").arg(microphone).arg(10) },
+            { state: "correction_microphone_lost_dialog", page: 2, source: QMLAudio,
+              text: qsTranslate("QMLAudioInterface", lostText + "The room measurement was cancelled; start it again "
+                                + "once the microphone is back.").arg(microphone) },
+            { state: "calibration_microphone_lost_dialog", page: 1, source: QMLAudioDevicesInfo,
+              text: qsTranslate("QMLDeviceInfoInterface", lostText + "The calibration was stopped; start it again "
+                                + "once the microphone is back.").arg(microphone) }
+        ]
+        for (var m = 0; m < messages.length; ++m) {
+            showPage(messages[m].page)
+            messages[m].source.error(messages[m].text)
+            tryCompare(info, "opened", true)
+            verify(findIn(info.contentItem, "dialogText").text.indexOf(microphone) > 0, messages[m].state)
+            look(messages[m].state)
+            clickDialogButton(info, Dialog.Ok)
+            tryCompare(info, "visible", false)
+        }
 
         verify(findings.length === 0, "English on screen:\n" + findings.join("\n"))
     }

@@ -1,0 +1,372 @@
+// The measurement facade when its microphone goes and comes back, on the test daemon. The
+// microphone measured is a second, removable source, "othermic", with a tone of its own; the
+// daemon's default source, testmic, plays a tone 14 dB louder, so that a single second measured
+// from the wrong microphone shows in every level. Removing othermic unloads its module, as
+// unplugging a USB microphone removes its source; adding it again loads the same module with the
+// same source name.
+#include "FreshStore.h"
+#include "LevelTestSupport.h"
+#include "PulseTestDaemon.h"
+#include "PulseTestDevice.h"
+#include "TestEnvironment.h"
+#include "audio/AudioInputWatch.h"
+#include "audio/QMLAudioInterface.h"
+#include "endpoint/CaptureEndpoints.h"
+#include "models/QMLCorrectionModel.h"
+#include "records/DataMusicRecordMgr.h"
+#include "settings/ApplicationSettings.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using M = MusicLevelProcessingModule;
+
+namespace {
+
+const QString chosen = QStringLiteral("othermic");
+constexpr double offset = 100.0;
+// The chosen microphone's tone (77 dB with the offset) and the default microphone's (91 dB).
+constexpr double chosenAmplitude = 0.1;
+constexpr double otherAmplitude = 0.5;
+
+double toneLevel(double p_amplitude)
+{
+    return offset + 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5);
+}
+
+// Within half a decibel of the chosen microphone's tone: a level of the other one is 14 dB off,
+// and one second of it among sixty raises a minute's level by 4 dB.
+bool isChosenLevel(double p_level)
+{
+    return std::abs(p_level - toneLevel(chosenAmplitude)) < 0.5;
+}
+
+// The numbers of a line of a record or calibration file (';' between columns, decimal comma).
+QList<double> numbers(const QByteArray& p_line, int p_first, int p_count)
+{
+    const QList<QByteArray> fields = p_line.split(';');
+    QList<double> values;
+    for (int i = p_first; i < p_first + p_count && i < fields.size(); ++i)
+        values.append(QByteArray(fields.at(i)).replace(',', '.').toDouble());
+    return values;
+}
+
+// Every level result of the level module, and the messages of the facade, in their order.
+class Journal : public QObject
+{
+public:
+    explicit Journal(QMLAudioInterface& p_facade)
+    {
+        connect(p_facade.levelModule(), &M::musicLevelResultsReady, this,
+                [this](const MusicLevelResults& p_r) {
+                    levels.append({p_r.origLAeq, p_r.fastLAeq, p_r.slowLAeq, p_r.minuteLAeq, p_r.fastLCeq});
+                });
+        connect(&p_facade, &QMLAudioInterface::error, this,
+                [this](const QString& p_text) { messages.append(p_text); });
+    }
+
+    bool waitForMoreLevels(int p_count)
+    {
+        const int target = levels.size() + p_count;
+        return QTest::qWaitFor([&] { return levels.size() >= target; }, 30000);
+    }
+
+    // Waits for a message that begins with p_start and names the chosen microphone; its index, or -1.
+    int waitForMessage(const QString& p_start, int p_timeoutMs = 20000)
+    {
+        int found = -1;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < messages.size() && found < 0; ++i) {
+                    if (messages.at(i).startsWith(p_start) && messages.at(i).contains(chosen))
+                        found = i;
+                }
+                return found >= 0;
+            },
+            p_timeoutMs);
+        return found;
+    }
+
+    // The levels that are not the chosen microphone's, for a failing test's message.
+    QString foreignLevels() const
+    {
+        QStringList foreign;
+        for (const QVector<double>& second : levels) {
+            for (double level : second) {
+                if (!isChosenLevel(level))
+                    foreign.append(QString::number(level, 'f', 2));
+            }
+        }
+        return foreign.join(QStringLiteral(", "));
+    }
+
+    QList<QVector<double>> levels;
+    QStringList messages;
+};
+
+} // namespace
+
+class TestSourceLossPulse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        VELMIRA_REQUIRE_PULSE_DAEMON();
+        // As in the program: record and calibration files in the French form.
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QVERIFY(PulseTestDaemon::resetVolumes());
+    }
+
+    void init()
+    {
+        DataMusicRecordMgr::destroyInstance();
+        DataMusicRecordMgr::setRecordIntervalForTesting(0);
+        ApplicationSettings* settings = FreshStore::start();
+        LevelTest::clearCalibrationFolder();
+        settings->setEstablishment(QStringLiteral("Club"));
+        settings->addRoom(QStringLiteral("Main hall"));
+        settings->setRoomIndex(0);
+        settings->setInputDeviceSampleRate(48000);
+        settings->setInputDeviceSampleSize(16);
+
+        m_source = std::make_unique<PulseTestDaemon::RemovableSource>(chosen);
+        QVERIFY(m_source->add());
+        m_chosenTone = std::make_unique<PulseTestDaemon::TonePlayer>();
+        m_otherTone = std::make_unique<PulseTestDaemon::TonePlayer>();
+        QVERIFY(m_chosenTone->start(1000.0, chosenAmplitude, 300, m_source->sink()));
+        QVERIFY(m_otherTone->start(1000.0, otherAmplitude, 300));
+        QTRY_VERIFY_WITH_TIMEOUT((m_device = PulseTestDevice::named(chosen)).has_value(), 10000);
+        PulseTestDevice::storeOffset(*m_device, offset);
+    }
+
+    void cleanup()
+    {
+        m_chosenTone.reset();
+        m_otherTone.reset();
+        m_source.reset();
+        m_device.reset();
+        DataMusicRecordMgr::setRecordIntervalForTesting(0);
+    }
+
+    // Rehearsals: the levels stop the moment the microphone goes (the user is told), nothing of
+    // the other microphone is measured, and measuring goes on by itself when it is back.
+    void rehearsalsPauseAndResume()
+    {
+        storeCalibration();
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QCOMPARE(facade.recordState(), M::Measurement);
+        QVERIFY(journal.waitForMoreLevels(3));
+        QVERIFY(isChosenLevel(facade.fastLAeq()));
+
+        QElapsedTimer sinceRemoval;
+        QVERIFY(m_source->remove());
+        sinceRemoval.start();
+        const int lost = journal.waitForMessage(QStringLiteral("Microphone lost : "));
+        QVERIFY2(lost >= 0, qPrintable(journal.messages.join('\n')));
+        qInfo("The loss was told %lld ms after the source was removed", sinceRemoval.elapsed());
+        const int levelsAtLoss = journal.levels.size();
+        // The evening goes on; nothing shown looks measured.
+        QCOMPARE(facade.recordMode(), QMLAudioInterface::Rehearsals);
+        QCOMPARE(facade.recordState(), M::Measurement);
+        QVERIFY(facade.audioMeasuring());
+        QCOMPARE(facade.fastLAeq(), 0.0);
+        QCOMPARE(facade.fastLAeqThemeIndex(), 0);
+
+        // Plugged in again a few seconds later.
+        QTest::qWait(3000);
+        QVERIFY(m_source->add());
+        const int back = journal.waitForMessage(QStringLiteral("Microphone back : "));
+        QVERIFY2(back > lost, qPrintable(journal.messages.join('\n')));
+        // The span that was not measured, should the user have missed the first message.
+        QVERIFY2(journal.messages.at(back).contains(
+                     QRegularExpression(QStringLiteral("from \\d\\d:\\d\\d:\\d\\d to \\d\\d:\\d\\d:\\d\\d"))),
+                 qPrintable(journal.messages.at(back)));
+        // At most the second that was on its way when the microphone went.
+        QVERIFY2(journal.levels.size() - levelsAtLoss <= 1,
+                 qPrintable(QString::number(journal.levels.size() - levelsAtLoss)));
+        QVERIFY(journal.waitForMoreLevels(3));
+        QCOMPARE(facade.recordMode(), QMLAudioInterface::Rehearsals);
+        QVERIFY(isChosenLevel(facade.fastLAeq()));
+        QVERIFY2(journal.foreignLevels().isEmpty(), qPrintable(journal.foreignLevels()));
+        QCOMPARE(journal.messages.size(), 2);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+        QVERIFY(!facade.audioMeasuring());
+    }
+
+    // A concert: its record keeps its file while the microphone is gone and goes on in it when
+    // the microphone is back; no line holds a level of the other microphone.
+    void concertRecordGoesOn()
+    {
+        storeCalibration();
+        // A minute line every two seconds.
+        DataMusicRecordMgr::setRecordIntervalForTesting(2000);
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        facade.setEventName(QStringLiteral("Evening"));
+        facade.setRecordMode(QMLAudioInterface::Concert);
+        QVERIFY(facade.audioRecording());
+        const QString file = records->recordFileName();
+        QVERIFY(!file.isEmpty());
+        QVERIFY(journal.waitForMoreLevels(3));
+        QTRY_VERIFY_WITH_TIMEOUT(chosenLines(file) >= 1, 10000);
+
+        QVERIFY(m_source->remove());
+        QVERIFY(journal.waitForMessage(QStringLiteral("Microphone lost : ")) >= 0);
+        const int linesAtLoss = minuteLines(file).size();
+        // The record goes on in its file while the microphone is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= linesAtLoss + 2, 10000);
+        QVERIFY(facade.audioRecording());
+        QCOMPARE(facade.recordMode(), QMLAudioInterface::Concert);
+        QCOMPARE(records->recordFileName(), file);
+
+        QVERIFY(m_source->add());
+        QVERIFY(journal.waitForMessage(QStringLiteral("Microphone back : ")) >= 0);
+        const int linesAtReturn = minuteLines(file).size();
+        QVERIFY(journal.waitForMoreLevels(3));
+        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= linesAtReturn + 2, 10000);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+        QVERIFY(!facade.audioRecording());
+
+        // One file, with its summary, lines before and after; every level of every line is the
+        // chosen microphone's (or none yet, before the first second of the record).
+        const QByteArray content = LevelTest::readFile(file);
+        QVERIFY(content.contains("NbLignes"));
+        const QList<QByteArray> lines = minuteLines(file);
+        QVERIFY(lines.size() >= linesAtReturn + 2);
+        for (const QByteArray& line : lines) {
+            for (double level : numbers(line, 2, 5))
+                QVERIFY2(level == 0.0 || isChosenLevel(level), line.constData());
+        }
+        QVERIFY2(journal.foreignLevels().isEmpty(), qPrintable(journal.foreignLevels()));
+    }
+
+    // A room or console step whose microphone goes is cancelled back to where the user starts it
+    // again; started again once the microphone is back, it measures that microphone only.
+    void correctionStepIsCancelled_data()
+    {
+        QTest::addColumn<bool>("consoleStep");
+        QTest::addColumn<int>("stateAfterLoss");
+        QTest::newRow("room step") << false << int(M::Idle);
+        QTest::newRow("console step") << true << int(M::RoomCalibrationValidated);
+    }
+    void correctionStepIsCancelled()
+    {
+        QFETCH(bool, consoleStep);
+        QFETCH(int, stateAfterLoss);
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+        QCOMPARE(facade.recordState(), M::Idle);
+
+        facade.setRecordState(M::RoomCalibration);
+        QTRY_VERIFY_WITH_TIMEOUT(facade.correctionChart()->pointCount() >= 2, 20000);
+        if (consoleStep) {
+            facade.setRecordState(M::RoomCalibrationDone);
+            facade.setRecordState(M::RoomCalibrationValidated);
+            facade.setRecordState(M::ConsoleCalibration);
+            QCOMPARE(facade.recordState(), M::ConsoleCalibration);
+            const int before = seconds.count();
+            QVERIFY(QTest::qWaitFor([&] { return seconds.count() >= before + 2; }, 20000));
+        }
+
+        QVERIFY(m_source->remove());
+        const int lost = journal.waitForMessage(QStringLiteral("Microphone lost : "));
+        QVERIFY2(lost >= 0, qPrintable(journal.messages.join('\n')));
+        QVERIFY(journal.messages.at(lost).contains(consoleStep ? "console" : "room"));
+        QCOMPARE(int(facade.recordState()), stateAfterLoss);
+        QVERIFY(!facade.audioMeasuring());
+        QCOMPARE(facade.inputWatch()->state(), AudioInputWatch::State::Idle);
+        // A cancelled room step leaves no file of its own.
+        if (!consoleStep)
+            QVERIFY(LevelTest::calibrationFolderSnapshot().isEmpty());
+
+        // Back: the user starts the step again, and it measures the chosen microphone.
+        QVERIFY(m_source->add());
+        QTRY_VERIFY_WITH_TIMEOUT(isListed(chosen), 10000);
+        facade.setRecordState(consoleStep ? M::ConsoleCalibration : M::RoomCalibration);
+        QVERIFY(facade.audioMeasuring());
+        const int before = seconds.count();
+        QVERIFY(QTest::qWaitFor([&] { return seconds.count() >= before + 3; }, 20000));
+        facade.setRecordState(consoleStep ? M::ConsoleCalibrationDone : M::RoomCalibrationDone);
+        QCOMPARE(facade.recordState(), consoleStep ? M::ConsoleCalibrationDone : M::RoomCalibrationDone);
+
+        // Every second of the calibration file is the chosen microphone's.
+        const QByteArray content = LevelTest::readFile(facade.levelModule()->calibrationFileName());
+        int dataLines = 0;
+        for (const QByteArray& line : content.split('\n')) {
+            if (!QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d;"))
+                     .match(QString::fromLatin1(line))
+                     .hasMatch())
+                continue;
+            ++dataLines;
+            for (double level : numbers(line, 1, 6))
+                QVERIFY2(isChosenLevel(level), line.constData());
+        }
+        QVERIFY(dataLines >= 3);
+        facade.setRecordState(M::Undefined);
+    }
+
+private:
+    // A complete calibration of the room with corrections of 0 dB.
+    static void storeCalibration()
+    {
+        const QVector<double> zeros(10, 0.0);
+        LevelTest::writeFile(
+            LevelTest::calibrationFolder() +
+                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
+            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
+            QDateTime::currentDateTime().addDays(-1));
+    }
+
+    static bool isListed(const QString& p_source)
+    {
+        for (const CaptureEndpoints::Endpoint& endpoint : CaptureEndpoints::instance()->activeEndpoints()) {
+            if (endpoint.id == p_source)
+                return true;
+        }
+        return false;
+    }
+
+    // The minute lines of a record file: they begin with the time of the line.
+    static QList<QByteArray> minuteLines(const QString& p_file)
+    {
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d;"));
+        QList<QByteArray> lines;
+        for (const QByteArray& line : LevelTest::readFile(p_file).split('\n')) {
+            if (time.match(QString::fromLatin1(line)).hasMatch())
+                lines.append(line.trimmed());
+        }
+        return lines;
+    }
+
+    // Minute lines holding the chosen microphone's level.
+    static int chosenLines(const QString& p_file)
+    {
+        int count = 0;
+        for (const QByteArray& line : minuteLines(p_file)) {
+            if (isChosenLevel(numbers(line, 2, 1).value(0)))
+                ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<PulseTestDaemon::RemovableSource> m_source;
+    std::unique_ptr<PulseTestDaemon::TonePlayer> m_chosenTone;
+    std::unique_ptr<PulseTestDaemon::TonePlayer> m_otherTone;
+    std::optional<AdvancedAudioDeviceInfo> m_device;
+};
+
+VELMIRA_TEST_MAIN(TestSourceLossPulse)
+#include "tst_sourceloss_pulse.moc"
