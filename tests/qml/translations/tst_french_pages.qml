@@ -151,10 +151,11 @@ MainWindowTestCase {
             if (shown.indexOf(phraseSources[i]) >= 0)
                 return "contains the source text \"" + phraseSources[i] + "\""
         }
-        // Rich text: the words outside the tags.
-        var words = shown.replace(/<[^>]*>/g, " ").split(/[^A-Za-zÀ-ÖØ-öø-ÿ]+/)
+        // Rich text: the words outside the tags. Letters and digits together are no word (the
+        // build's commit hash holds "be" between digits).
+        var words = shown.replace(/<[^>]*>/g, " ").split(/[^A-Za-z0-9À-ÖØ-öø-ÿ]+/)
         for (var w = 0; w < words.length; ++w) {
-            if (wordTable[words[w].toLowerCase()] === true)
+            if (!/[0-9]/.test(words[w]) && wordTable[words[w].toLowerCase()] === true)
                 return "English word \"" + words[w] + "\""
         }
         return ""
@@ -353,6 +354,20 @@ MainWindowTestCase {
     }
 
     // The check itself: a text whose French entry is missing is found, on the page that shows it.
+    // What counts as an English word: whole words of letters only, whatever surrounds them.
+    function test_englishWord_data() {
+        return [
+            { tag: "word", text: "Mise à jour disponible : be ready", english: true },
+            { tag: "word between digits", text: "cfafdf377b73b425da9ea7a1308c2440be0f55f6", english: false },
+            { tag: "word before a dash", text: "be-bop", english: true },
+            { tag: "French", text: "Établissement : Le Petit Bal", english: false }
+        ]
+    }
+
+    function test_englishWord(data) {
+        compare(englishReason(data.text).indexOf("English word") === 0, data.english, englishReason(data.text))
+    }
+
     function test_untranslatedTextIsFound_data() {
         return [
             { tag: "page label", context: "ProfilePage", source: "Establishment", page: 0 },
