@@ -48,6 +48,16 @@ Item {
         suppressionDialog.open()
     }
 
+    // The search field takes the keys only while the page is shown (the swipe view takes the focus
+    // back when another page is shown): keys typed on another page must not filter the rooms out of
+    // sight.
+    function takeFocusWhenShown() {
+        if (SwipeView.isCurrentItem)
+            searchTextField.forceActiveFocus()
+    }
+
+    SwipeView.onIsCurrentItemChanged: takeFocusWhenShown()
+
     function addRoomFromDialog() {
         if (roomNameTextField.text === "")
             return
@@ -239,8 +249,6 @@ Item {
             Layout.preferredWidth: profilePage.columnWidth * 3
             rightPadding: clearSearchButton.width
             placeholderText: qsTr("Search Configuration...")
-            focus: true
-            Component.onCompleted: forceActiveFocus()
             onTextChanged: AppSettings.filterRooms(text)
 
             CustomToolButton {
@@ -277,6 +285,12 @@ Item {
                 id: roomDelegate
 
                 readonly property bool isCurrentRoom: model.display === AppSettings.currentRoom
+                // While rooms cannot be chosen, the row is drawn as the style draws what is
+                // disabled: its colours at the opacity of the style's disabled texts.
+                readonly property color rowColor: {
+                    var color = isCurrentRoom ? Material.color(Material.Green) : Qt.rgba(1, 1, 1, 1)
+                    return enabled ? color : Qt.rgba(color.r, color.g, color.b, Material.hintTextColor.a)
+                }
 
                 objectName: "roomRow" + index
                 width: roomListView.width
@@ -290,7 +304,7 @@ Item {
                         text: model.display
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                        color: roomDelegate.rowColor
                     }
                     ToolButton {
                         objectName: "removeRoomButton"
@@ -310,7 +324,7 @@ Item {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: 1
-                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                        color: roomDelegate.rowColor
                     }
                 }
             }
