@@ -56,8 +56,12 @@ TestCase {
         return item
     }
 
-    // Types the text key by key into the item that has the keyboard focus (ASCII only).
+    // Types the text key by key into the item that has the keyboard focus (ASCII only). Keys go to
+    // the window the system gives the keyboard to: on a busy machine the main window can get it a
+    // moment after it asked for it, and keys sent before would go to the test's own window.
     function typeText(p_text) {
+        tryVerify(function() { return window !== null && window.active && window.activeFocusItem !== null },
+                  5000, "the main window has the keyboard")
         for (var i = 0; i < p_text.length; ++i)
             keyClick(p_text.charAt(i))
     }
