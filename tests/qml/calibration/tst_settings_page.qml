@@ -361,7 +361,7 @@ MainWindowTestCase {
         field.text = "7001234"
         control("microphonePanel").calibrationFileChosen(
                     calibrationFile("\"Sens Factor = dB, SERNO: 7001234\"\n1000\t0\n"))
-        compare(calibrate.ToolTip.text, "Echec lors du chargement du fichier")
+        compare(calibrate.ToolTip.text, "Échec lors du chargement du fichier")
         compare(device.serialNumber, "7000001")
         compare(field.text, "7000001", "the device's serial number back in the field")
         compare(device.sensitivity, -18)

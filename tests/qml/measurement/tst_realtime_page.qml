@@ -193,9 +193,9 @@ Item {
         function test_informationLines_data() {
             return [
                 { tag: "adult event", set: function () { QMLAudio.eventName = "Gala" },
-                  line: "eventLine", text: "Evénement adulte : Gala" },
+                  line: "eventLine", text: "Événement adulte : Gala" },
                 { tag: "child event", set: function () { QMLAudio.eventName = "Gala"; AppSettings.adultModeEnabled = false },
-                  line: "eventLine", text: "Evénement enfant : Gala" },
+                  line: "eventLine", text: "Événement enfant : Gala" },
                 { tag: "microphone without serial number", set: function () {},
                   line: "microphoneLine", text: "testmic" },
                 { tag: "microphone with serial number",
@@ -239,7 +239,7 @@ Item {
         }
 
         function test_title() {
-            compare(chart().title, "Evolution temporelle LCeq/LAeq (15min)")
+            compare(chart().title, "Évolution temporelle LCeq/LAeq (15min)")
         }
 
         // The chart is drawn on the window's dark background, its title, legend and axis texts light.

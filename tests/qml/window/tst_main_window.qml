@@ -44,7 +44,7 @@ MainWindowTestCase {
 
     function test_navigationModel() {
         openWindow()
-        var labels = ["&Profil", "&Réglages", "&Correction", "&Mesures", "&Temps Réel", "&A Propos"]
+        var labels = ["&Profil", "&Réglages", "&Correction", "&Mesures", "&Temps réel", "&À propos"]
         var icons = ["person_black_24dp", "settings_black_24dp", "graphic_eq_black_24dp",
                      "pin_black_24dp", "show_chart_black_24dp", "info_black_24dp"]
         compare(window.menuModel.count, 6)
@@ -243,7 +243,7 @@ MainWindowTestCase {
         mouseClick(find("concertButton"))
         var dialog = find("eventNameDialog")
         tryCompare(dialog, "opened", true)
-        compare(dialog.title, "Veuillez entrer le nom de l'évènement : ")
+        compare(dialog.title, "Veuillez entrer le nom de l'événement : ")
         var field = findIn(dialog.contentItem, "eventNameField")
         compare(field.placeholderText, "Nom de l'événement : ")
         verify(field.activeFocus)
