@@ -46,6 +46,15 @@ function escapeHtml(p_text) {
             .replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }
 
+// The software line under the pages: "Software VELMIRA v1.4.99.1741  - <website> - <contact>", the
+// two last as links (the website's opens in the browser, the contact's in the mail program).
+function footerText(p_softwareText, p_applicationName, p_applicationVersion, p_website, p_contact) {
+    return escapeHtml(p_softwareText + " " + p_applicationName + " v" + p_applicationVersion) + "  <b>-</b> "
+            + "<a href=\"http://" + escapeHtml(p_website) + "\">" + escapeHtml(p_website) + "</a>"
+            + " <b>-</b> "
+            + "<a href=\"mailto:" + escapeHtml(p_contact) + "?Subject=Contact\">" + escapeHtml(p_contact) + "</a>";
+}
+
 // A byte-array property (the machine identifier) reaches QML as an ArrayBuffer, whose text form
 // is its bytes read as UTF-8. A text passes unchanged.
 function bytesText(p_value) {

@@ -241,11 +241,3 @@ function escapeHtml(text) {
     return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
                        .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
 }
-
-// The footer: "Software VELMIRA v1.4.99.1741  - <website> - <contact>", the two last as links.
-function footerText(softwareText, applicationName, applicationVersion, website, contact) {
-    return escapeHtml(softwareText + " " + applicationName + " v" + applicationVersion) + "  <b>-</b> "
-            + "<a href=\"http://" + escapeHtml(website) + "\">" + escapeHtml(website) + "</a>"
-            + " <b>-</b> "
-            + "<a href=\"mailto:" + escapeHtml(contact) + "?Subject=Contact\">" + escapeHtml(contact) + "</a>"
-}

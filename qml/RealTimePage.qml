@@ -246,16 +246,5 @@ Item {
                 }
             }
         }
-
-        Label {
-            objectName: "footer"
-            Layout.alignment: Qt.AlignRight
-            Layout.margins: 5
-            textFormat: Text.StyledText
-            linkColor: Material.accent
-            text: MeasureDisplay.footerText(qsTr("Software"), AppInfo.applicationName, AppInfo.applicationVersion,
-                                            AppInfo.organizationWebsite, AppInfo.organizationContact)
-            onLinkActivated: Qt.openUrlExternally(link)
-        }
     }
 }

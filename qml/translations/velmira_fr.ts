@@ -322,10 +322,6 @@
         <source>LAeq Max</source>
         <translation>LAeq Max</translation>
     </message>
-    <message>
-        <source>Software</source>
-        <translation>Logiciel</translation>
-    </message>
 </context>
 <context>
     <name>main_windows</name>

@@ -296,11 +296,4 @@ TestCase {
     function test_realTimeLines(data) {
         compare(data.text, data.expected)
     }
-
-    function test_footer() {
-        compare(MeasureDisplay.footerText("Software", "VELMIRA", "1.4.99.1741", "www.velmira.example", "contact@velmira.example"),
-                "Software VELMIRA v1.4.99.1741  <b>-</b> <a href=\"http://www.velmira.example\">www.velmira.example</a>"
-                + " <b>-</b> <a href=\"mailto:contact@velmira.example?Subject=Contact\">contact@velmira.example</a>")
-        verify(MeasureDisplay.footerText("S", "A", "1", "a<b>", "c").indexOf("a&lt;b&gt;") > 0)
-    }
 }

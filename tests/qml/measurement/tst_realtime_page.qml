@@ -229,15 +229,6 @@ Item {
             compare(find(data.line).text, data.text)
         }
 
-        function test_footer() {
-            var footer = find("footer")
-            verify(footer.text.indexOf("Logiciel " + AppInfo.applicationName + " v" + AppInfo.applicationVersion) === 0,
-                   footer.text)
-            verify(footer.text.indexOf("href=\"http://" + AppInfo.organizationWebsite + "\"") > 0, footer.text)
-            verify(footer.text.indexOf("href=\"mailto:" + AppInfo.organizationContact + "?Subject=Contact\"") > 0,
-                   footer.text)
-        }
-
         function test_title() {
             compare(chart().title, "Évolution temporelle LCeq/LAeq (15min)")
         }

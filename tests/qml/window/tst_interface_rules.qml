@@ -78,4 +78,10 @@ TestCase {
     function test_buildDateText(data) {
         compare(Rules.buildDateText(data.git, Qt.locale(data.locale)), data.text)
     }
+    function test_footerText() {
+        compare(Rules.footerText("Software", "VELMIRA", "1.4.99.1741", "www.velmira.example", "contact@velmira.example"),
+                "Software VELMIRA v1.4.99.1741  <b>-</b> <a href=\"http://www.velmira.example\">www.velmira.example</a>"
+                + " <b>-</b> <a href=\"mailto:contact@velmira.example?Subject=Contact\">contact@velmira.example</a>")
+        verify(Rules.footerText("S", "A", "1", "a<b>", "c").indexOf("a&lt;b&gt;") > 0)
+    }
 }
