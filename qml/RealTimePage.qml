@@ -61,6 +61,12 @@ Item {
     Connections {
         target: QMLAudio
         function onRealTimeModelChanged() { realTimePage.refreshGraphs() }
+        // The range starts at the current quarter hour when measuring starts, not only when the
+        // first point comes a minute later.
+        function onAudioMeasuringChanged() {
+            if (QMLAudio.audioMeasuring)
+                realTimePage.refreshGraphs()
+        }
     }
 
     Connections {
