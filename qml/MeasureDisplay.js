@@ -39,8 +39,10 @@ function levelText(level) {
 }
 
 // Whole decibels between the rounded slow level and the limit, the gauge's value. The limit is
-// taken in whole decibels, as the colour levels take it, so that the gauge and the colour of the
-// number always agree. No level yet (0 or less, or not a number) gives 0.
+// taken in whole decibels, as the colour levels take it. The colour compares the level itself
+// with the limit, the gauge the level rounded as the number shows it: within half a decibel of
+// the limit they can tell different things (against 102 dB, 102.30 is red and 101.59 orange, and
+// the gauge lights no cell for either). No level yet (0 or less, or not a number) gives 0.
 function gaugeValue(slowLevel, limit) {
     if (typeof slowLevel !== "number" || !isFinite(slowLevel) || !(slowLevel > 0))
         return 0

@@ -97,6 +97,9 @@ TestCase {
             { tag: "90 against 102", level: 90, limit: 102, value: -12 },
             { tag: "limit in whole decibels", level: 102, limit: 101.7, value: 1 },
             { tag: "at a fractional limit", level: 101.2, limit: 101.7, value: 0 },
+            // The number is red above the limit, orange below it: the gauge lights no cell.
+            { tag: "less than half a decibel above", level: 102.3, limit: 102, value: 0 },
+            { tag: "less than half a decibel below", level: 101.59, limit: 102, value: 0 },
             { tag: "no level yet", level: 0, limit: 102, value: 0 },
             { tag: "silence", level: -Infinity, limit: 102, value: 0 },
             { tag: "not a number", level: NaN, limit: 102, value: 0 }
