@@ -199,7 +199,8 @@ private slots:
     // not. The preposition "à" keeps its accent too ("À propos").
     void capitalsKeepTheirAccents()
     {
-        static const QRegularExpression openE(QStringLiteral("^E(?:[bcdfgjklmnpqrstvz]|ch|[bcdfgptv][lr])[aeiouyéèêëàâîïôûü]"));
+        static const QRegularExpression openE(
+            QStringLiteral("^E(?:[bcdfgjklmnpqrstvz]|ch|[bcdfgptv][lr])[aeiouyéèêëàâîïôûü]"));
         QStringList problems;
         for (const TsMessage& entry : m_catalogue) {
             for (const QString& word : wordsOf(entry.translation)) {
@@ -225,8 +226,8 @@ private slots:
             while (matches.hasNext()) {
                 const QRegularExpressionMatch match = matches.next();
                 const QString found = match.captured();
-                const bool titleCase = found.size() > 1 && found.at(0).isUpper() &&
-                                       found.mid(1) == found.mid(1).toLower();
+                const bool titleCase =
+                    found.size() > 1 && found.at(0).isUpper() && found.mid(1) == found.mid(1).toLower();
                 if (!titleCase || startsAgain.match(text.left(match.capturedStart())).hasMatch())
                     continue;
                 if (std::any_of(std::begin(capitalsInside), std::end(capitalsInside),
