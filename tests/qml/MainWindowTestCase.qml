@@ -19,9 +19,10 @@ TestCase {
         window = component.createObject(null)
         verify(window !== null, "main window created")
         tryCompare(window, "visible", true)
-        // Key events go to the active window.
+        // Key events go to the active window; on a busy machine the system gives it the keyboard
+        // a while after it asked.
         window.requestActivate()
-        tryCompare(window, "active", true)
+        tryCompare(window, "active", true, 20000)
         waitForItemPolished(window.contentItem)
         return window
     }
@@ -61,7 +62,7 @@ TestCase {
     // moment after it asked for it, and keys sent before would go to the test's own window.
     function typeText(p_text) {
         tryVerify(function() { return window !== null && window.active && window.activeFocusItem !== null },
-                  5000, "the main window has the keyboard")
+                  20000, "the main window has the keyboard")
         for (var i = 0; i < p_text.length; ++i)
             keyClick(p_text.charAt(i))
     }

@@ -236,7 +236,7 @@ MainWindowTestCase {
         openPage()
         var search = field("searchTextField")
         search.forceActiveFocus()
-        tryVerify(function() { return search.activeFocus }, 5000, "the search field has the keyboard")
+        tryVerify(function() { return search.activeFocus }, 20000, "the search field has the keyboard")
         typeText("s")
         compare(search.text, "s")
         compare(roomNames(), ["Grande salle", "Salle 1"])
@@ -367,7 +367,7 @@ MainWindowTestCase {
         compare(AppSettings.roomsModel.rowCount(), 2)
 
         showPage(0)
-        tryVerify(function() { return search.activeFocus }, 5000, "focus on the shown page")
+        tryVerify(function() { return search.activeFocus }, 20000, "focus on the shown page")
         typeText("sal")
         compare(search.text, "sal")
         compare(roomNames(), ["Salle 1"])
