@@ -95,7 +95,7 @@ Item {
             }
             ValueLabel {
                 objectName: "buildDateText"
-                text: AppInfo.applicationDate
+                text: Rules.buildDateText(AppInfo.applicationDate, Qt.locale())
             }
         }
 

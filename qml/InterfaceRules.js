@@ -70,10 +70,40 @@ function escapeHtml(p_text) {
             .replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }
 
+// The software line under the pages: "Software VELMIRA v1.4.99.1741  - <website> - <contact>", the
+// two last as links (the website's opens in the browser, the contact's in the mail program).
+function footerText(p_softwareText, p_applicationName, p_applicationVersion, p_website, p_contact) {
+    return escapeHtml(p_softwareText + " " + p_applicationName + " v" + p_applicationVersion) + "  <b>-</b> "
+            + "<a href=\"http://" + escapeHtml(p_website) + "\">" + escapeHtml(p_website) + "</a>"
+            + " <b>-</b> "
+            + "<a href=\"mailto:" + escapeHtml(p_contact) + "?Subject=Contact\">" + escapeHtml(p_contact) + "</a>";
+}
+
 // A byte-array property (the machine identifier) reaches QML as an ArrayBuffer, whose text form
 // is its bytes read as UTF-8. A text passes unchanged.
 function bytesText(p_value) {
     if (p_value === undefined || p_value === null)
         return "";
     return String(p_value);
+}
+
+// The build date as the About page shows it, in the language of the locale ("lundi 14 décembre
+// 2026 18:03"), from the commit date in git's default form ("Mon Dec 14 18:03:34 2026 +0000"):
+// the date and time as the committer's clock gave them. They are not converted to this
+// computer's time zone, so that a time that does not exist here (in the hour skipped in spring)
+// still shows as it was written. A text of another form is returned unchanged.
+var gitMonths = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+
+function buildDateText(p_gitDate, p_locale) {
+    var parts = /^[A-Z][a-z]{2} ([A-Z][a-z]{2}) +([0-9]{1,2}) ([0-9]{2}):([0-9]{2}):[0-9]{2} ([0-9]{4}) [-+][0-9]{4}$/
+                .exec(p_gitDate);
+    var month = parts ? gitMonths.indexOf(parts[1]) : -1;
+    if (month < 0)
+        return p_gitDate;
+    var day = Number(parts[2]);
+    var year = Number(parts[5]);
+    // The day of the week of that calendar date, 0 for Sunday as the locale's dayName counts.
+    var weekDay = new Date(Date.UTC(year, month, day)).getUTCDay();
+    return p_locale.dayName(weekDay) + " " + day + " " + p_locale.monthName(month) + " " + year + " "
+            + parts[3] + ":" + parts[4];
 }

@@ -47,8 +47,10 @@ function levelText(level) {
 }
 
 // Whole decibels between the rounded slow level and the limit, the gauge's value. The limit is
-// taken in whole decibels, as the colour levels take it, so that the gauge and the colour of the
-// number always agree. No level yet (0 or less, or no level at all) gives 0.
+// taken in whole decibels, as the colour levels take it. The colour compares the level itself
+// with the limit, the gauge the level rounded as the number shows it: within half a decibel of
+// the limit they can tell different things (against 102 dB, 102.30 is red and 101.59 orange, and
+// the gauge lights no cell for either). No level yet (0 or less, or no level at all) gives 0.
 function gaugeValue(slowLevel, limit) {
     if (!isLevel(slowLevel) || !(slowLevel > 0))
         return 0
@@ -246,12 +248,4 @@ function seriesName(label, overrunsText, durationWord, count, time) {
 function escapeHtml(text) {
     return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
                        .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
-}
-
-// The footer: "Software VELMIRA v1.4.99.1741  - <website> - <contact>", the two last as links.
-function footerText(softwareText, applicationName, applicationVersion, website, contact) {
-    return escapeHtml(softwareText + " " + applicationName + " v" + applicationVersion) + "  <b>-</b> "
-            + "<a href=\"http://" + escapeHtml(website) + "\">" + escapeHtml(website) + "</a>"
-            + " <b>-</b> "
-            + "<a href=\"mailto:" + escapeHtml(contact) + "?Subject=Contact\">" + escapeHtml(contact) + "</a>"
 }

@@ -8,7 +8,8 @@ import "MeasureDisplay.js" as MeasureDisplay
 // The live display: for the C- and the A-weighted level, the slow and fast numbers in their
 // colours, the overrun counters, a gauge of the distance to the limit and a ten-minute trend
 // chart. It only reads the context objects; it changes through its bindings when a new second
-// arrives, and its charts' axes move when the chart model or the limits change.
+// arrives, and its charts' axes move when measuring starts, and when the chart model or the limits
+// change.
 Item {
     id: measurementPage
 
@@ -94,9 +95,28 @@ Item {
         function onVisibilityChanged() { measurementPage.refreshGraphs() }
     }
 
+    // When measuring starts the axes move to the current time at once (the first chart point only
+    // comes a minute later), and to the levels once the first ones are measured, a few seconds
+    // later (until then the levels read 0).
+    property bool firstLevelsAwaited: false
+
+    function takeFirstLevels() {
+        if (firstLevelsAwaited && QMLAudio.slowLAeq > 0 && QMLAudio.slowLCeq > 0) {
+            firstLevelsAwaited = false
+            refreshGraphs()
+        }
+    }
+
     Connections {
         target: QMLAudio
         function onRealTimeModelChanged() { measurementPage.refreshGraphs() }
+        function onAudioMeasuringChanged() {
+            measurementPage.firstLevelsAwaited = QMLAudio.audioMeasuring
+            if (QMLAudio.audioMeasuring)
+                measurementPage.refreshGraphs()
+        }
+        function onSlowLAeqChanged() { measurementPage.takeFirstLevels() }
+        function onSlowLCeqChanged() { measurementPage.takeFirstLevels() }
     }
 
     Connections {

@@ -66,6 +66,9 @@ Window {
             Layout.column: 0
             Layout.columnSpan: 4
             Layout.fillWidth: true
+            // The name from the settings file, shown as typed (as in the header): markup in it
+            // is not drawn.
+            textFormat: Text.PlainText
             text: AppSettings.establishment
             font.pointSize: 40
             fontSizeMode: Text.HorizontalFit

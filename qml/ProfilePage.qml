@@ -50,6 +50,16 @@ Item {
         suppressionDialog.open()
     }
 
+    // The search field takes the keys only while the page is shown (the swipe view takes the focus
+    // back when another page is shown): keys typed on another page must not filter the rooms out of
+    // sight.
+    function takeFocusWhenShown() {
+        if (SwipeView.isCurrentItem)
+            searchTextField.forceActiveFocus()
+    }
+
+    SwipeView.onIsCurrentItemChanged: takeFocusWhenShown()
+
     function addRoomFromDialog() {
         var room = Rules.enteredName(roomNameTextField.text)
         if (room === "")
@@ -242,8 +252,6 @@ Item {
             Layout.preferredWidth: profilePage.columnWidth * 3
             rightPadding: clearSearchButton.width
             placeholderText: qsTr("Search Configuration...")
-            focus: true
-            Component.onCompleted: forceActiveFocus()
             onTextChanged: AppSettings.filterRooms(text)
 
             CustomToolButton {
@@ -280,14 +288,18 @@ Item {
                 id: roomDelegate
 
                 readonly property bool isCurrentRoom: model.display === AppSettings.currentRoom
+                // While rooms cannot be chosen, the row is drawn as the style draws what is
+                // disabled: its colours at the opacity of the style's disabled texts.
+                readonly property color rowColor: {
+                    var color = isCurrentRoom ? Material.color(Material.Green) : Qt.rgba(1, 1, 1, 1)
+                    return enabled ? color : Qt.rgba(color.r, color.g, color.b, Material.hintTextColor.a)
+                }
 
                 objectName: "roomRow" + index
                 width: roomListView.width
                 // The measured room stays as it is while measuring, and while a concert waits for
                 // its time window: it starts with the room and calibration it was chosen with.
                 enabled: !QMLAudio.audioMeasuring && !QMLAudio.concertArmed
-                // The names keep their own colours: a locked row shows it by fading.
-                opacity: enabled ? 1.0 : 0.5
                 onClicked: AppSettings.roomIndex = index
 
                 contentItem: RowLayout {
@@ -297,7 +309,7 @@ Item {
                         text: model.display
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                        color: roomDelegate.rowColor
                     }
                     ToolButton {
                         objectName: "removeRoomButton"
@@ -317,7 +329,7 @@ Item {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: 1
-                        color: roomDelegate.isCurrentRoom ? Material.color(Material.Green) : "white"
+                        color: roomDelegate.rowColor
                     }
                 }
             }

@@ -61,6 +61,12 @@ Item {
     Connections {
         target: QMLAudio
         function onRealTimeModelChanged() { realTimePage.refreshGraphs() }
+        // The range starts at the current quarter hour when measuring starts, not only when the
+        // first point comes a minute later.
+        function onAudioMeasuringChanged() {
+            if (QMLAudio.audioMeasuring)
+                realTimePage.refreshGraphs()
+        }
     }
 
     Connections {
@@ -245,17 +251,6 @@ Item {
                     yColumn: 1
                 }
             }
-        }
-
-        Label {
-            objectName: "footer"
-            Layout.alignment: Qt.AlignRight
-            Layout.margins: 5
-            textFormat: Text.StyledText
-            linkColor: Material.accent
-            text: MeasureDisplay.footerText(qsTr("Software"), AppInfo.applicationName, AppInfo.applicationVersion,
-                                            AppInfo.organizationWebsite, AppInfo.organizationContact)
-            onLinkActivated: Qt.openUrlExternally(link)
         }
     }
 }

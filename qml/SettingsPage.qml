@@ -54,9 +54,10 @@ Item {
     // rather than letting sections cover each other.
     Flickable {
         id: settingsFlickable
+        objectName: "settingsFlickable"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, settingsGrid.minimumHeight + 2 * settingsGrid.x)
+        contentHeight: Math.max(height, settingsGrid.neededHeight)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {
@@ -66,12 +67,25 @@ Item {
 
         GridLayout {
             id: settingsGrid
+            objectName: "settingsGrid"
 
             // The height under which the sections would no longer show all their content.
             readonly property real minimumHeight: 2 * 25 + 4 * rowSpacing
                                                   + Math.max(microphonePanel.implicitHeight, triggerPoints.implicitHeight)
                                                   + Math.max(calibrationColumn.implicitHeight, recordColumn.implicitHeight)
                                                   + Math.max(displayOptions.implicitHeight, generalOptions.implicitHeight)
+            // The page's scrolling height follows it a turn of the event loop later: the sections'
+            // implicit heights change while the grid is placing them (a row of the calibration
+            // shown or hidden), and a grid resized in the middle of placing its items places them
+            // twice ("Cell ... already taken").
+            property real neededHeight: 0
+
+            function takeNeededHeight() {
+                neededHeight = minimumHeight + 2 * x
+            }
+
+            onMinimumHeightChanged: Qt.callLater(takeNeededHeight)
+            Component.onCompleted: takeNeededHeight()
 
             x: 5
             y: 5

@@ -119,13 +119,18 @@ ApplicationWindow {
         id: menuListModel
     }
 
+    // The software line under every page, the Real-time page's included (it is part of the
+    // picture of that page that documents an event).
     footer: Label {
         objectName: "softwareLine"
         padding: 4
         horizontalAlignment: Text.AlignHCenter
-        textFormat: Text.PlainText
-        text: qsTr("Software") + " " + AppInfo.applicationName + " v" + AppInfo.applicationVersion
-              + "  - " + AppInfo.organizationWebsite + " - " + AppInfo.organizationContact
+        // Styled text: its links take the link colour (rich text keeps a dark blue).
+        textFormat: Text.StyledText
+        linkColor: Material.accent
+        text: Rules.footerText(qsTr("Software"), AppInfo.applicationName, AppInfo.applicationVersion,
+                               AppInfo.organizationWebsite, AppInfo.organizationContact)
+        onLinkActivated: Qt.openUrlExternally(link)
     }
 
     header: HeaderToolBar {

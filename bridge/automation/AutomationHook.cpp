@@ -177,7 +177,13 @@ QJsonObject AutomationHook::answer(const QJsonObject& p_request)
         if (!object)
             return failure(QStringLiteral("no context object ") + name);
     } else {
-        object = findItem(itemName);
+        bool ambiguous = false;
+        object = findItem(itemName, ambiguous);
+        // A name that several objects bear would act on whichever is met first: the request
+        // must say which one, by the name of an object it lies in.
+        if (ambiguous)
+            return failure(QStringLiteral("more than one object named ") + itemName +
+                           QStringLiteral(": name one by an object it lies in (a/b)"));
         if (!object) {
             if (command == QLatin1String("item"))
                 return success(QJsonObject{{QStringLiteral("exists"), false}});
@@ -253,30 +259,29 @@ QMessageBox* AutomationHook::shownMessageBox()
     return nullptr;
 }
 
-QObject* AutomationHook::findItem(const QString& p_name) const
+QObject* AutomationHook::findItem(const QString& p_name, bool& p_ambiguous) const
 {
+    p_ambiguous = false;
     if (p_name.isEmpty())
         return m_window;
-    QObject* found = nullptr;
-    const QStringList parts = p_name.split('/');
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i == 0) {
-            found = findObject(m_window->contentItem(), parts[i]);
-            if (!found)
-                found = findObject(m_window, parts[i]);
-        } else {
-            found = findObject(found, parts[i]);
-        }
-        if (!found)
+    QObject* found = m_window;
+    for (const QString& part : p_name.split('/')) {
+        const QList<QObject*> named = findObjects(found, part);
+        if (named.size() > 1)
+            p_ambiguous = true;
+        if (named.size() != 1)
             return nullptr;
+        found = named.first();
     }
     return found;
 }
 
-// Breadth first over both trees, the objects' and the items' (a view's delegates have no object
-// parent): the item nearest the root wins.
-QObject* AutomationHook::findObject(QObject* p_root, const QString& p_name) const
+// Every object of that name below the root, over both trees, the objects' and the items' (a
+// view's delegates have no object parent; the window's other top-level windows, the audience's,
+// are objects of the window's items).
+QList<QObject*> AutomationHook::findObjects(QObject* p_root, const QString& p_name) const
 {
+    QList<QObject*> named;
     std::deque<QObject*> queue{p_root};
     QSet<QObject*> seen{p_root};
     auto visit = [&](QObject* p_object) {
@@ -289,7 +294,7 @@ QObject* AutomationHook::findObject(QObject* p_root, const QString& p_name) cons
         QObject* object = queue.front();
         queue.pop_front();
         if (object != p_root && object->objectName() == p_name)
-            return object;
+            named << object;
         for (QObject* child : object->children())
             visit(child);
         if (auto* item = qobject_cast<QQuickItem*>(object)) {
@@ -297,5 +302,5 @@ QObject* AutomationHook::findObject(QObject* p_root, const QString& p_name) cons
                 visit(child);
         }
     }
-    return nullptr;
+    return named;
 }

@@ -23,8 +23,10 @@ class QQuickWindow;
 //   grab       {"path", "screen"}     saves an image of the main window (of the screen if "screen")
 //   messageBox {}                     shown, title and text of an open message box
 //   closeMessageBox {}                clicks the message box's default button
-// "item" is an objectName searched in the main window (items and popups, dialogs included); "a/b"
-// looks for b inside a; "" is the window itself. "context" names a context object (QMLAudio...).
+// "item" is an objectName searched in the main window (items and popups, dialogs included, and the
+// windows it holds); "a/b" looks for b inside a; "" is the window itself. A name that more than one
+// object bears is refused: the request names the one it means by an object it lies in. "context"
+// names a context object (QMLAudio...).
 class AutomationHook : public QObject
 {
     Q_OBJECT
@@ -43,8 +45,9 @@ private:
     QJsonObject answer(const QJsonObject& p_request);
 
     static QMessageBox* shownMessageBox();
-    QObject* findItem(const QString& p_name) const;
-    QObject* findObject(QObject* p_root, const QString& p_name) const;
+    // The object of that name, or null with p_ambiguous set when several bear it.
+    QObject* findItem(const QString& p_name, bool& p_ambiguous) const;
+    QList<QObject*> findObjects(QObject* p_root, const QString& p_name) const;
     bool clickAtCentre(QObject* p_item, QString& p_error);
 
     QQmlApplicationEngine& m_engine;

@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>UUID Copied</source>
-        <translation>UUID Copié</translation>
+        <translation>UUID copié</translation>
     </message>
     <message>
         <source>Contact</source>
@@ -114,7 +114,7 @@
     </message>
     <message>
         <source>Temporal LCeq/LAeq Room Evolution</source>
-        <translation>Evolution temporelle salle LCeq/LAeq</translation>
+        <translation>Évolution temporelle salle LCeq/LAeq</translation>
     </message>
 </context>
 <context>
@@ -188,7 +188,7 @@
     </message>
     <message>
         <source>Please enter event name</source>
-        <translation>Veuillez entrer le nom de l&apos;évènement</translation>
+        <translation>Veuillez entrer le nom de l&apos;événement</translation>
     </message>
     <message>
         <source>Event name : </source>
@@ -276,11 +276,11 @@
     </message>
     <message>
         <source>Adult Event : </source>
-        <translation>Evénement adulte : </translation>
+        <translation>Événement adulte : </translation>
     </message>
     <message>
         <source>Child Event : </source>
-        <translation>Evénement enfant : </translation>
+        <translation>Événement enfant : </translation>
     </message>
     <message>
         <source>No Microphone Found</source>
@@ -308,7 +308,7 @@
     </message>
     <message>
         <source>Temporal LCeq/LAeq evolution</source>
-        <translation>Evolution temporelle LCeq/LAeq</translation>
+        <translation>Évolution temporelle LCeq/LAeq</translation>
     </message>
     <message>
         <source>Overruns</source>
@@ -325,10 +325,6 @@
     <message>
         <source>LAeq Max</source>
         <translation>LAeq Max</translation>
-    </message>
-    <message>
-        <source>Software</source>
-        <translation>Logiciel</translation>
     </message>
 </context>
 <context>
@@ -351,11 +347,11 @@
     </message>
     <message>
         <source>&amp;Real Time</source>
-        <translation>&amp;Temps Réel</translation>
+        <translation>&amp;Temps réel</translation>
     </message>
     <message>
         <source>&amp;About</source>
-        <translation>&amp;A Propos</translation>
+        <translation>&amp;À propos</translation>
     </message>
     <message>
         <source>Screenshot done in</source>
@@ -452,7 +448,7 @@
     <name>ProfilePage</name>
     <message>
         <source>Establishment</source>
-        <translation>Etablissement</translation>
+        <translation>Établissement</translation>
     </message>
     <message>
         <source>Configurations</source>
@@ -683,7 +679,7 @@
     </message>
     <message>
         <source>Could not load calibration file</source>
-        <translation>Echec lors du chargement du fichier</translation>
+        <translation>Échec lors du chargement du fichier</translation>
     </message>
     <message>
         <source>Calibration</source>

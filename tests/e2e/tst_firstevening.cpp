@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -384,18 +386,18 @@ private slots:
         const double shown = m_driver->context("QMLAudio", "slowLAeq").toDouble();
         QVERIFY2(std::abs(shown - expected) < 0.2,
                  qPrintable(QString("LAeq %1, expected %2").arg(shown).arg(expected)));
-        QCOMPARE(m_driver->read("slowNumberA", "valueLabel.text").toString(),
+        QCOMPARE(m_driver->read("measurementPage/slowNumberA", "valueLabel.text").toString(),
                  QString::number(std::lround(expected)));
-        QCOMPARE(m_driver->read("fastNumberA", "valueLabel.text").toString(),
+        QCOMPARE(m_driver->read("measurementPage/fastNumberA", "valueLabel.text").toString(),
                  QString::number(std::lround(expected)));
         // Within 3 dB under the 102 dB(A) limit: the middle colour; far under the dB(C) one: the low one.
         QVERIFY(m_driver->context("AppSettings", "adultModeEnabled").toBool());
         QCOMPARE(m_driver->context("AppSettings", "adultMaxdBA").toDouble(), 102.0);
         QCOMPARE(m_driver->context("QMLAudio", "slowLAeqThemeIndex").toInt(), 2);
-        QCOMPARE(m_driver->read("slowNumberA", "valueLabel.color").toString(),
+        QCOMPARE(m_driver->read("measurementPage/slowNumberA", "valueLabel.color").toString(),
                  m_driver->context("AppSettings", "middleLevelColor").toString());
         QCOMPARE(m_driver->context("QMLAudio", "slowLCeqThemeIndex").toInt(), 1);
-        QCOMPARE(m_driver->read("slowNumberC", "valueLabel.color").toString(),
+        QCOMPARE(m_driver->read("measurementPage/slowNumberC", "valueLabel.color").toString(),
                  m_driver->context("AppSettings", "lowLevelColor").toString());
         screenshot("08-rehearsals");
 
@@ -473,15 +475,27 @@ private slots:
         QVERIFY2(std::abs(QString(fields[2]).replace(',', '.').toDouble() - expectedLevel()) < 0.2,
                  qPrintable(fields[2]));
 
-        const QStringList shots = filesBelow(QFileInfo(record).path(), {"*.png"});
-        QCOMPARE(shots.size(), 6);
-        const QStringList pages{"Profile", "Settings", "Correction", "Measurement", "RealTime", "About"};
-        for (int i = 0; i < shots.size(); ++i) {
-            const QString name = QFileInfo(shots[i]).fileName();
-            QVERIFY2(QRegularExpression("^(" + pages.join('|') + ")_\\d{14}\\.png$").match(name).hasMatch(),
-                     qPrintable(name));
-            QFile::copy(shots[i], QStringLiteral(SCREENSHOT_DIR "/11-tour-") + name);
+        // The tour takes each page once, in page order: the pictures sorted by the time stamp of
+        // their names, then by when they were written (two can fall in the same second).
+        QFileInfoList shots;
+        for (const QString& shot : filesBelow(QFileInfo(record).path(), {"*.png"}))
+            shots << QFileInfo(shot);
+        const QRegularExpression shotName(QStringLiteral("^([A-Za-z]+)_(\\d{14})\\.png$"));
+        std::sort(shots.begin(), shots.end(), [&](const QFileInfo& p_a, const QFileInfo& p_b) {
+            const QString stampA = shotName.match(p_a.fileName()).captured(2);
+            const QString stampB = shotName.match(p_b.fileName()).captured(2);
+            return stampA != stampB ? stampA < stampB : p_a.lastModified() < p_b.lastModified();
+        });
+        QStringList taken;
+        for (const QFileInfo& shot : shots) {
+            const QRegularExpressionMatch name = shotName.match(shot.fileName());
+            QVERIFY2(name.hasMatch(), qPrintable(shot.fileName()));
+            taken << name.captured(1);
+            QVERIFY2(!QImage(shot.filePath()).isNull(), qPrintable(shot.fileName()));
+            QFile::copy(shot.filePath(), QStringLiteral(SCREENSHOT_DIR "/11-tour-") + shot.fileName());
         }
+        QCOMPARE(taken,
+                 QStringList({"Profile", "Settings", "Correction", "Measurement", "RealTime", "About"}));
     }
 
     void quitsThroughTheDialog()

@@ -19,9 +19,10 @@ TestCase {
         window = component.createObject(null)
         verify(window !== null, "main window created")
         tryCompare(window, "visible", true)
-        // Key events go to the active window.
+        // Key events go to the active window; on a busy machine the system gives it the keyboard
+        // a while after it asked.
         window.requestActivate()
-        tryCompare(window, "active", true)
+        tryCompare(window, "active", true, 20000)
         waitForItemPolished(window.contentItem)
         return window
     }
@@ -56,8 +57,12 @@ TestCase {
         return item
     }
 
-    // Types the text key by key into the item that has the keyboard focus (ASCII only).
+    // Types the text key by key into the item that has the keyboard focus (ASCII only). Keys go to
+    // the window the system gives the keyboard to: on a busy machine the main window can get it a
+    // moment after it asked for it, and keys sent before would go to the test's own window.
     function typeText(p_text) {
+        tryVerify(function() { return window !== null && window.active && window.activeFocusItem !== null },
+                  20000, "the main window has the keyboard")
         for (var i = 0; i < p_text.length; ++i)
             keyClick(p_text.charAt(i))
     }

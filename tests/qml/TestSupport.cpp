@@ -3,6 +3,7 @@
 #include "FakeInstallation.h"
 #include "FileSystemFaults.h"
 #include "TestEnvironment.h"
+#include "XPlacement.h"
 #include "info/ApplicationInfo.h"
 #include "settings/ApplicationSettings.h"
 #include "update/UpdateMgr.h"
@@ -47,6 +48,21 @@ TestSupport::~TestSupport()
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     s_instance = nullptr;
+}
+
+QVariantMap TestSupport::nativePlacement(QObject* p_window) const
+{
+    auto* window = qobject_cast<QWindow*>(p_window);
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {{QStringLiteral("valid"), false}};
+    const XPlacement::Placement placement = XPlacement::of(window->winId());
+    return {{QStringLiteral("valid"), placement.valid},
+            {QStringLiteral("screen"), placement.screen},
+            {QStringLiteral("x"), placement.x},
+            {QStringLiteral("y"), placement.y},
+            {QStringLiteral("width"), placement.width},
+            {QStringLiteral("height"), placement.height},
+            {QStringLiteral("viewable"), placement.viewable}};
 }
 
 TestSupport* TestSupport::instance()

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 class FakeInstallation;
@@ -53,6 +54,9 @@ public:
     // The build folder where the tests leave screenshots of the interface for people to look at.
     Q_INVOKABLE QString reviewFolder() const;
     Q_INVOKABLE QString clipboardText() const;
+    // Where the X server shows the window (XPlacement.h): {valid, screen, x, y, width, height,
+    // viewable}; valid is false without an X display.
+    Q_INVOKABLE QVariantMap nativePlacement(QObject* p_window) const;
     // The machine identifier as text.
     Q_INVOKABLE QString deviceIdentifier() const;
     // What the maintenance tool stand-in prints for the next checks.

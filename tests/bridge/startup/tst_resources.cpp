@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -53,30 +54,67 @@ private slots:
             QVERIFY2(inResources.contains("/qml/qml/" + source), qPrintable(source));
     }
 
+    // Every file name a document holds, however it is written: a resource URL ("qrc:/..."), a
+    // path from the documents' folder ("images/...", an imported script), or a file name that the
+    // document appends to a folder ("check_black_24dp.svg" after the icon folder, the navigation
+    // entries' "person_black_24dp" with ".svg" after it). A misspelt one is a missing picture.
     void filesNamedByTheDocumentsExist()
     {
-        // Absolute resource URLs, and paths relative to the documents' folder.
-        const QRegularExpression absolute("\"qrc:(/[^\"]*)\"");
-        const QRegularExpression relative("\"((?:images|fonts)/[^\"]*|[A-Za-z_]+\\.js)\"");
-        int checked = 0;
+        static const QRegularExpression literal(
+            QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\"|'((?:[^'\\\\\\n]|\\\\.)*)'"));
+        static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_.-]+\\.(svg|png|js|qml)$"));
+        static const QRegularExpression iconName(QStringLiteral("^[a-z0-9_]+_[0-9]+dp$"));
+        static const QRegularExpression wholeLineComment(QStringLiteral("^\\s*//[^\\n]*$"),
+                                                         QRegularExpression::MultilineOption);
+        const QHash<QString, QString> folderOfSuffix{{"svg", ":/qml/qml/images/svg/"},
+                                                     {"png", ":/qml/qml/images/png/"},
+                                                     {"js", ":/qml/qml/"},
+                                                     {"qml", ":/qml/qml/"}};
+        QStringList missing;
+        QSet<QString> namedIcons;
         for (const QString& document : documents()) {
             QFile file(document);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const QString text = QString::fromUtf8(file.readAll());
-            QStringList paths;
-            for (auto it = absolute.globalMatch(text); it.hasNext();)
-                paths << ":" + it.next().captured(1);
-            for (auto it = relative.globalMatch(text); it.hasNext();)
-                paths << ":/qml/qml/" + it.next().captured(1);
-            for (const QString& path : paths) {
-                ++checked;
+            // Without the comment lines, whose apostrophes are no quotes.
+            const QString text = QString::fromUtf8(file.readAll()).remove(wholeLineComment);
+            for (auto it = literal.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                const QString name = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+                QString path;
+                if (name.startsWith(QLatin1String("qrc:/")))
+                    path = name.mid(3);
+                else if (name.startsWith(QLatin1String("images/")) ||
+                         name.startsWith(QLatin1String("fonts/")))
+                    path = ":/qml/qml/" + name;
+                else if (const auto suffix = fileName.match(name); suffix.hasMatch())
+                    path = folderOfSuffix.value(suffix.captured(1)) + name;
+                else if (iconName.match(name).hasMatch())
+                    path = ":/qml/qml/images/svg/" + name + ".svg";
+                else
+                    continue;
                 // A folder that a name is appended to, or a file whose suffix the loader finds.
-                const bool found = path.endsWith('/') ? QDir(path).exists()
-                                                      : QFile::exists(path) || QFile::exists(path + ".svg");
-                QVERIFY2(found, qPrintable(document + " names " + path));
+                if (path.endsWith('/')) {
+                    if (!QDir(path).exists())
+                        missing << document + " names the folder " + path;
+                    continue;
+                }
+                if (!QFile::exists(path) && QFile::exists(path + ".svg"))
+                    path += ".svg";
+                if (!QFile::exists(path))
+                    missing << document + " names " + path + " (\"" + name + "\")";
+                else if (path.endsWith(QLatin1String(".svg")))
+                    namedIcons << path;
             }
         }
-        QVERIFY(checked > 0);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+        // Each icon of the resources was found named: the names are read in every form the
+        // documents write them.
+        QStringList unnamed;
+        for (const QString& icon : resourceFiles(":/qml/qml/images/svg", {"*.svg"})) {
+            if (!namedIcons.contains(icon))
+                unnamed << icon;
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable("icons no document names: " + unnamed.join(", ")));
     }
 
     void filesNamedByTheStartUp_data()

@@ -84,7 +84,7 @@ MainWindowTestCase {
         compare(countDown().interval, 1000)
         compare(countDown().countValue, 30)
         compare(control("countDownLabel").text, "30")
-        compare(control("roomChart").title, "Evolution temporelle salle LCeq/LAeq (" + AppSettings.fastIntegrationTime + "s)")
+        compare(control("roomChart").title, "Évolution temporelle salle LCeq/LAeq (" + AppSettings.fastIntegrationTime + "s)")
     }
 
     function test_roomStartNeedsMicrophoneVenueAndRoom_data() {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import EngineAPI 1.0
 import ".."
@@ -488,7 +489,7 @@ MainWindowTestCase {
         field.text = "7001234"
         control("microphonePanel").calibrationFileChosen(
                     calibrationFile("\"Sens Factor = dB, SERNO: 7001234\"\n1000\t0\n"))
-        compare(calibrate.ToolTip.text, "Echec lors du chargement du fichier")
+        compare(calibrate.ToolTip.text, "Échec lors du chargement du fichier")
         compare(device.serialNumber, "7000001")
         compare(field.text, "7000001", "the device's serial number back in the field")
         compare(device.sensitivity, -18)
@@ -632,5 +633,43 @@ MainWindowTestCase {
             }
             verify(found, texts[i])
         }
+    }
+    // Showing and hiding the calibrator's rows changes the sections' heights while the page's grid
+    // places them: the grid must not be resized in the middle of it (it would place every section
+    // of the lower rows twice and say so), and the page still scrolls to show everything.
+    function test_calibrationRowsPlacedOnce_data() {
+        return [
+            { tag: "maximised window", visibility: Window.Maximized },
+            { tag: "short window", visibility: Window.Windowed }
+        ]
+    }
+
+    function test_calibrationRowsPlacedOnce(data) {
+        openPage()
+        window.visibility = data.visibility
+        showTab("manualTab")
+        var flickable = control("settingsFlickable")
+        var grid = control("settingsGrid")
+        TestSupport.recordWarnings()
+        mouseClick(control("calibrationButtonId"))
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        QMLAudioDevicesInfo.newSensitivity = -20.4567
+        QMLAudioDevicesInfo.calibrationResultAvailable = true
+        var apply = control("applyCalibrationButton")
+        var toggle = control("calibrationButtonId")
+        tryVerify(function() { return apply.enabled && apply.y >= toggle.y + toggle.height })
+        mouseClick(apply)
+        compare(device.sensitivity, -20.4567)
+        // Everything the page shows now fits in what it scrolls over.
+        tryVerify(function() { return flickable.contentHeight >= grid.minimumHeight + 2 * grid.x },
+                  5000, "scrolls over the whole grid")
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        waitForItemPolished(grid)
+        tryVerify(function() { return flickable.contentHeight >= grid.minimumHeight + 2 * grid.x })
+        var placedTwice = TestSupport.takeWarnings().filter(function(p_text) {
+            return p_text.indexOf("already taken") >= 0
+        })
+        compare(placedTwice, [])
     }
 }

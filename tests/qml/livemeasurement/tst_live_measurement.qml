@@ -58,6 +58,8 @@ Item {
         name: "LiveMeasurement"
         when: windowShown
 
+        property real rehearsalStart: 0
+
         function find(page, name) {
             var item = findChild(page, name)
             verify(item !== null, "no item named " + name)
@@ -100,6 +102,7 @@ Item {
             QMLAudio.recordState = RecordState.ReadyForMeasurement
             compare(QMLAudio.recordState, RecordState.ReadyForMeasurement)
 
+            rehearsalStart = new Date().getTime()
             QMLAudio.recordMode = RecordMode.Rehearsals
             compare(QMLAudio.recordState, RecordState.Measurement)
             verify(QMLAudio.audioMeasuring)
@@ -166,13 +169,22 @@ Item {
             checkNumbers()
         }
 
+        // A picture of each page as it shows the measurement, written where people look at them.
+        function savePicture(p_page, p_name) {
+            measurementPage.visible = p_page === measurementPage
+            realTimePage.visible = p_page === realTimePage
+            waitForRendering(background)
+            var folder = TestSupport.newFolder()
+            grabImage(background).save(folder + "/" + p_name)
+            compare(TestSupport.fileNames(folder), [p_name])
+            compare(TestSupport.imageSize(folder + "/" + p_name), Qt.size(background.width, background.height),
+                    p_name + " is a readable picture of the pages")
+            verify(TestSupport.copyFile(folder + "/" + p_name, TestSupport.reviewFolder() + "/" + p_name))
+        }
+
         function test_3_screenshots() {
-            waitForRendering(background)
-            grabImage(background).save(TestSupport.reviewFolder() + "/live-measurement-page.png")
-            measurementPage.visible = false
-            realTimePage.visible = true
-            waitForRendering(background)
-            grabImage(background).save(TestSupport.reviewFolder() + "/live-realtime-page.png")
+            savePicture(measurementPage, "live-measurement-page.png")
+            savePicture(realTimePage, "live-realtime-page.png")
             realTimePage.visible = false
             measurementPage.visible = true
         }
@@ -181,7 +193,7 @@ Item {
         // calibration's corrections in force the facade's levels are what the filters make of
         // digital silence, finite but far below any room; the pages show dashes in the idle colour,
         // empty gauges, and charts around 0 as before a measurement.
-        function test_5_silence() {
+        function test_6_silence() {
             QMLAudio.recordMode = RecordMode.Undefined
             PulseSupport.stopTone()
             QMLAudio.recordMode = RecordMode.Rehearsals
@@ -224,6 +236,50 @@ Item {
             verify(DataMusicRecordMgr.correctionName !== "")
             compare(find(realTimePage, "correctionLine").text, "Correction appliquée : " + DataMusicRecordMgr.correctionName)
             compare(find(realTimePage, "limitsLine").text, "LCEq / LAeq max ( 15min ) : 118 dBC / 102 dBA")
+        }
+
+        // The series of a chart whose name begins with the text.
+        function seriesNamed(p_chart, p_start) {
+            for (var i = 0; i < p_chart.count; ++i) {
+                if (p_chart.series(i).name.indexOf(p_start) === 0)
+                    return p_chart.series(i)
+            }
+            fail("no series " + p_start + " in " + p_chart.objectName)
+        }
+
+        // A minute after the rehearsal started the facade adds the first point of the chart model;
+        // both pages draw it where the model has it, inside their axes.
+        function test_5_firstChartPoint() {
+            var model = QMLAudio.realTimeModel
+            tryVerify(function () { return model.rowCount() > 0 }, 100000, "a chart point a minute after the start")
+            var time = model.data(model.index(0, 0))
+            var slowA = model.data(model.index(0, 1))
+            var slowC = model.data(model.index(0, 2))
+            verify(time >= rehearsalStart + 60000 && time <= new Date().getTime(), new Date(time))
+            verify(Math.abs(slowA - 98) < 0.5, "slow LAeq of the point " + slowA)
+            verify(Math.abs(slowC - 98) < 0.5, "slow LCeq of the point " + slowC)
+            verify(Math.abs(model.data(model.index(0, 5)) - 98) < 0.5, "one-minute LAeq of the point")
+
+            var chartA = find(measurementPage, "chartA")
+            var slowSeries = seriesNamed(chartA, "LAeq 15min")
+            compare(slowSeries.count, 1)
+            compare(slowSeries.at(0).x, time)
+            compare(slowSeries.at(0).y, slowA)
+            verify(chartA.xAxis.min.getTime() <= time && time <= chartA.xAxis.max.getTime(), "inside the time axis")
+            verify(chartA.yAxis.min <= slowA && slowA <= chartA.yAxis.max,
+                   slowA + " inside " + chartA.yAxis.min + " .. " + chartA.yAxis.max)
+
+            var realTimeChart = find(realTimePage, "realTimeChart")
+            var lAeqSeries = seriesNamed(realTimeChart, "LAeq (")
+            compare(lAeqSeries.count, 1)
+            compare(lAeqSeries.at(0).x, time)
+            compare(lAeqSeries.at(0).y, slowA)
+            var axisX = realTimeChart.axisX(lAeqSeries)
+            verify(axisX.min.getTime() <= time && time <= axisX.max.getTime(), "inside the Real-time axis")
+            savePicture(measurementPage, "live-measurement-page-first-point.png")
+            savePicture(realTimePage, "live-realtime-page-first-point.png")
+            realTimePage.visible = false
+            measurementPage.visible = true
         }
     }
 }

@@ -6,8 +6,9 @@ import ".."
 
 // The program's main window on a display with two screens (run by run-on-two-screens.sh): the
 // level display for the audience opens on the second screen, full screen, and shows the levels.
-// What the X server does with it (which screen really shows it, at which size) is not checked:
-// without a window manager Xvfb keeps every window of the program on its first screen.
+// The X server is asked where it really shows the windows: the audience window on its second
+// screen. Full screen (like the main window's maximised state) is a window manager's work, which
+// this display has none of: there the windows keep their windowed size.
 MainWindowTestCase {
     name: "SecondScreen"
 
@@ -45,6 +46,20 @@ MainWindowTestCase {
         compare(window.screen.width, Qt.application.screens[0].width)
         tryCompare(widget, "visibility", Window.FullScreen)
         verify(findChild(widget.contentItem, "fullscreenButton").checked)
+
+        // Where the X server shows them: the audience window on the second X screen, the main
+        // window on the first. Without a window manager nobody makes them full screen or
+        // maximised: each keeps its windowed size, centred on its screen.
+        var second = Qt.application.screens[1]
+        tryVerify(function () { return TestSupport.nativePlacement(widget).viewable }, 5000, "shown by the server")
+        var placement = TestSupport.nativePlacement(widget)
+        verify(placement.valid)
+        compare(placement.screen, 1)
+        compare(Qt.rect(placement.x, placement.y, placement.width, placement.height),
+                Qt.rect((second.width - 720) / 2, (second.height - 440) / 2, 720, 440))
+        var main = TestSupport.nativePlacement(window)
+        verify(main.viewable)
+        compare(main.screen, 0)
 
         AppSettings.displayMeasurementWidget = false
         tryVerify(function () { return !widget.visible })

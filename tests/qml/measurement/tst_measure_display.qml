@@ -129,6 +129,9 @@ TestCase {
             { tag: "90 against 102", level: 90, limit: 102, value: -12 },
             { tag: "limit in whole decibels", level: 102, limit: 101.7, value: 1 },
             { tag: "at a fractional limit", level: 101.2, limit: 101.7, value: 0 },
+            // The number is red above the limit, orange below it: the gauge lights no cell.
+            { tag: "less than half a decibel above", level: 102.3, limit: 102, value: 0 },
+            { tag: "less than half a decibel below", level: 101.59, limit: 102, value: 0 },
             { tag: "no level yet", level: 0, limit: 102, value: 0 },
             { tag: "silence", level: -Infinity, limit: 102, value: 0 },
             { tag: "corrected silence", level: -334, limit: 102, value: 0 },
@@ -334,12 +337,5 @@ TestCase {
 
     function test_realTimeLines(data) {
         compare(data.text, data.expected)
-    }
-
-    function test_footer() {
-        compare(MeasureDisplay.footerText("Software", "VELMIRA", "1.4.99.1741", "www.velmira.example", "contact@velmira.example"),
-                "Software VELMIRA v1.4.99.1741  <b>-</b> <a href=\"http://www.velmira.example\">www.velmira.example</a>"
-                + " <b>-</b> <a href=\"mailto:contact@velmira.example?Subject=Contact\">contact@velmira.example</a>")
-        verify(MeasureDisplay.footerText("S", "A", "1", "a<b>", "c").indexOf("a&lt;b&gt;") > 0)
     }
 }

@@ -235,6 +235,48 @@ Item {
             compare(chartC.xAxis.min.getTime(), xMin)
         }
 
+        // The axes as a refresh two hours ago left them, around the levels measured then: when
+        // measuring starts they move to the current time at once (the first chart point only comes
+        // a minute later), and to the first levels measured a few seconds later; later levels
+        // leave them until the next refresh.
+        function test_axesSetWhenMeasuringStarts() {
+            var charts = [find("chartA"), find("chartC")]
+            setLevels({ slow: 80, index: 1 }, { slow: 90, index: 1 })
+            page.refreshGraphs()
+            var earlier = new Date().getTime() - 2 * 3600000
+            for (var i = 0; i < charts.length; ++i) {
+                charts[i].xAxis.min = new Date(earlier - 9 * 60000)
+                charts[i].xAxis.max = new Date(earlier + 60000)
+            }
+            compare(charts[0].yAxis.min, 72)
+            // Stopped, the facade shows no level; measuring starts.
+            setLevels({ slow: 0, index: 0 }, { slow: 0, index: 0 })
+            var before = new Date().getTime()
+            QMLAudio.audioMeasuring = true
+            var after = new Date().getTime()
+            for (i = 0; i < charts.length; ++i) {
+                var xMin = charts[i].xAxis.min.getTime()
+                verify(xMin >= before - 9 * 60000 && xMin <= after - 9 * 60000, charts[i].objectName)
+                compare(charts[i].xAxis.max.getTime() - xMin, 10 * 60000)
+                compare(limitPoints(charts[i]).map(function (p) { return p[0] }),
+                        [xMin, charts[i].xAxis.max.getTime()])
+            }
+            compare(findChild(charts[0], "xMinLabel").text, Qt.formatDateTime(charts[0].xAxis.min, "hh:mm"))
+            // The levels read 0 until the first ones are measured.
+            compare(charts[0].yAxis.min, -8)
+
+            // The first levels: the y axes around them.
+            QMLAudio.slowLAeq = 98.4
+            compare(charts[0].yAxis.min, -8, "one level alone waits for the other")
+            QMLAudio.slowLCeq = 110.6
+            compare(charts[0].yAxis.min, 90)
+            compare(charts[0].yAxis.max, 102)
+            compare(charts[1].yAxis.min, 103)
+            compare(charts[1].yAxis.max, 115)
+            QMLAudio.slowLAeq = 90.2
+            compare(charts[0].yAxis.min, 90, "later levels wait for the next refresh")
+        }
+
         function limitPoints(chart) {
             var series = chart.limitSeries
             var points = []

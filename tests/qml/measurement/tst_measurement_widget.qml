@@ -92,6 +92,33 @@ Item {
             compare(widget.cellWidth, (widget.width - 20) / 2)
         }
 
+        // The venue's name comes from the settings file: markup in it is shown as typed, never
+        // drawn (as in the header), be it empty markup or line breaks.
+        function test_venueNameIsPlainText_data() {
+            return [
+                { tag: "empty markup", name: "<i></i>" },
+                { tag: "line breaks", name: "<br>Le Bar<br>& Co" },
+                { tag: "markup around the name", name: "<font color='red'><b>Le Bar</b></font>" }
+            ]
+        }
+
+        function test_venueNameIsPlainText(data) {
+            AppSettings.establishment = data.name
+            var label = find("establishmentLabel")
+            compare(label.textFormat, Text.PlainText)
+            compare(label.text, data.name)
+            waitForItemPolished(label)
+            verify(label.contentWidth > 0, "the name is drawn")
+            compare(label.lineCount, 1)
+            if (data.tag === "markup around the name") {
+                waitForRendering(widget.contentItem)
+                var path = TestSupport.reviewFolder() + "/audience-window-venue-markup.png"
+                grabImage(widget.contentItem).save(path)
+                compare(TestSupport.imageSize(path), Qt.size(widget.width, widget.height))
+            }
+            AppSettings.establishment = "Le Petit Théâtre"
+        }
+
         function test_fullscreenButton() {
             var button = find("fullscreenButton")
             verify(button.visible)

@@ -123,6 +123,24 @@ Item {
             compare(points(series("LAeq Max")), [[quarter, 102], [quarter + 30 * 60000, 102]])
         }
 
+        // The axis as a refresh three hours ago left it (the last change of the chart model, when
+        // the previous measurement ended): measuring starts, the range starts at the current
+        // quarter hour at once, not when the first point comes a minute later.
+        function test_rangeSetWhenMeasuringStarts() {
+            var quarter = Math.floor(new Date().getTime() / 900000) * 900000
+            var earlier = quarter - 3 * 3600000
+            page.xMin = earlier
+            page.xMax = earlier + 30 * 60000
+            axisX().min = new Date(page.xMin)
+            axisX().max = new Date(page.xMax)
+            QMLAudio.audioMeasuring = true
+            var now = Math.floor(new Date().getTime() / 900000) * 900000
+            compare(axisX().min.getTime(), now)
+            compare(axisX().max.getTime(), now + 30 * 60000)
+            compare(points(series("LCeq Max")), [[now, 118], [now + 30 * 60000, 118]])
+            verify(axisX().labelsVisible)
+        }
+
         function test_rangeGrowsWithTheRecording() {
             record(at(20, 7), at(20, 7))
             compare(hhmm(axisX().min), "20:00")
@@ -193,9 +211,9 @@ Item {
         function test_informationLines_data() {
             return [
                 { tag: "adult event", set: function () { QMLAudio.eventName = "Gala" },
-                  line: "eventLine", text: "Evénement adulte : Gala" },
+                  line: "eventLine", text: "Événement adulte : Gala" },
                 { tag: "child event", set: function () { QMLAudio.eventName = "Gala"; AppSettings.adultModeEnabled = false },
-                  line: "eventLine", text: "Evénement enfant : Gala" },
+                  line: "eventLine", text: "Événement enfant : Gala" },
                 { tag: "microphone without serial number", set: function () {},
                   line: "microphoneLine", text: "testmic" },
                 { tag: "microphone with serial number",
@@ -229,17 +247,8 @@ Item {
             compare(find(data.line).text, data.text)
         }
 
-        function test_footer() {
-            var footer = find("footer")
-            verify(footer.text.indexOf("Logiciel " + AppInfo.applicationName + " v" + AppInfo.applicationVersion) === 0,
-                   footer.text)
-            verify(footer.text.indexOf("href=\"http://" + AppInfo.organizationWebsite + "\"") > 0, footer.text)
-            verify(footer.text.indexOf("href=\"mailto:" + AppInfo.organizationContact + "?Subject=Contact\"") > 0,
-                   footer.text)
-        }
-
         function test_title() {
-            compare(chart().title, "Evolution temporelle LCeq/LAeq (15min)")
+            compare(chart().title, "Évolution temporelle LCeq/LAeq (15min)")
         }
 
         // The chart is drawn on the window's dark background, its title, legend and axis texts light.

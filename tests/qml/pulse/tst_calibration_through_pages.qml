@@ -101,7 +101,7 @@ MainWindowTestCase {
         var fileButton = control("loadCalibrationButton")
         control("serialValue").text = "7001234"
         panel.calibrationFileChosen(calibrationFileUrl("\"Sens Factor = dB, SERNO: 7001234\"\n1000\t0\n"))
-        compare(fileButton.ToolTip.text, "Echec lors du chargement du fichier")
+        compare(fileButton.ToolTip.text, "Échec lors du chargement du fichier")
         compare(device.serialNumber, "")
         compare(control("serialValue").text, "")
         verify(!device.calibrated)

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
+#include <iterator>
 
 // The French catalogue against the sources: every text that the QML documents and the C++ sources
 // mark for translation (qsTr, qsTranslate, tr, QT_TR_NOOP, QT_TRANSLATE_NOOP, translate...) is
@@ -63,6 +65,44 @@ QStringList placeholders(const QString& p_text)
     found.sort();
     return found;
 }
+
+// The words of a translation, without the mnemonic marks ("&Profil").
+QStringList wordsOf(const QString& p_text)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QStringList words;
+    auto matches = word.globalMatch(QString(p_text).remove(QLatin1Char('&')));
+    while (matches.hasNext())
+        words << matches.next().captured();
+    return words;
+}
+
+// The word without its accents ("événement" -> "evenement").
+QString withoutAccents(const QString& p_word)
+{
+    QString plain;
+    for (const QChar c : p_word.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    }
+    return plain;
+}
+
+bool hasAccent(const QString& p_word)
+{
+    return withoutAccents(p_word) != p_word;
+}
+
+// Words that keep a capital inside a text, with the reason.
+struct CapitalInside
+{
+    const char* word;
+    const char* reason;
+};
+const CapitalInside capitalsInside[] = {
+    {"Max", "the charts' legends name the limit after the level's symbol, \"LAeq Max\""},
+};
 
 } // namespace
 
@@ -149,6 +189,79 @@ private slots:
         for (const TsMessage& entry : m_catalogue) {
             if (placeholders(entry.source) != placeholders(entry.translation))
                 problems << entry.key() + QLatin1String(" -> ") + entry.translation;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // French keeps the accents on capitals: a word that begins with an E opening its syllable
+    // (a vowel after a single consonant or a consonant pair that starts a syllable: "Établissement",
+    // "Événement", "Échec") begins with É, È or Ê; "Et", "Entrer", "Effacer" or "Exposition" do
+    // not. The preposition "à" keeps its accent too ("À propos").
+    void capitalsKeepTheirAccents()
+    {
+        static const QRegularExpression openE(
+            QStringLiteral("^E(?:[bcdfgjklmnpqrstvz]|ch|[bcdfgptv][lr])[aeiouyéèêëàâîïôûü]"));
+        QStringList problems;
+        for (const TsMessage& entry : m_catalogue) {
+            for (const QString& word : wordsOf(entry.translation)) {
+                if (word == QLatin1String("A") || openE.match(word).hasMatch())
+                    problems << word + QLatin1String(" in ") + entry.key() + QLatin1String(" -> ") +
+                                    entry.translation;
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // A French label has a capital on its first word only ("Temps réel", "UUID copié"), and after
+    // the end of a sentence or a colon; names written in capitals ("UUID", "LCeq") keep them.
+    void capitalsOnlyWhereFrenchPutsThem()
+    {
+        static const QRegularExpression word(QStringLiteral("\\p{L}+"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression startsAgain(QStringLiteral("(?:^|[.:!?(\\n-])\\s*$"));
+        QStringList problems;
+        for (const TsMessage& entry : m_catalogue) {
+            const QString text = QString(entry.translation).remove(QLatin1Char('&'));
+            auto matches = word.globalMatch(text);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch match = matches.next();
+                const QString found = match.captured();
+                const bool titleCase =
+                    found.size() > 1 && found.at(0).isUpper() && found.mid(1) == found.mid(1).toLower();
+                if (!titleCase || startsAgain.match(text.left(match.capturedStart())).hasMatch())
+                    continue;
+                if (std::any_of(std::begin(capitalsInside), std::end(capitalsInside),
+                                [&found](const CapitalInside& p_allowed) {
+                                    return found == QLatin1String(p_allowed.word);
+                                }))
+                    continue;
+                problems << found + QLatin1String(" in ") + entry.key() + QLatin1String(" -> ") +
+                                entry.translation;
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // One spelling for one word across the interface: "événement" and "évènement" are both
+    // French, but not in the same window. Words that differ by an accent only where one of them
+    // has none are different words ("sur" and "sûr", "a" and "à").
+    void oneSpellingPerWord()
+    {
+        QHash<QString, QSet<QString>> spellings;
+        for (const TsMessage& entry : m_catalogue) {
+            for (const QString& word : wordsOf(entry.translation)) {
+                const QString lower = word.toLower();
+                if (hasAccent(lower))
+                    spellings[withoutAccents(lower)].insert(lower);
+            }
+        }
+        QStringList problems;
+        for (auto it = spellings.cbegin(); it != spellings.cend(); ++it) {
+            if (it->size() > 1) {
+                QStringList forms = it->values();
+                forms.sort();
+                problems << forms.join(QLatin1String(" / "));
+            }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }

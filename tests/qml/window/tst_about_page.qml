@@ -46,8 +46,16 @@ MainWindowTestCase {
         compare(label("buildNumberText").text, "1741")
         compare(label("buildHashText").text, AppInfo.applicationVersionHash)
         verify(/^[0-9a-f]{40}$/.test(label("buildHashText").text), label("buildHashText").text)
-        compare(label("buildDateText").text, AppInfo.applicationDate)
-        verify(label("buildDateText").text !== "")
+        // The commit date in French, at the time git gives ("Mon Dec 14 18:03:34 2026 +0000").
+        var git = /^[A-Z][a-z]{2} [A-Z][a-z]{2} +([0-9]{1,2}) ([0-9:]{5}):[0-9]{2} ([0-9]{4}) [-+][0-9]{4}$/
+                  .exec(AppInfo.applicationDate)
+        verify(git !== null, AppInfo.applicationDate)
+        var shown = /^(lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche) ([0-9]{1,2}) (janvier|février|mars|avril|mai|juin|juillet|août|septembre|octobre|novembre|décembre) ([0-9]{4}) ([0-9:]{5})$/
+                    .exec(label("buildDateText").text)
+        verify(shown !== null, label("buildDateText").text)
+        compare(shown[2], git[1])
+        compare(shown[4], git[3])
+        compare(shown[5], git[2])
         verify(!label("newVersionText").visible)
         var updateButton = label("updateButton")
         verify(updateButton.visible)
@@ -66,9 +74,9 @@ MainWindowTestCase {
         mouseClick(copy)
         var copiedAt = new Date()
         compare(TestSupport.clipboardText(), identifier)
-        compare(copy.ToolTip.text, "UUID Copié")
+        compare(copy.ToolTip.text, "UUID copié")
         tryCompare(copy.ToolTip.toolTip, "visible", true)
-        compare(copy.ToolTip.toolTip.text, "UUID Copié")
+        compare(copy.ToolTip.toolTip.text, "UUID copié")
         verify(!copy.checked)
         // For two seconds.
         tryCompare(copy.ToolTip, "text", "Copier", 5000)

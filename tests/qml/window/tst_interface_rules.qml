@@ -113,4 +113,37 @@ TestCase {
     function test_wholeNumberInRange(data) {
         compare(Rules.wholeNumberInRange(data.text, 0, 102), data.value)
     }
+
+    // The commit date of the build as the About page shows it: in the interface's language, at
+    // the committer's clock time (no conversion to this computer's zone).
+    function test_buildDateText_data() {
+        return [
+            { tag: "winter, no offset", git: "Mon Dec 14 18:03:34 2026 +0000", locale: "fr_FR",
+              text: "lundi 14 décembre 2026 18:03" },
+            { tag: "day of one digit", git: "Sat Mar 5 09:20:30 2022 +0100", locale: "fr_FR",
+              text: "samedi 5 mars 2022 09:20" },
+            { tag: "in the hour Paris skips in spring", git: "Sun Mar 29 02:30:00 2026 +0100",
+              locale: "fr_FR", text: "dimanche 29 mars 2026 02:30" },
+            { tag: "leap day, behind UTC", git: "Thu Feb 29 23:59:59 2024 -0500", locale: "fr_FR",
+              text: "jeudi 29 février 2024 23:59" },
+            { tag: "first day of the year", git: "Wed Jan 1 00:00:00 2025 +0100", locale: "fr_FR",
+              text: "mercredi 1 janvier 2025 00:00" },
+            { tag: "an English interface", git: "Mon Dec 14 18:03:34 2026 +0000", locale: "en_GB",
+              text: "Monday 14 December 2026 18:03" },
+            { tag: "not built from a git checkout", git: "unknown (not built from a git checkout)",
+              locale: "fr_FR", text: "unknown (not built from a git checkout)" },
+            { tag: "month that git does not write", git: "Mon Foo 14 18:03:34 2026 +0000",
+              locale: "fr_FR", text: "Mon Foo 14 18:03:34 2026 +0000" }
+        ]
+    }
+
+    function test_buildDateText(data) {
+        compare(Rules.buildDateText(data.git, Qt.locale(data.locale)), data.text)
+    }
+    function test_footerText() {
+        compare(Rules.footerText("Software", "VELMIRA", "1.4.99.1741", "www.velmira.example", "contact@velmira.example"),
+                "Software VELMIRA v1.4.99.1741  <b>-</b> <a href=\"http://www.velmira.example\">www.velmira.example</a>"
+                + " <b>-</b> <a href=\"mailto:contact@velmira.example?Subject=Contact\">contact@velmira.example</a>")
+        verify(Rules.footerText("S", "A", "1", "a<b>", "c").indexOf("a&lt;b&gt;") > 0)
+    }
 }

@@ -44,7 +44,7 @@ MainWindowTestCase {
 
     function test_navigationModel() {
         openWindow()
-        var labels = ["&Profil", "&Réglages", "&Correction", "&Mesures", "&Temps Réel", "&A Propos"]
+        var labels = ["&Profil", "&Réglages", "&Correction", "&Mesures", "&Temps réel", "&À propos"]
         var icons = ["person_black_24dp", "settings_black_24dp", "graphic_eq_black_24dp",
                      "pin_black_24dp", "show_chart_black_24dp", "info_black_24dp"]
         compare(window.menuModel.count, 6)
@@ -298,7 +298,7 @@ MainWindowTestCase {
         mouseClick(find("concertButton"))
         var dialog = find("eventNameDialog")
         tryCompare(dialog, "opened", true)
-        compare(dialog.title, "Veuillez entrer le nom de l'évènement : ")
+        compare(dialog.title, "Veuillez entrer le nom de l'événement : ")
         var field = findIn(dialog.contentItem, "eventNameField")
         compare(field.placeholderText, "Nom de l'événement : ")
         verify(field.activeFocus)
@@ -592,6 +592,50 @@ MainWindowTestCase {
         window.showMessage("first")
         window.showMessage("second", "ignored")
         compare(takeMessage(), "second")
+    }
+
+    // The texts of the window that hold the software line, on any page.
+    function softwareLines() {
+        var found = []
+        var stack = [window.contentItem.parent]
+        while (stack.length > 0) {
+            var item = stack.pop()
+            if (!item.visible || item.opacity === 0)
+                continue
+            if (typeof item.text === "string" && item.text.indexOf("Logiciel " + AppInfo.applicationName) >= 0)
+                found.push(item.text)
+            for (var i = 0; i < item.children.length; ++i)
+                stack.push(item.children[i])
+        }
+        return found
+    }
+
+    // One software line under the pages, the Real-time page's included, with its two links.
+    function test_softwareLine() {
+        AppSettings.addRoom("Salle 1")
+        openWindow()
+        showPage(4)
+        var line = find("softwareLine")
+        compare(softwareLines(), [line.text])
+        verify(line.text.indexOf("Logiciel " + AppInfo.applicationName + " v" + AppInfo.applicationVersion) === 0,
+               line.text)
+        // Its links open the website in the browser and a mail to the contact.
+        waitForRendering(line)
+        TestSupport.takeOpenedUrls()
+        var targets = ["http://" + AppInfo.organizationWebsite,
+                       "mailto:" + AppInfo.organizationContact + "?Subject=Contact"]
+        var clicked = []
+        for (var x = 0; x < line.width && clicked.length < 2; x += 2) {
+            var link = line.linkAt(x, line.height / 2)
+            if (link !== "" && clicked.indexOf(link) < 0) {
+                clicked.push(link)
+                mouseClick(line, x, line.height / 2)
+            }
+        }
+        compare(clicked, targets)
+        compare(TestSupport.takeOpenedUrls(), targets)
+        waitForRendering(window.contentItem)
+        verify(TestSupport.saveWindowImage(TestSupport.reviewFolder() + "/real_time_page_software_line.png"))
     }
 
     function test_formattedDate() {

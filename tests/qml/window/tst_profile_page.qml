@@ -281,7 +281,9 @@ MainWindowTestCase {
         openPage()
         var search = field("searchTextField")
         search.forceActiveFocus()
+        tryVerify(function() { return search.activeFocus }, 20000, "the search field has the keyboard")
         typeText("s")
+        compare(search.text, "s")
         compare(roomNames(), ["Grande salle", "Salle 1"])
         typeText("a")
         compare(roomNames(), ["Grande salle", "Salle 1"])
@@ -289,6 +291,7 @@ MainWindowTestCase {
         compare(roomNames(), [])
         keyClick(Qt.Key_Backspace)
         typeText("lle 1")
+        compare(search.text, "salle 1")
         compare(roomNames(), ["Salle 1"])
         var clear = field("clearSearchButton")
         compare(clear.ToolTip.text, "Effacer la recherche")
@@ -387,6 +390,70 @@ MainWindowTestCase {
         verify(roomRow("Cave").enabled)
         mouseClick(roomRow("Cave"))
         compare(AppSettings.currentRoom, "Cave")
+    }
+
+    // Rooms that cannot be chosen look it: name and line in the colours of the style's disabled
+    // texts (the current room still green, as faint).
+    function test_lockedRoomsDrawnDisabled() {
+        AppSettings.addRoom("Bar")
+        AppSettings.addRoom("Salle 1")
+        AppSettings.roomIndex = 0
+        openPage()
+        var green = Material.color(Material.Green)
+        var faint = Material.hintTextColor.a
+        verify(faint < 1)
+        var rows = [{ name: "Bar", color: green }, { name: "Salle 1", color: Qt.rgba(1, 1, 1, 1) }]
+        for (var i = 0; i < rows.length; ++i) {
+            var label = findIn(roomRow(rows[i].name), "roomName")
+            verify(Qt.colorEqual(label.color, rows[i].color), rows[i].name + " enabled")
+            verify(Qt.colorEqual(roomRow(rows[i].name).background.children[0].color, rows[i].color))
+        }
+        QMLAudio.audioMeasuring = true
+        for (i = 0; i < rows.length; ++i) {
+            var row = roomRow(rows[i].name)
+            var expected = Qt.rgba(rows[i].color.r, rows[i].color.g, rows[i].color.b, faint)
+            verify(!row.enabled)
+            verify(Qt.colorEqual(findIn(row, "roomName").color, expected), rows[i].name + " disabled")
+            verify(Qt.colorEqual(row.background.children[0].color, expected))
+        }
+        verify(Qt.colorEqual(findIn(roomRow("Salle 1"), "roomName").color, Material.hintTextColor))
+        waitForRendering(page)
+        verify(TestSupport.saveWindowImage(TestSupport.reviewFolder() + "/profile-rooms-while-measuring.png"))
+        QMLAudio.audioMeasuring = false
+        verify(Qt.colorEqual(findIn(roomRow("Bar"), "roomName").color, green))
+    }
+
+    // The search field takes the keys only while the Profile page is shown: typed on another page
+    // they filter nothing.
+    function test_searchFieldFocusOnlyWhenShown() {
+        AppSettings.addRoom("Bar")
+        AppSettings.addRoom("Salle 1")
+        openWindow()
+        page = find("profilePage")
+        compare(window.currentIndex, 3, "a room: the Measurement page")
+        var search = find("searchTextField")
+        verify(!search.activeFocus)
+        typeText("bar")
+        compare(search.text, "")
+        compare(AppSettings.roomsModel.rowCount(), 2)
+
+        showPage(0)
+        tryVerify(function() { return search.activeFocus }, 20000, "focus on the shown page")
+        typeText("sal")
+        compare(search.text, "sal")
+        compare(roomNames(), ["Salle 1"])
+        mouseClick(field("clearSearchButton"))
+
+        // A field of the page that has the focus gives it up when the page is left.
+        mouseClick(find("cityTextField"))
+        verify(find("cityTextField").activeFocus)
+        showPage(5)
+        verify(!search.activeFocus)
+        verify(!find("cityTextField").activeFocus)
+        typeText("x")
+        compare(search.text, "")
+        compare(find("cityTextField").text, "")
+        compare(AppSettings.roomsModel.rowCount(), 2)
     }
 
     function test_logos() {
