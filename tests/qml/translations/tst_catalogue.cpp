@@ -102,6 +102,7 @@ struct CapitalInside
 };
 const CapitalInside capitalsInside[] = {
     {"Max", "the charts' legends name the limit after the level's symbol, \"LAeq Max\""},
+    {"Hz", "the unit symbol of frequencies, as in \"l'octave de 125 Hz\""},
 };
 
 } // namespace
