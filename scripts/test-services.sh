@@ -17,13 +17,17 @@ _start_pulse() {
     export PULSE_STATE_PATH="$root/pulse-state"
     export PULSE_COOKIE="$root/pulse-cookie"
     mkdir -p "$PULSE_STATE_PATH"
-    pulseaudio -n -F "$(dirname "${BASH_SOURCE[0]}")/test-daemon.pa" --daemonize=no --exit-idle-time=-1 \
-        --system=false --realtime=no --high-priority=no --enable-memfd=${TEST_PULSE_MEMFD:-no} \
+    # Scheduled as a desktop's audio server is (test-daemon.conf): the program under test raises
+    # its own priority, and must not starve the daemon on a busy machine.
+    PULSE_CONFIG="$(dirname "${BASH_SOURCE[0]}")/test-daemon.conf" \
+        pulseaudio -n -F "$(dirname "${BASH_SOURCE[0]}")/test-daemon.pa" --daemonize=no --exit-idle-time=-1 \
+        --system=false --enable-memfd=${TEST_PULSE_MEMFD:-no} \
         --log-target=file:"$root/pulseaudio.log" >/dev/null 2>&1 &
     _pulse_pid=$!
     local i
     for i in $(seq 1 100); do
         if pactl info >/dev/null 2>&1; then
+            _report_pulse_scheduling
             return 0
         fi
         kill -0 "$_pulse_pid" 2>/dev/null || break
@@ -32,6 +36,14 @@ _start_pulse() {
     echo "test-services: PulseAudio did not start; its log:" >&2
     cat "$root/pulseaudio.log" >&2 || true
     return 1
+}
+
+# What the machine granted the daemon: its main thread's nice value, its threads' policies.
+_report_pulse_scheduling() {
+    local nice policies
+    nice=$(ps -o ni= -p "$_pulse_pid" 2>/dev/null | tr -d ' ')
+    policies=$(ps -L -o cls= -p "$_pulse_pid" 2>/dev/null | sort -u | tr -d ' ' | tr '\n' ' ' | sed 's/ $//')
+    echo "test-services: PulseAudio daemon at nice ${nice:-?}, scheduling policies ${policies:-?}" >&2
 }
 
 _start_xvfb() {

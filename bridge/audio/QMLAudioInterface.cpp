@@ -74,6 +74,7 @@ QMLAudioInterface* QMLAudioInterface::instance()
         s_instance->setCurrentDeviceSource([]() -> const AdvancedAudioDeviceInfo* {
             return QMLDeviceInfoInterface::instance()->currentDevice();
         });
+        s_instance->setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
         // Gone with the application object, before the record manager, which was created first.
         qAddPostRoutine(&destroyInstance);
     }
@@ -157,6 +158,11 @@ void QMLAudioInterface::setCurrentDeviceSource(DeviceSource p_source)
     m_deviceSource = std::move(p_source);
 }
 
+void QMLAudioInterface::setDeviceSearch(DeviceSearch p_search)
+{
+    m_deviceSearch = std::move(p_search);
+}
+
 const AdvancedAudioDeviceInfo* QMLAudioInterface::currentDevice() const
 {
     return m_deviceSource ? m_deviceSource() : nullptr;
@@ -220,7 +226,14 @@ void QMLAudioInterface::setAudioMeasuring(bool p_measuring)
 bool QMLAudioInterface::startMeasuring()
 {
     const AdvancedAudioDeviceInfo* device = currentDevice();
-    if (!device || device->type() == MicrophoneType::Invalid) {
+    // No microphone known: one whose audio server came up since the last listing is found now.
+    if ((!device || !device->hasCaptureDevice()) && m_deviceSearch) {
+        m_deviceSearch();
+        device = currentDevice();
+    }
+    // The empty device that stands for none found is no device either (it would be refused as
+    // not calibrated, which sends the user to the wrong place).
+    if (!device || device->type() == MicrophoneType::Invalid || !device->hasCaptureDevice()) {
         emit error(tr("Device not valid : Ensure that the device is properly connected."));
         return false;
     }

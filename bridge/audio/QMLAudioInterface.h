@@ -94,6 +94,8 @@ public:
     // The capture device that measuring uses: the current device of the device facade. Returns
     // nullptr when there is none.
     using DeviceSource = std::function<const AdvancedAudioDeviceInfo*()>;
+    // Lists the capture devices again, as the user's search does.
+    using DeviceSearch = std::function<void()>;
 
     // The one facade, built on first use and destroyed with the application object.
     static QMLAudioInterface* instance();
@@ -104,6 +106,9 @@ public:
     // Where the current device comes from. Without a source there is no device: measuring is
     // refused as for a device that is not valid.
     void setCurrentDeviceSource(DeviceSource p_source);
+    // Asked when measuring starts while the source gives no capture device (an audio server that
+    // came up since the last listing); without a search the start is refused at once.
+    void setDeviceSearch(DeviceSearch p_search);
 
     // Colour level of a shown value against a limit: 0 idle (no value: not a number, or no level
     // that sound gives, see SignalProcessingToolbox::isSoundLevel), 1 below the limit minus 3 dB, 2
@@ -276,5 +281,6 @@ private:
     RecordMode m_recordMode = Undefined;
     State m_recordState = MusicLevelProcessingModule::Undefined;
     DeviceSource m_deviceSource;
+    DeviceSearch m_deviceSearch;
     bool m_replaceCorrectionChart = false;
 };

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <utility>
@@ -21,6 +22,10 @@ namespace {
 
 // The level of the acoustic calibrator.
 constexpr double calibratorLevelDb = 94.0;
+// While no capture device is known: a microphone whose audio server comes up is found within this
+// time, for one short question to the endpoint layer (about 0.2 ms of CPU while no server answers,
+// 0.6 ms when one does), which is nothing over days.
+constexpr int deviceLookMs = 2000;
 
 QMLDeviceInfoInterface* s_instance = nullptr;
 
@@ -104,6 +109,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     registerProcessingMetaTypes();
     qRegisterMetaType<QMLDeviceInfo*>("QMLDeviceInfo*");
     qRegisterMetaType<QList<int>>("QList<int>");
+    m_deviceLookTimer.setInterval(deviceLookMs);
+    connect(&m_deviceLookTimer, &QTimer::timeout, this, &QMLDeviceInfoInterface::lookForDevices);
+    connect(&m_deviceLook, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesLooked);
     refreshDeviceList();
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
@@ -117,6 +125,8 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
 
 QMLDeviceInfoInterface::~QMLDeviceInfoInterface()
 {
+    // The look asks the endpoint layer in use, which may go with its owner.
+    m_deviceLook.waitForFinished();
     m_audioInput->stop();
     // The module's worker reads the input: it goes first.
     m_calibrationModule.reset();
@@ -172,9 +182,10 @@ bool QMLDeviceInfoInterface::startCalibration()
 {
     // Whatever happens now, a result measured before belongs to an earlier run.
     setCalibrationResultAvailable(false);
+    refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
-    if (!m_currentDevice || m_currentDevice->deviceInfo().isNull()) {
+    if (!m_currentDevice || !m_currentDevice->hasCaptureDevice()) {
         qWarning().noquote() << "Calibration not started : no microphone";
         emit error(tr("Calibration not started : No microphone found. Connect the microphone and "
                       "search for it again."));
@@ -252,6 +263,57 @@ void QMLDeviceInfoInterface::refreshDeviceList()
     if (previous)
         previous->deleteLater();
     reportLostCalibration();
+    updateDeviceLook();
+}
+
+void QMLDeviceInfoInterface::refreshWhenNoDevice()
+{
+    if (m_currentDevice && m_currentDevice->hasCaptureDevice())
+        return;
+    qInfo().noquote() << "No capture device known : listing the devices again";
+    refreshDeviceList();
+}
+
+void QMLDeviceInfoInterface::updateDeviceLook()
+{
+    // Where Qt Multimedia lists the devices, its list follows the system by itself (the user's
+    // search finds what came); only the endpoint layer is asked here.
+    const bool look = m_devices.isEmpty() && CaptureEndpoints::instance()->listsCaptureDevices();
+    if (look && !m_deviceLookTimer.isActive()) {
+        qInfo().noquote() << "No capture device : looking for one every" << m_deviceLookTimer.interval()
+                          << "ms";
+        m_deviceLookTimer.start();
+    } else if (!look) {
+        m_deviceLookTimer.stop();
+    }
+}
+
+void QMLDeviceInfoInterface::lookForDevices()
+{
+    if (m_deviceLook.isRunning())
+        return;
+    ThreadHandOver::handOver();
+    // A server that does not answer keeps the question waiting for seconds: never on the GUI thread.
+    m_deviceLook.setFuture(QtConcurrent::run([] {
+        ThreadHandOver::takeOver();
+        const bool found = !CaptureEndpoints::instance()->activeEndpoints().isEmpty();
+        ThreadHandOver::handOver();
+        return found;
+    }));
+}
+
+void QMLDeviceInfoInterface::onDevicesLooked()
+{
+    ThreadHandOver::takeOver();
+    // A refresh of the user's may have come first.
+    if (!m_devices.isEmpty() || !m_deviceLook.result())
+        return;
+    refreshDeviceList();
+    if (m_devices.isEmpty())
+        return;
+    const QString name = m_currentDevice->name();
+    qInfo().noquote() << "Capture device found :" << name;
+    emit error(tr("Microphone found : %1 is now available and selected.").arg(name));
 }
 
 void QMLDeviceInfoInterface::reportLostCalibration()

@@ -3,9 +3,11 @@
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "processing/ProcessingResults.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,6 +26,13 @@ class QMLDeviceInfo;
 //
 // There is always a current device object; when no capture device is found it is an empty one
 // (no name, no identifier). It is replaced at every refresh, announced by currentDeviceChanged.
+//
+// Where the endpoint layer lists the capture devices (PulseAudio on Linux), each refresh sees the
+// audio server as it is now. While none is found (the program started before its audio server,
+// at log-on), the facade asks the endpoint layer every few seconds, off the GUI thread, whether one
+// is there now (one short connection: nothing worth measuring); once one is, the list is made again
+// and the user told. A calibration, or a measurement (through refreshWhenNoDevice), that starts
+// while none is known lists them again first, as the user's search does.
 //
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
@@ -66,6 +75,14 @@ public:
     QList<AdvancedAudioDeviceInfo> devices() const;
     // The watch over the calibration's input. For tests.
     AudioInputWatch* inputWatch() const { return m_inputWatch; }
+    // How often the facade looks for a capture device while none is known (2 s). For tests.
+    void setDeviceLookIntervalMs(int p_milliseconds) { m_deviceLookTimer.setInterval(p_milliseconds); }
+    // Whether it is looking.
+    bool isLookingForDevices() const { return m_deviceLookTimer.isActive(); }
+
+    // Lists the devices again when no capture device is known, as the user's search does;
+    // nothing otherwise (a known device stays the current one).
+    void refreshWhenNoDevice();
 
     // Starts the calibration on the current device in its preferred format; false, after error(),
     // when there is no device or the device does not offer that format.
@@ -100,6 +117,10 @@ private:
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
     void onMicrophoneLost(const QString& p_microphone);
+    // Looks for devices while none is known, and only then.
+    void updateDeviceLook();
+    void lookForDevices();
+    void onDevicesLooked();
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;
@@ -109,4 +130,7 @@ private:
     ProcessingResults m_lastResult;
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
+    QTimer m_deviceLookTimer;
+    // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
+    QFutureWatcher<bool> m_deviceLook;
 };

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -63,24 +64,31 @@ bool DeviceAudioInput::setDevice(AdvancedAudioDeviceInfo p_device, const QAudioF
     }
     ++m_run;
     m_capturing = false;
+    m_opened = false;
     closeCapture();
     delete m_audio;
     m_audio = nullptr;
+    m_volume = 1.0;
     // Bytes of the previous device (possibly of another format) must not reach a block.
     m_buffer.clear();
     m_droppedPeriods = 0;
 
-    if (!p_device.deviceInfo().isFormatSupported(p_format)) {
+    if (!p_device.hasCaptureDevice() || !p_device.isFormatSupported(p_format)) {
         qDebug().noquote() << QStringLiteral("Format not supported : Size %1 : Rate %2")
                                   .arg(p_format.sampleSize())
                                   .arg(p_format.sampleRate());
         return false;
     }
-    m_audio = new QAudioInput(p_device.deviceInfo(), p_format, this);
+    // An endpoint device is read through its endpoint's stream alone: Qt Multimedia does not
+    // know it (its list of PulseAudio sources may be older than the device).
+    if (!p_device.isEndpointDevice()) {
+        m_audio = new QAudioInput(p_device.deviceInfo(), p_format, this);
+        connect(m_audio, &QAudioInput::stateChanged, this, &DeviceAudioInput::onStateChanged);
+    }
+    m_opened = true;
     handOverVolume();
-    connect(m_audio, &QAudioInput::stateChanged, this, &DeviceAudioInput::onStateChanged);
     const std::lock_guard<std::mutex> lock(m_deviceMutex);
-    m_format = m_audio->format();
+    m_format = m_audio ? m_audio->format() : p_format;
     return true;
 }
 
@@ -92,9 +100,13 @@ void DeviceAudioInput::handOverVolume()
         scalar = m_device.volumeScalar();
         m_device.setVolumeDb(0.0);
     }
-    // A device without capture endpoint has no known volume (-1): it keeps Qt's full volume
-    // rather than being silenced.
-    if (scalar >= 0.0)
+    // A device without capture endpoint has no known volume (-1): it keeps the full volume rather
+    // than being silenced. The volume of a QAudioInput lies between 0 and 1, and so does the one
+    // applied to an endpoint's stream.
+    if (scalar < 0.0)
+        return;
+    m_volume = std::clamp(scalar, 0.0, 1.0);
+    if (m_audio)
         m_audio->setVolume(scalar);
 }
 
@@ -106,11 +118,12 @@ QAudioFormat DeviceAudioInput::format() const
 
 void DeviceAudioInput::start()
 {
-    if (!m_audio)
+    if (!m_opened)
         return;
-    const QAudioFormat audioFormat = m_audio->format();
+    const QAudioFormat audioFormat = format();
     m_periodBytes = audioFormat.sampleRate() * audioFormat.sampleSize() / 8;
-    setBufferSize(m_audio, 3 * m_periodBytes);
+    if (m_audio)
+        setBufferSize(m_audio, 3 * m_periodBytes);
     handOverVolume();
     m_buffer.clear();
     ++m_run;
@@ -127,12 +140,17 @@ void DeviceAudioInput::start()
     if (capture) {
         m_capture = capture.release();
         m_capture->setParent(this);
-        m_gain = m_audio->volume();
+        m_gain = m_volume;
         connect(m_capture, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
         connect(m_capture, &CaptureStream::failed, this, &DeviceAudioInput::onCaptureFailed);
         m_stream = m_capture;
         m_capture->start();
         qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
+    } else if (!m_audio) {
+        // An endpoint device whose layer no longer captures (never on a system that lists its
+        // endpoints): nothing will come, which the owner must learn as it learns of any loss.
+        m_stream = nullptr;
+        reportLost(QStringLiteral("no capture stream on the endpoint %1").arg(endpointId));
     } else {
         // Qt reports a device that cannot be opened while it starts.
         m_capturing = true;
@@ -149,13 +167,14 @@ void DeviceAudioInput::start()
 
 void DeviceAudioInput::stop()
 {
-    if (!m_audio)
+    if (!m_opened)
         return;
     ++m_run;
     m_capturing = false;
     m_droppedPeriods = 0;
     closeCapture();
-    m_audio->stop();
+    if (m_audio)
+        m_audio->stop();
     m_buffer.clear();
     if (m_stream)
         m_stream->close();

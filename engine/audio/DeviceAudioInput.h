@@ -20,11 +20,13 @@ class QIODevice;
 //
 // The bytes come from the device's capture endpoint where the system's endpoint layer captures
 // (PulseAudio on Linux: a stream that never leaves its source), else from Qt Multimedia
-// (QAudioInput in pull mode). Either way the QAudioInput is made by setDevice: it holds the format
-// and the volume handed over from the endpoint, which the endpoint's stream applies to its samples
-// as Qt does. A capture that ends by itself (the device gone, its audio service gone) delivers
-// nothing more and is reported through captureLost, once per start, in a later turn of the event
-// loop; it takes a stop and a start to capture again.
+// (QAudioInput in pull mode). The volume handed over from the endpoint is applied to the samples:
+// by the QAudioInput, or by the input to those of the endpoint's stream, as Qt does. A device that
+// Qt Multimedia lists gets its QAudioInput from setDevice, also when its endpoint's stream
+// captures; an endpoint device (one the endpoint layer lists) has none. A capture that ends by
+// itself (the device gone, its audio service gone) delivers nothing more and is reported through
+// captureLost, once per start, in a later turn of the event loop; it takes a stop and a start to
+// capture again.
 //
 // Lives on the GUI thread. The processing modules read the device copy (dBOffset,
 // frequencyResponse) and the format from their worker threads, while the GUI thread uses the same
@@ -38,12 +40,12 @@ public:
     explicit DeviceAudioInput(QObject* p_parent = nullptr);
     ~DeviceAudioInput() override;
 
-    // Selects the device and opens a QAudioInput on it for the format; false (and no QAudioInput)
-    // when the device does not support the format. Whatever was buffered is dropped, and the next
-    // start drops two periods again.
+    // Selects the device and opens it for the format (a QAudioInput on a device Qt Multimedia
+    // lists); false, and nothing opened, when there is no capture device or it does not support
+    // the format. Whatever was buffered is dropped, and the next start drops two periods again.
     bool setDevice(AdvancedAudioDeviceInfo p_device, const QAudioFormat& p_format);
 
-    // The format the QAudioInput was opened with; a default format while there is none.
+    // The format the device was opened with; a default format while none is open.
     QAudioFormat format() const override;
     void start() override;
     void stop() override;
@@ -73,13 +75,17 @@ private:
     mutable std::mutex m_deviceMutex; // guards m_device and m_format
     AdvancedAudioDeviceInfo m_device;
     QAudioFormat m_format;
+    // A device is open (setDevice succeeded): the QAudioInput, if any, and m_format are its.
+    bool m_opened = false;
     QAudioInput* m_audio = nullptr;
+    // The volume handed over from the endpoint, 0 to 1.
+    double m_volume = 1.0;
     // The endpoint's stream while it captures; a child of the input.
     CaptureStream* m_capture = nullptr;
     // Where the bytes come from: m_capture, or the device of m_audio (which may delete it when it
     // stops).
     QPointer<QIODevice> m_stream;
-    // Samples of the endpoint's stream are multiplied by the QAudioInput's volume.
+    // Samples of the endpoint's stream are multiplied by the volume handed over.
     double m_gain = 1.0;
     // Between a start that opened a capture and the next stop.
     bool m_capturing = false;

@@ -2,6 +2,7 @@
 
 #include "device/CalibrationText.h"
 #include "device/DeviceStore.h"
+#include "device/EndpointFormats.h"
 #include "dsp/SignalProcessingToolbox.h"
 #include "time/Clock.h"
 
@@ -121,6 +122,20 @@ AdvancedAudioDeviceInfo::AdvancedAudioDeviceInfo(const QAudioDeviceInfo& p_devic
     m_type = static_cast<int>(MicrophoneType::Generic);
     DeviceStore::open();
     checkAudioEnhancements();
+    completeConstruction();
+}
+
+AdvancedAudioDeviceInfo::AdvancedAudioDeviceInfo(const CaptureEndpoints::Endpoint& p_endpoint)
+    : m_endpoint(p_endpoint)
+{
+    m_type = static_cast<int>(MicrophoneType::Generic);
+    DeviceStore::open();
+    takeEndpoint(p_endpoint.id);
+    completeConstruction();
+}
+
+void AdvancedAudioDeviceInfo::completeConstruction()
+{
     if (!m_id.isEmpty())
         store(nameKey, name());
     takeTypeFromName();
@@ -147,6 +162,15 @@ void AdvancedAudioDeviceInfo::takeTypeFromName()
 QList<AdvancedAudioDeviceInfo> AdvancedAudioDeviceInfo::availableInputDevices()
 {
     QList<AdvancedAudioDeviceInfo> devices;
+    CaptureEndpoints* endpoints = CaptureEndpoints::instance();
+    if (endpoints->listsCaptureDevices()) {
+        for (const CaptureEndpoints::Endpoint& endpoint : endpoints->activeEndpoints()) {
+            AdvancedAudioDeviceInfo device(endpoint);
+            if (device.ownSampleRates().size() > 1)
+                devices.append(device);
+        }
+        return devices;
+    }
     const QList<QAudioDeviceInfo> inputs = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
     for (const QAudioDeviceInfo& input : inputs) {
         if (input.supportedSampleRates().size() > 1)
@@ -157,25 +181,50 @@ QList<AdvancedAudioDeviceInfo> AdvancedAudioDeviceInfo::availableInputDevices()
 
 QString AdvancedAudioDeviceInfo::name() const
 {
-    return m_device.deviceName();
+    return m_endpoint ? m_endpoint->name : m_device.deviceName();
+}
+
+QString AdvancedAudioDeviceInfo::description() const
+{
+    return m_endpoint && !m_endpoint->description.isEmpty() ? m_endpoint->description : name();
 }
 
 bool AdvancedAudioDeviceInfo::isFormatSupported(const QAudioFormat& p_format) const
 {
-    return m_device.isFormatSupported(p_format);
+    return m_endpoint ? EndpointFormats::isSupported(p_format) : m_device.isFormatSupported(p_format);
+}
+
+QAudioFormat AdvancedAudioDeviceInfo::ownPreferredFormat() const
+{
+    return m_endpoint ? EndpointFormats::ownFormat(m_endpoint->format) : m_device.preferredFormat();
+}
+
+QAudioFormat AdvancedAudioDeviceInfo::nearestFormat(const QAudioFormat& p_format) const
+{
+    return m_endpoint ? EndpointFormats::nearest(p_format) : m_device.nearestFormat(p_format);
+}
+
+QList<int> AdvancedAudioDeviceInfo::ownSampleRates() const
+{
+    return m_endpoint ? EndpointFormats::sampleRates() : m_device.supportedSampleRates();
+}
+
+QList<int> AdvancedAudioDeviceInfo::ownSampleSizes() const
+{
+    return m_endpoint ? EndpointFormats::sampleSizes() : m_device.supportedSampleSizes();
 }
 
 QAudioFormat AdvancedAudioDeviceInfo::preferredFormat() const
 {
-    QAudioFormat format = m_device.preferredFormat();
+    QAudioFormat format = ownPreferredFormat();
     format.setSampleRate(48000);
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setChannelCount(1);
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setSampleSize(type() == MicrophoneType::Umik ? 24 : 16);
     format.setSampleType(QAudioFormat::SignedInt);
-    if (!m_device.isFormatSupported(format))
-        return m_device.nearestFormat(format);
+    if (!isFormatSupported(format))
+        return nearestFormat(format);
     return format;
 }
 
@@ -185,27 +234,27 @@ QList<int> AdvancedAudioDeviceInfo::supportedSampleRates() const
     case MicrophoneType::Umik:
     case MicrophoneType::Shure:
     case MicrophoneType::Mm6:
-        return keepSupported({48000}, m_device.supportedSampleRates());
+        return keepSupported({48000}, ownSampleRates());
     case MicrophoneType::Generic:
     case MicrophoneType::Invalid:
         break;
     }
-    return keepSupported({48000, 44100}, m_device.supportedSampleRates());
+    return keepSupported({48000, 44100}, ownSampleRates());
 }
 
 QList<int> AdvancedAudioDeviceInfo::supportedSampleSizes() const
 {
     switch (type()) {
     case MicrophoneType::Umik:
-        return keepSupported({24}, m_device.supportedSampleSizes());
+        return keepSupported({24}, ownSampleSizes());
     case MicrophoneType::Shure:
     case MicrophoneType::Mm6:
-        return keepSupported({16}, m_device.supportedSampleSizes());
+        return keepSupported({16}, ownSampleSizes());
     case MicrophoneType::Generic:
     case MicrophoneType::Invalid:
         break;
     }
-    return keepSupported({16, 24}, m_device.supportedSampleSizes());
+    return keepSupported({16, 24}, ownSampleSizes());
 }
 
 bool AdvancedAudioDeviceInfo::hasSerialNumber() const

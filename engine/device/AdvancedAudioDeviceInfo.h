@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/CalibrationService.h"
+#include "endpoint/CaptureEndpoints.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -9,6 +10,8 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 // Kind of measurement microphone, recognised by the device name.
 enum class MicrophoneType : int
@@ -27,6 +30,11 @@ using FrequencyResponsePoint = QPair<double, double>;
 // in dB full scale becomes dB SPL (dBOffset), the formats to offer, the system's capture endpoint
 // behind it (its master level) and the calibration data kept for it in the device store.
 //
+// The capture device is one that Qt Multimedia lists, or, where the system's endpoint layer lists
+// the capture devices itself (CaptureEndpoints::listsCaptureDevices: PulseAudio on Linux), the
+// endpoint itself, read through the endpoint's own capture stream. Either way the device is named
+// and identified as Qt Multimedia names it, so that its calibration stays in the same store group.
+//
 // A plain copyable value without virtual operations. Copies share nothing in memory; they meet in
 // the device store, through the endpoint id. The queries are const but refresh the copy's cached
 // values: store-backed queries copy the stored value into the field, and the volume getters read
@@ -40,13 +48,27 @@ public:
     // Opens the device store, matches the system's capture endpoint (which may switch its system
     // effects off), takes the type from the name and reads the endpoint volume.
     explicit AdvancedAudioDeviceInfo(const QAudioDeviceInfo& p_device);
+    // The same for a capture device that is the endpoint itself (as listed by the endpoint layer):
+    // the endpoint is the one matched, without asking the system again.
+    explicit AdvancedAudioDeviceInfo(const CaptureEndpoints::Endpoint& p_endpoint);
 
-    // Every audio input that Qt Multimedia lists, in its order, that supports more than one sample
-    // rate, each fully constructed.
+    // Every capture device that supports more than one sample rate, each fully constructed, in the
+    // order listed: the endpoints of the endpoint layer where it lists the capture devices (asked
+    // afresh at every call), else every audio input of Qt Multimedia.
     static QList<AdvancedAudioDeviceInfo> availableInputDevices();
 
+    // Qt Multimedia's device; null for a device without capture device and for an endpoint device.
     const QAudioDeviceInfo& deviceInfo() const { return m_device; }
+    // The capture device is the system's endpoint, read through its own capture stream
+    // (CaptureEndpoints::openCapture) and not through Qt Multimedia.
+    bool isEndpointDevice() const { return m_endpoint.has_value(); }
+    // There is a capture device behind this one: false for the default device and for the empty
+    // device that stands for none found.
+    bool hasCaptureDevice() const { return isEndpointDevice() || !m_device.isNull(); }
     QString name() const;
+    // The text for people that the system gives the device, where it gives one (the server's
+    // description of a PulseAudio source); else the name.
+    QString description() const;
     QString id() const { return m_id; }
     MicrophoneType type() const { return static_cast<MicrophoneType>(m_type); }
 
@@ -126,8 +148,19 @@ private:
     void store(const QString& p_key, const QVariant& p_value) const;
     void refreshVolumeWhenStale() const;
     void takeTypeFromName();
+    // The rest of a construction from a capture device, once the endpoint is matched.
+    void completeConstruction();
+    // The matched endpoint becomes the device's; switches its system effects off where needed.
+    void takeEndpoint(const QString& p_id);
+    // The capture device's own offers: Qt Multimedia's, or those of the endpoint's stream.
+    QAudioFormat ownPreferredFormat() const;
+    QAudioFormat nearestFormat(const QAudioFormat& p_format) const;
+    QList<int> ownSampleRates() const;
+    QList<int> ownSampleSizes() const;
 
     QAudioDeviceInfo m_device;
+    // The endpoint, for a capture device that is the endpoint itself.
+    std::optional<CaptureEndpoints::Endpoint> m_endpoint;
     int m_type = static_cast<int>(MicrophoneType::Invalid);
     QString m_id;
     mutable QString m_serialNumber;

@@ -11,35 +11,36 @@
 
 void AdvancedAudioDeviceInfo::checkAudioEnhancements()
 {
-    CaptureEndpoints* endpoints = CaptureEndpoints::instance();
     const QString deviceName = name();
     // Every endpoint is looked at: of several with the device's name, the last one is kept.
-    for (const CaptureEndpoints::Endpoint& endpoint : endpoints->activeEndpoints()) {
-        if (endpoint.name != deviceName)
-            continue;
-        m_id = endpoint.id;
-        qDebug().noquote() << "Audio Device Name : " + deviceName + " id : " + m_id;
+    for (const CaptureEndpoints::Endpoint& endpoint : CaptureEndpoints::instance()->activeEndpoints()) {
+        if (endpoint.name == deviceName)
+            takeEndpoint(endpoint.id);
+    }
+}
 
-        const std::optional<int> effects = endpoints->systemEffectsValue(m_id);
-        if (!effects)
-            continue;
-        qDebug().noquote() << "Optimisation effects value before : " + QString::number(*effects);
-        const QString registryPath = EndpointRules::effectsRegistryPath(EndpointRules::endpointKey(m_id));
+void AdvancedAudioDeviceInfo::takeEndpoint(const QString& p_id)
+{
+    CaptureEndpoints* endpoints = CaptureEndpoints::instance();
+    m_id = p_id;
+    qDebug().noquote() << "Audio Device Name : " + name() + " id : " + m_id;
 
-        const std::optional<CaptureEndpoints::OsVersion> os = endpoints->osVersion();
-        if (!os)
-            continue;
-        qDebug().noquote() << QStringLiteral("Detected Windows Version : %1.%2.%3")
-                                  .arg(os->major)
-                                  .arg(os->minor)
-                                  .arg(os->build);
-        if (EndpointRules::mustSwitchEffectsOff(*effects, os->build)) {
-            qDebug().noquote() << "Need to disable audio enhancements";
-            const QString command = EndpointRules::effectsCommand(registryPath);
-            qDebug().noquote() << "Registry Path : " + registryPath;
-            endpoints->runCompanionTool(EndpointRules::companionTool,
-                                        EndpointRules::companionArguments(command));
-        }
+    const std::optional<int> effects = endpoints->systemEffectsValue(m_id);
+    if (!effects)
+        return;
+    qDebug().noquote() << "Optimisation effects value before : " + QString::number(*effects);
+    const QString registryPath = EndpointRules::effectsRegistryPath(EndpointRules::endpointKey(m_id));
+
+    const std::optional<CaptureEndpoints::OsVersion> os = endpoints->osVersion();
+    if (!os)
+        return;
+    qDebug().noquote()
+        << QStringLiteral("Detected Windows Version : %1.%2.%3").arg(os->major).arg(os->minor).arg(os->build);
+    if (EndpointRules::mustSwitchEffectsOff(*effects, os->build)) {
+        qDebug().noquote() << "Need to disable audio enhancements";
+        const QString command = EndpointRules::effectsCommand(registryPath);
+        qDebug().noquote() << "Registry Path : " + registryPath;
+        endpoints->runCompanionTool(EndpointRules::companionTool, EndpointRules::companionArguments(command));
     }
 }
 

@@ -8,6 +8,11 @@ std::atomic<CaptureEndpoints*> s_replacement{nullptr};
 
 CaptureEndpoints::~CaptureEndpoints() = default;
 
+bool CaptureEndpoints::listsCaptureDevices() const
+{
+    return false;
+}
+
 QString CaptureEndpoints::defaultEndpointId()
 {
     return QString();

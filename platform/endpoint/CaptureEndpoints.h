@@ -24,6 +24,11 @@ public:
     {
         QString id;   // identifies the endpoint in every other call
         QString name; // compared with the capture device's name
+        // The system's text for people ("Built-in Audio Analog Stereo"); empty where it gives none.
+        QString description;
+        // The endpoint's own sample format, what it delivers unconverted; a rate of 0 where the
+        // system does not tell.
+        CaptureFormat format;
     };
 
     struct Volume
@@ -50,6 +55,10 @@ public:
 
     // The active capture endpoints in the system's order; empty when there are none or on failure.
     virtual QVector<Endpoint> activeEndpoints() = 0;
+    // True where the capture devices are this layer's endpoints, each read through openCapture:
+    // the engine then lists its devices from activeEndpoints, asked afresh at every listing, and
+    // not from Qt Multimedia's list. False by default (the devices are Qt Multimedia's).
+    virtual bool listsCaptureDevices() const;
     // The id of the endpoint the system records from by default; empty when there is none, on
     // failure, and on systems whose layer does not tell (the default implementation).
     virtual QString defaultEndpointId();

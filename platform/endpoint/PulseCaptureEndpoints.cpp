@@ -136,12 +136,57 @@ std::optional<SourceVolume> findSource(PulseConnection& p_connection, const QStr
     return source;
 }
 
+// A source's own sample format as the engine names formats: bits of resolution and their type.
+// Byte order is left out: the capture stream delivers little-endian samples whatever the source's.
+CaptureFormat ownFormat(const pa_sample_spec& p_spec)
+{
+    using Type = CaptureFormat::SampleType;
+    CaptureFormat format;
+    format.sampleRate = int(p_spec.rate);
+    format.channels = int(p_spec.channels);
+    switch (p_spec.format) {
+    case PA_SAMPLE_U8:
+        format.sampleBits = 8;
+        format.sampleType = Type::UnsignedInt;
+        break;
+    // A-law and mu-law carry 16-bit samples in 8-bit codes; the server expands them.
+    case PA_SAMPLE_ALAW:
+    case PA_SAMPLE_ULAW:
+    case PA_SAMPLE_S16LE:
+    case PA_SAMPLE_S16BE:
+        format.sampleBits = 16;
+        break;
+    // 24 significant bits, packed or in 32-bit words.
+    case PA_SAMPLE_S24LE:
+    case PA_SAMPLE_S24BE:
+    case PA_SAMPLE_S24_32LE:
+    case PA_SAMPLE_S24_32BE:
+        format.sampleBits = 24;
+        break;
+    case PA_SAMPLE_S32LE:
+    case PA_SAMPLE_S32BE:
+        format.sampleBits = 32;
+        break;
+    case PA_SAMPLE_FLOAT32LE:
+    case PA_SAMPLE_FLOAT32BE:
+        format.sampleBits = 32;
+        format.sampleType = Type::Float;
+        break;
+    default:
+        format.sampleBits = 0;
+        break;
+    }
+    return format;
+}
+
 void onSourceListed(pa_context*, const pa_source_info* p_info, int p_last, void* p_userdata)
 {
     // Monitors of sinks play back what goes out; they are not capture endpoints.
     if (p_last == 0 && p_info && p_info->monitor_of_sink == PA_INVALID_INDEX) {
         const QString name = QString::fromUtf8(p_info->name);
-        static_cast<QVector<CaptureEndpoints::Endpoint>*>(p_userdata)->append({name, name});
+        const QString description = p_info->description ? QString::fromUtf8(p_info->description) : QString();
+        static_cast<QVector<CaptureEndpoints::Endpoint>*>(p_userdata)
+            ->append({name, name, description, ownFormat(p_info->sample_spec)});
     }
 }
 
@@ -166,6 +211,11 @@ QVector<CaptureEndpoints::Endpoint> PulseCaptureEndpoints::activeEndpoints()
                                      connection.context(), onSourceListed, &endpoints)))
         return {};
     return endpoints;
+}
+
+bool PulseCaptureEndpoints::listsCaptureDevices() const
+{
+    return true;
 }
 
 QString PulseCaptureEndpoints::defaultEndpointId()

@@ -557,6 +557,10 @@
         <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The calibration was stopped; start it again once the microphone is back.</source>
         <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La calibration a été arrêtée ; relancez-la une fois le microphone revenu.</translation>
     </message>
+    <message>
+        <source>Microphone found : %1 is now available and selected.</source>
+        <translation>Microphone trouvé : %1 est maintenant disponible et sélectionné.</translation>
+    </message>
 </context>
 <context>
     <name>AudioInputWatch</name>

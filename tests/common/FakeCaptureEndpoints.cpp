@@ -9,13 +9,20 @@ FakeCaptureEndpoints::~FakeCaptureEndpoints()
     CaptureEndpoints::setInstance(m_previous);
 }
 
-void FakeCaptureEndpoints::addEndpoint(const FakeEndpoint& p_endpoint)
+CaptureFormat FakeCaptureEndpoints::defaultFormat()
+{
+    return {48000, 16, CaptureFormat::SampleType::SignedInt, 1};
+}
+
+void FakeCaptureEndpoints::addEndpoint(const FakeEndpoint& p_endpoint, const QString& p_description,
+                                       const CaptureFormat& p_format)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (FakeEndpoint* existing = find(p_endpoint.id))
         *existing = p_endpoint;
     else
         m_endpoints.append(p_endpoint);
+    m_details.insert(p_endpoint.id, {p_description, p_format});
 }
 
 void FakeCaptureEndpoints::removeEndpoint(const QString& p_id)
@@ -36,6 +43,26 @@ void FakeCaptureEndpoints::setCaptures(bool p_captures)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_captures = p_captures;
+}
+
+void FakeCaptureEndpoints::setListsCaptureDevices(bool p_lists)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_listsDevices = p_lists;
+    if (p_lists)
+        m_captures = true;
+}
+
+bool FakeCaptureEndpoints::listsCaptureDevices() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listsDevices;
+}
+
+int FakeCaptureEndpoints::listings() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listings;
 }
 
 QList<FakeCaptureStream*> FakeCaptureEndpoints::openedCaptures(const QString& p_id) const
@@ -129,9 +156,12 @@ FakeCaptureEndpoints::FakeEndpoint* FakeCaptureEndpoints::find(const QString& p_
 QVector<CaptureEndpoints::Endpoint> FakeCaptureEndpoints::activeEndpoints()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_listings;
     QVector<Endpoint> result;
-    for (const FakeEndpoint& endpoint : qAsConst(m_endpoints))
-        result.append({endpoint.id, endpoint.name});
+    for (const FakeEndpoint& endpoint : qAsConst(m_endpoints)) {
+        const Details details = m_details.value(endpoint.id);
+        result.append({endpoint.id, endpoint.name, details.description, details.format});
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "endpoint/CaptureEndpoints.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -63,8 +64,13 @@ public:
     FakeCaptureEndpoints();
     ~FakeCaptureEndpoints() override;
 
-    // Adds an endpoint, or replaces the one with the same id.
-    void addEndpoint(const FakeEndpoint& p_endpoint);
+    // The format an endpoint reports unless told otherwise: 48000 Hz, 16-bit signed, mono.
+    static CaptureFormat defaultFormat();
+
+    // Adds an endpoint, or replaces the one with the same id, with the description and own format
+    // it reports when listed.
+    void addEndpoint(const FakeEndpoint& p_endpoint, const QString& p_description = QString(),
+                     const CaptureFormat& p_format = defaultFormat());
     // As when the endpoint is unplugged: no longer listed, its capture streams end.
     void removeEndpoint(const QString& p_id);
     // Also forgets the default endpoint.
@@ -80,6 +86,12 @@ public:
     // endpoint gives streams the test drives; one that is not listed gives streams that fail once
     // started, as a system's do for a missing source. Call on the thread that opens the streams.
     void setCaptures(bool p_captures);
+    // Whether the capture devices are the endpoints (as on Linux): off at first, so that the
+    // engine lists Qt Multimedia's (fake) devices. On, it lists the endpoints and reads them
+    // through their streams, which the switch also turns on.
+    void setListsCaptureDevices(bool p_lists);
+    // How often the endpoints were listed so far.
+    int listings() const;
     // The streams opened so far on the endpoint and not yet gone, oldest first.
     QList<FakeCaptureStream*> openedCaptures(const QString& p_id) const;
 
@@ -89,6 +101,7 @@ public:
     QList<ToolRun> toolRuns() const;
 
     QVector<Endpoint> activeEndpoints() override;
+    bool listsCaptureDevices() const override;
     QString defaultEndpointId() override;
     std::optional<int> systemEffectsValue(const QString& p_id) override;
     std::optional<Volume> volume(const QString& p_id) override;
@@ -101,10 +114,18 @@ public:
 private:
     FakeEndpoint* find(const QString& p_id);
 
+    // What an endpoint reports of itself when listed, beside its id and name.
+    struct Details
+    {
+        QString description;
+        CaptureFormat format;
+    };
+
     CaptureEndpoints* m_previous;
     // A standard mutex, whose locking ThreadSanitizer sees (a QMutex it does not).
     mutable std::mutex m_mutex;
     QList<FakeEndpoint> m_endpoints;
+    QHash<QString, Details> m_details;
     VolumeRange m_range{-10.0, 30.0, 0.5};
     std::optional<OsVersion> m_osVersion;
     QString m_defaultId;
@@ -112,5 +133,7 @@ private:
     QList<QPair<QString, double>> m_volumeSets;
     QList<ToolRun> m_toolRuns;
     bool m_captures = false;
+    bool m_listsDevices = false;
+    int m_listings = 0;
     QList<QPointer<FakeCaptureStream>> m_streams;
 };

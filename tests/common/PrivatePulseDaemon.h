@@ -11,7 +11,8 @@
 // "vsink" and microphone "testmic" as the shared test daemon. The test kills it as a crash would
 // and starts it again in the same folder, as a desktop session restarts its audio server; the
 // shared daemon is never touched. useInThisProcess points the test's process, and every process it
-// starts (pactl, pacat), at it. It is killed with the object.
+// starts (pactl, pacat), at it. It is killed with the object. It is scheduled as the shared test
+// daemon is, as a desktop's audio server (scripts/test-daemon.conf).
 class PrivatePulseDaemon
 {
 public:
@@ -49,13 +50,13 @@ public:
         environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_folder.filePath(QStringLiteral("state")));
         environment.insert(QStringLiteral("PULSE_COOKIE"), m_folder.filePath(QStringLiteral("cookie")));
         environment.remove(QStringLiteral("PULSE_SERVER"));
+        environment.insert(QStringLiteral("PULSE_CONFIG"), QStringLiteral(VELMIRA_PULSE_DAEMON_CONFIG));
         m_daemon.setProcessEnvironment(environment);
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.start(QStringLiteral("pulseaudio"),
                        {"-n", "-F", m_folder.filePath(QStringLiteral("daemon.pa")), "--daemonize=no",
-                        "--exit-idle-time=-1", "--system=false", "--realtime=no", "--high-priority=no",
-                        "--enable-memfd=no",
+                        "--exit-idle-time=-1", "--system=false", "--enable-memfd=no",
                         "--log-target=file:" + m_folder.filePath(QStringLiteral("pulseaudio.log"))});
         if (!m_daemon.waitForStarted(10000))
             return false;

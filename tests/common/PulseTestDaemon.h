@@ -51,8 +51,9 @@ inline bool resetVolumes()
            pactl({"set-source-volume", "testmic", "100%"}) && pactl({"set-source-mute", "testmic", "0"});
 }
 
-// A sound played into a sink (vsink unless told otherwise): sox writes it (without dither) and pacat plays it, 48000 Hz, 16-bit
-// mono. Stopped, by the processes' own ids, when the player goes or another sound starts.
+// A sound played into a sink (vsink unless told otherwise): sox writes it (without dither) and pacat plays
+// it, 48000 Hz, 16-bit mono. Stopped, by the processes' own ids, when the player goes or another sound
+// starts.
 class TonePlayer
 {
 public:
@@ -131,14 +132,19 @@ private:
 };
 
 // A second microphone on the daemon, which the test unplugs and plugs in again: the source
-// p_name, fed by the monitor of a sink of its own (sink()), as testmic is fed by vsink. Removing
-// it unloads the source's module, as unplugging a USB microphone removes its source; adding it
-// again loads the same module with the same source name. Everything it loaded is unloaded with the
-// object, whatever the test's outcome.
+// p_name, fed by the monitor of a sink of its own (sink()), as testmic is fed by vsink; the source
+// takes the sink's sample format (PulseAudio's name of it, its rate and channels). Its description
+// is its name in capitals. Removing it unloads the source's module, as unplugging a USB microphone
+// removes its source; adding it again loads the same module with the same source name. Everything
+// it loaded is unloaded with the object, whatever the test's outcome.
 class RemovableSource
 {
 public:
-    explicit RemovableSource(const QString& p_name) : m_name(p_name) {}
+    explicit RemovableSource(const QString& p_name, const QString& p_format = QStringLiteral("s16le"),
+                             int p_rate = 48000, int p_channels = 1)
+        : m_name(p_name), m_format(p_format), m_rate(p_rate), m_channels(p_channels)
+    {
+    }
     RemovableSource(const RemovableSource&) = delete;
     RemovableSource& operator=(const RemovableSource&) = delete;
     ~RemovableSource()
@@ -150,17 +156,19 @@ public:
 
     QString name() const { return m_name; }
     QString sink() const { return m_name + QStringLiteral("_sink"); }
+    QString description() const { return m_name.toUpper(); }
 
     // Loads the sink (the first time) and the source.
     bool add()
     {
         if (m_sinkModule.isEmpty() &&
-            !load({"module-null-sink", "sink_name=" + sink(), "format=s16le", "rate=48000", "channels=1"},
+            !load({"module-null-sink", "sink_name=" + sink(), "format=" + m_format,
+                   "rate=" + QString::number(m_rate), "channels=" + QString::number(m_channels)},
                   m_sinkModule))
             return false;
         return m_sourceModule.isEmpty()
                    ? load({"module-remap-source", "source_name=" + m_name, "master=" + sink() + ".monitor",
-                           "source_properties=device.description=" + m_name},
+                           "source_properties=device.description=" + description()},
                           m_sourceModule)
                    : true;
     }
@@ -187,6 +195,9 @@ private:
     }
 
     QString m_name;
+    QString m_format;
+    int m_rate;
+    int m_channels;
     QString m_sinkModule;
     QString m_sourceModule;
 };

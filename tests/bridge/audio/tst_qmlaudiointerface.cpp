@@ -107,6 +107,9 @@ private slots:
             QStringLiteral("Device not valid : Ensure that the device is properly connected.");
         QTest::newRow("no device") << "none" << 48000 << notValid << "";
         QTest::newRow("device without capture device") << "invalid" << 48000 << notValid << "";
+        // What the device facade makes current when it finds no device: no device either (and not
+        // one to calibrate).
+        QTest::newRow("the empty device of none found") << "none found" << 48000 << notValid << "";
         QTest::newRow("device not calibrated")
             << "uncalibrated" << 48000 << "Device not calibrated : Ensure that the device is calibrated."
             << "";
@@ -140,10 +143,13 @@ private slots:
         ManualTime time(start);
         auto facade = fixture.makeFacade();
         const AdvancedAudioDeviceInfo invalid;
+        const AdvancedAudioDeviceInfo noneFound{QAudioDeviceInfo()};
         if (device == "none")
             facade->setCurrentDeviceSource(nullptr);
         else if (device == "invalid")
             facade->setCurrentDeviceSource([&invalid] { return &invalid; });
+        else if (device == "none found")
+            facade->setCurrentDeviceSource([&noneFound] { return &noneFound; });
         const int openedBefore = FakeAudioDevices::openedInputCount(FacadeFixture::deviceName());
         QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
         QSignalSpy measuring(facade.get(), &QMLAudioInterface::audioMeasuringChanged);
@@ -167,6 +173,56 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QVERIFY(!facade->audioMeasuring());
         QCOMPARE(measuring.count(), 0);
+    }
+
+    void searchWhenNoDeviceIsKnown_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("searchFinds");
+        QTest::addColumn<int>("searches");
+        QTest::addColumn<bool>("measures");
+        QTest::newRow("a device known: no search") << "known" << true << 0 << true;
+        QTest::newRow("none found before, the search finds it") << "none found" << true << 1 << true;
+        QTest::newRow("no device object, the search finds it") << "none" << true << 1 << true;
+        QTest::newRow("none found before, nor by the search") << "none found" << false << 1 << false;
+    }
+
+    // A start while no microphone is known lists the devices again first (its audio server may
+    // have come up since), and measures what that finds.
+    void searchWhenNoDeviceIsKnown()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, searchFinds);
+        QFETCH(int, searches);
+        QFETCH(bool, measures);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        const AdvancedAudioDeviceInfo noneFound{QAudioDeviceInfo()};
+        const AdvancedAudioDeviceInfo* current = before == "known"        ? &fixture.device
+                                                 : before == "none found" ? &noneFound
+                                                                          : nullptr;
+        facade->setCurrentDeviceSource([&current] { return current; });
+        int searched = 0;
+        facade->setDeviceSearch([&] {
+            ++searched;
+            if (searchFinds)
+                current = &fixture.device;
+        });
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+
+        facade->setRecordMode(Mode::Rehearsals);
+        QCOMPARE(searched, searches);
+        QCOMPARE(facade->audioMeasuring(), measures);
+        QCOMPARE(errors.count(), measures ? 0 : 1);
+        if (measures) {
+            QCOMPARE(facade->deviceId(), fixture.device.id());
+            QVERIFY(FakeAudioDevices::openedInput(FacadeFixture::deviceName()));
+            facade->setRecordMode(Mode::Undefined);
+        } else {
+            QCOMPARE(errors.at(0).at(0).toString(),
+                     QStringLiteral("Device not valid : Ensure that the device is properly connected."));
+        }
     }
 
     // A room run requested with a device that cannot measure starts no calibration file.

@@ -14,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -434,6 +435,80 @@ private slots:
         QCOMPARE(started.count(), 0);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), message);
+    }
+
+    // Where the endpoint layer lists the capture devices and none is there (the program started
+    // before its audio server), the facade looks for one until it is there, then makes it current
+    // and tells the user; it looks no more while a device is known, and again once none is.
+    void deviceFoundOnceItIsThere()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        facade->setDeviceLookIntervalMs(20);
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QVERIFY(facade->isLookingForDevices());
+        QSignalSpy changed(facade, &QMLDeviceInfoInterface::currentDeviceChanged);
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        const int listingsBefore = fixture.endpoints.listings();
+        QTRY_VERIFY(fixture.endpoints.listings() > listingsBefore + 2);
+        QCOMPARE(changed.count(), 0);
+
+        const QString id = endpointId("Late mic");
+        fixture.endpoints.addEndpoint({id, "Late mic", std::nullopt, 0.0, 1.0}, "Late microphone");
+        QTRY_COMPARE(facade->currentDevice()->name(), QString("Late mic"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(facade->currentDevice()->isEndpointDevice());
+        QCOMPARE(facade->currentDevice()->id(), id);
+        QCOMPARE(appSettings().value("General/InputDeviceId").toString(), id);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(),
+                 QString("Microphone found : Late mic is now available and selected."));
+        QVERIFY(!facade->isLookingForDevices());
+
+        fixture.endpoints.removeEndpoint(id);
+        facade->refreshDeviceList();
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QVERIFY(facade->isLookingForDevices());
+    }
+
+    // Where Qt Multimedia lists the devices, its list follows the system by itself: no look.
+    void noLookWhereQtListsTheDevices()
+    {
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QVERIFY(!facade->isLookingForDevices());
+    }
+
+    // A calibration started while no device is known lists the devices first, as the search does,
+    // and calibrates what that finds, read through its endpoint's stream.
+    void calibrationStartFindsTheDevice()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        // 0 dB at the top of the range: the volume handed over to the samples is 1.
+        fixture.endpoints.setRange({-60.0, 0.0, 0.5});
+        const auto restoreRange = qScopeGuard([this] { fixture.endpoints.setRange({-10.0, 30.0, 0.5}); });
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        // Nothing found by the look meanwhile: the start itself finds the device.
+        facade->setDeviceLookIntervalMs(24 * 3600 * 1000);
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        const QString id = endpointId("Late mic");
+        fixture.endpoints.addEndpoint({id, "Late mic", std::nullopt, 0.0, 1.0});
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+
+        QVERIFY(facade->startCalibration());
+        QCOMPARE(facade->currentDevice()->name(), QString("Late mic"));
+        QCOMPARE(errors.count(), 0);
+        const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
+        QCOMPARE(streams.size(), 1);
+        QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
+        for (int second = 0; second < 3; ++second) {
+            streams.first()->feed(oneSecondOfSine(0.5));
+            QTRY_COMPARE(streams.first()->bytesAvailable(), 0);
+        }
+        QVERIFY(results.wait(10000));
+        // A 0.5 sine: -9.03 dBFS.
+        QVERIFY2(std::abs(facade->dbFS() + 9.031) < 0.01, qPrintable(QString::number(facade->dbFS())));
+        facade->stopCalibration();
     }
 
     // A refresh while calibrating stops the calibration: its input reads the device it started on.

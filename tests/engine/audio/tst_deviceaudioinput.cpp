@@ -332,6 +332,70 @@ private slots:
         QCOMPARE(fixture.endpoints.volumeSets().size(), setsBefore);
     }
 
+    // An endpoint device (one the endpoint layer lists, as PulseAudio's sources on Linux) is read
+    // through its endpoint's stream alone, in the format asked for whatever the endpoint's own, the
+    // volume handed over applied to its samples; Qt Multimedia opens nothing.
+    void endpointDeviceReadThroughItsStream()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        fixture.endpoints.setRange({-60.0, 12.0, 0.5});
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo device =
+            fixture.makeEndpointDevice("Endpoint mic", id, "Endpoint microphone",
+                                       {44100, 32, CaptureFormat::SampleType::Float, 2}, -6.0, 0.5);
+        DeviceAudioInput input;
+        QSignalSpy blocks(&input, &AbstractAudioInput::dataReady);
+        const QAudioFormat format = pcm(8000, 16, QAudioFormat::SignedInt);
+        QVERIFY(input.setDevice(device, format));
+        QCOMPARE(input.format(), format);
+        // The endpoint went to 0 dB; the start hands its new scalar over in turn.
+        QCOMPARE(fixture.endpoints.volumeSets().last(), (QPair<QString, double>{id, 0.0}));
+        input.start();
+        QCOMPARE(FakeAudioDevices::openedInputCount("Endpoint mic"), 0);
+        const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
+        QCOMPARE(streams.size(), 1);
+        QVERIFY(streams.first()->isStarted());
+
+        // 8000 Hz, 16 bits: one period is 8000 samples; two are dropped while the device settles.
+        // Each is read before the next comes, as a second of sound is.
+        for (qint16 value : {100, 200, 1000}) {
+            streams.first()->feed(constant16(8000, value));
+            QTRY_COMPARE(streams.first()->bytesAvailable(), 0);
+        }
+        QTRY_COMPARE(blocks.count(), 1);
+        const QVector<double> block = blocks.first().first().value<QVector<double>>();
+        QCOMPARE(block.size(), 8000);
+        QCOMPARE(block.first(), 1000.0 / 32768 * (60.0 / 72.0));
+
+        // Its loss is told as any capture's.
+        QSignalSpy lost(&input, &DeviceAudioInput::captureLost);
+        fixture.endpoints.removeEndpoint(id);
+        QVERIFY(lost.wait(5000));
+        input.stop();
+        QVERIFY(fixture.endpoints.openedCaptures(id).isEmpty());
+    }
+
+    // An endpoint device refuses what its stream cannot deliver, and opens nothing then; a device
+    // that stands for none found opens nothing either.
+    void endpointDeviceRefusesFormats()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo device = fixture.makeEndpointDevice("Endpoint mic", id);
+        DeviceAudioInput input;
+        QVERIFY(input.setDevice(device, pcm(48000, 16, QAudioFormat::SignedInt)));
+        QVERIFY(!input.setDevice(device, pcm(48000, 12, QAudioFormat::SignedInt)));
+        QCOMPARE(input.format(), QAudioFormat());
+        input.start();
+        QVERIFY(fixture.endpoints.openedCaptures(id).isEmpty());
+
+        QVERIFY(!input.setDevice(AdvancedAudioDeviceInfo(QAudioDeviceInfo()),
+                                 pcm(48000, 16, QAudioFormat::SignedInt)));
+        input.start();
+        input.stop();
+        QCOMPARE(input.format(), QAudioFormat());
+    }
+
     void offsetAndResponseFromTheDevice()
     {
         AdvancedAudioDeviceInfo device = fixture.make("Calibrated mic", DeviceFixture::uniqueId(), 0.0, 1.0);

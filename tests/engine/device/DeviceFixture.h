@@ -11,18 +11,32 @@
 #include <QtTest>
 
 // Devices for the tests of AdvancedAudioDeviceInfo: a capture device listed by Qt Multimedia
-// (fake realm) with, when an endpoint id is given, a matching capture endpoint.
+// (fake realm) with, when an endpoint id is given, a matching capture endpoint; or an endpoint
+// device, one that the endpoint layer lists itself (as PulseAudio's sources are on Linux).
 struct DeviceFixture
 {
     FakeCaptureEndpoints endpoints;
 
     DeviceFixture() { FakeAudioDevices::useOnlyFakeDevices(); }
 
-    // No endpoint and no capture device; call before each test.
+    // No endpoint and no capture device, the devices Qt Multimedia's; call before each test.
     void reset()
     {
         endpoints.removeAllEndpoints();
+        endpoints.setListsCaptureDevices(false);
+        endpoints.setCaptures(false);
         FakeAudioDevices::clear();
+    }
+
+    // An endpoint device: the endpoint p_id, listed with its description and own format, and the
+    // device made from it as the engine lists it.
+    AdvancedAudioDeviceInfo
+    makeEndpointDevice(const QString& p_name, const QString& p_id, const QString& p_description = QString(),
+                       const CaptureFormat& p_format = FakeCaptureEndpoints::defaultFormat(),
+                       double p_levelDb = 0.0, double p_scalar = 1.0)
+    {
+        endpoints.addEndpoint({p_id, p_name, std::nullopt, p_levelDb, p_scalar}, p_description, p_format);
+        return AdvancedAudioDeviceInfo(CaptureEndpoints::Endpoint{p_id, p_name, p_description, p_format});
     }
 
     AdvancedAudioDeviceInfo make(const QString& p_name, const QString& p_endpointId = QString(),

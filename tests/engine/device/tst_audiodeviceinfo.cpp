@@ -94,6 +94,8 @@ private slots:
         QVERIFY(!null.isFormatSupported(null.preferredFormat()));
         QVERIFY(null.name().isEmpty());
         QVERIFY(null.id().isEmpty());
+        QVERIFY(!invalid.hasCaptureDevice());
+        QVERIFY(!null.hasCaptureDevice());
         // Neither has an endpoint to ask for its volume.
         QCOMPARE(fixture.endpoints.volumeReads(), reads);
     }
@@ -313,6 +315,106 @@ private slots:
         QCOMPARE(devices[1].name(), QString("Line In"));
         QVERIFY(devices[1].id().isEmpty());
         FakeAudioDevices::clear();
+    }
+
+    // Where the endpoint layer lists the capture devices, they are its endpoints, in its order,
+    // asked for afresh at every listing (a source added later is in the next list); Qt
+    // Multimedia's devices are not listed.
+    void endpointDevicesListedAfresh()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        fixture.make({"Qt only", {44100, 48000}, {16}, {1}}, QString());
+        const QString umikId = DeviceFixture::uniqueId("umik");
+        const CaptureFormat stereoFloat{44100, 32, CaptureFormat::SampleType::Float, 2};
+        fixture.endpoints.addEndpoint(
+            {umikId, "alsa_input.usb-miniDSP_Umik-1_Gain__18dB", std::nullopt, 0.0, 1.0},
+            "Umik-1  Gain: 18dB Analog Stereo", stereoFloat);
+
+        QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
+        QCOMPARE(devices.size(), 1);
+        const AdvancedAudioDeviceInfo& umik = devices.first();
+        QCOMPARE(umik.name(), QString("alsa_input.usb-miniDSP_Umik-1_Gain__18dB"));
+        QCOMPARE(umik.description(), QString("Umik-1  Gain: 18dB Analog Stereo"));
+        QCOMPARE(umik.id(), umikId);
+        QVERIFY(umik.isEndpointDevice());
+        QVERIFY(umik.hasCaptureDevice());
+        QVERIFY(umik.deviceInfo().isNull());
+        QCOMPARE(umik.type(), MicrophoneType::Umik);
+        QCOMPARE(umik.analogGain(), 18.0);
+        QSettings file(DeviceStore::fileName(), QSettings::IniFormat);
+        QCOMPARE(file.value(umikId + "/name").toString(), umik.name());
+
+        const QString lineId = DeviceFixture::uniqueId("line");
+        fixture.endpoints.addEndpoint({lineId, "Line", std::nullopt, 0.0, 1.0});
+        devices = AdvancedAudioDeviceInfo::availableInputDevices();
+        QCOMPARE(devices.size(), 2);
+        QCOMPARE(devices.at(1).id(), lineId);
+        // Without a description of its own, the name.
+        QCOMPARE(devices.at(1).description(), QString("Line"));
+    }
+
+    // An endpoint device offers what its stream delivers, whatever its own format: the candidates
+    // of its type, in the engine's preferred format.
+    void endpointDeviceFormats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("rates");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<int>("preferredSize");
+
+        using L = QList<int>;
+        QTest::newRow("generic") << "alsa_input.pci-0000_00_1f.3.analog-stereo" << L{48000, 44100}
+                                 << L{16, 24} << 16;
+        QTest::newRow("umik") << "alsa_input.usb-miniDSP_UMIK-1" << L{48000} << L{24} << 24;
+        QTest::newRow("shure") << "alsa_input.usb-Shure_MV5" << L{48000} << L{16} << 16;
+        QTest::newRow("mm6") << "alsa_input.usb-MM6" << L{48000} << L{16} << 16;
+    }
+
+    void endpointDeviceFormats()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, rates);
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, preferredSize);
+        // A stereo float source at 44100 Hz.
+        const AdvancedAudioDeviceInfo device = fixture.makeEndpointDevice(
+            name, DeviceFixture::uniqueId(), QString(), {44100, 32, CaptureFormat::SampleType::Float, 2});
+        QCOMPARE(device.supportedSampleRates(), rates);
+        QCOMPARE(device.supportedSampleSizes(), sizes);
+        const QAudioFormat format = device.preferredFormat();
+        QCOMPARE(format.sampleRate(), 48000);
+        QCOMPARE(format.sampleSize(), preferredSize);
+        QCOMPARE(format.channelCount(), 1);
+        QCOMPARE(format.sampleType(), QAudioFormat::SignedInt);
+        QVERIFY(device.isFormatSupported(format));
+        // Every rate and size offered can be opened.
+        for (int rate : rates) {
+            for (int size : sizes) {
+                QAudioFormat offered = format;
+                offered.setSampleRate(rate);
+                offered.setSampleSize(size);
+                QVERIFY(device.isFormatSupported(offered));
+            }
+        }
+    }
+
+    // A calibration stored while Qt Multimedia listed the device belongs to the endpoint device of
+    // the same name: the group is the endpoint's id either way.
+    void endpointDeviceKeepsItsCalibration()
+    {
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo listedByQt = fixture.make("testmic", id);
+        listedByQt.setSensitivity(-12.5, true);
+
+        fixture.endpoints.setListsCaptureDevices(true);
+        const QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
+        QCOMPARE(devices.size(), 1);
+        QVERIFY(devices.first().isEndpointDevice());
+        QCOMPARE(devices.first().name(), listedByQt.name());
+        QCOMPARE(devices.first().id(), id);
+        QVERIFY(devices.first().calibrated());
+        QCOMPARE(devices.first().sensitivity(), -12.5);
+        QCOMPARE(devices.first().dBOffset(), listedByQt.dBOffset());
     }
 
     void frequencyResponseFromTheStore()

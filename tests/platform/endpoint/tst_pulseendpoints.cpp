@@ -2,6 +2,7 @@
 // which scripts/test.sh starts. The volume is set and checked with pactl, apart from the code
 // under test.
 #include "PulseTestDaemon.h"
+#include "PulseTestDevice.h"
 #include "TestEnvironment.h"
 #include "device/AdvancedAudioDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
@@ -23,12 +24,21 @@ int rawSourceVolume()
     return ok && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// The source as Qt Multimedia lists it, fully constructed.
+// The source as the engine lists it, fully constructed.
 std::optional<AdvancedAudioDeviceInfo> testmicDevice()
 {
     for (const AdvancedAudioDeviceInfo& device : AdvancedAudioDeviceInfo::availableInputDevices()) {
         if (device.name() == sourceName)
             return device;
+    }
+    return std::nullopt;
+}
+
+std::optional<CaptureEndpoints::Endpoint> listedEndpoint(const QString& p_id)
+{
+    for (const CaptureEndpoints::Endpoint& endpoint : CaptureEndpoints::instance()->activeEndpoints()) {
+        if (endpoint.id == p_id)
+            return endpoint;
     }
     return std::nullopt;
 }
@@ -55,6 +65,63 @@ private slots:
         QVERIFY(!CaptureEndpoints::instance()->volume("no-such-source"));
     }
 
+    // Each source with the server's description and its own sample format, as the engine lists the
+    // capture devices on Linux; a source added later is in the next list.
+    void listsTheSourcesWithDescriptionAndFormat()
+    {
+        QVERIFY(CaptureEndpoints::instance()->listsCaptureDevices());
+        const std::optional<CaptureEndpoints::Endpoint> testmic = listedEndpoint(sourceName);
+        QVERIFY(testmic);
+        QCOMPARE(testmic->name, sourceName);
+        QCOMPARE(testmic->description, QString("TestMic"));
+        QCOMPARE(testmic->format.sampleRate, 48000);
+        QCOMPARE(testmic->format.sampleBits, 16);
+        QCOMPARE(testmic->format.sampleType, CaptureFormat::SampleType::SignedInt);
+        QCOMPARE(testmic->format.channels, 1);
+        QVERIFY(!listedEndpoint("vsink.monitor"));
+
+        PulseTestDaemon::RemovableSource stereo(QStringLiteral("floatmic"), QStringLiteral("float32le"),
+                                                44100, 2);
+        QVERIFY(!listedEndpoint(stereo.name()));
+        QVERIFY(stereo.add());
+        const std::optional<CaptureEndpoints::Endpoint> added = listedEndpoint(stereo.name());
+        QVERIFY(added);
+        QCOMPARE(added->description, stereo.description());
+        QCOMPARE(added->format.sampleRate, 44100);
+        QCOMPARE(added->format.sampleBits, 32);
+        QCOMPARE(added->format.sampleType, CaptureFormat::SampleType::Float);
+        QCOMPARE(added->format.channels, 2);
+        QVERIFY(!listedEndpoint(stereo.sink() + ".monitor"));
+
+        // The engine's device: the endpoint itself, read in the engine's own format.
+        const std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::named(stereo.name());
+        QVERIFY(device);
+        QVERIFY(device->isEndpointDevice());
+        QCOMPARE(device->description(), stereo.description());
+        QCOMPARE(device->supportedSampleRates(), (QList<int>{48000, 44100}));
+        QVERIFY(device->isFormatSupported(device->preferredFormat()));
+        QVERIFY(stereo.remove());
+        QVERIFY(!PulseTestDevice::named(stereo.name()));
+    }
+
+    // The device store's groups stay those that devices listed by Qt Multimedia had: its name of
+    // a PulseAudio source is the source's name, whose endpoint id names the group.
+    void deviceNamedAsQtMultimediaNamesIt()
+    {
+        const std::optional<AdvancedAudioDeviceInfo> endpointDevice = testmicDevice();
+        QVERIFY(endpointDevice);
+        QAudioDeviceInfo listedByQt;
+        for (const QAudioDeviceInfo& input : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
+            if (input.deviceName() == sourceName)
+                listedByQt = input;
+        }
+        QVERIFY2(!listedByQt.isNull(), "Qt Multimedia does not list the source testmic");
+        const AdvancedAudioDeviceInfo qtDevice(listedByQt);
+        QCOMPARE(endpointDevice->name(), qtDevice.name());
+        QCOMPARE(endpointDevice->id(), qtDevice.id());
+        QCOMPARE(endpointDevice->id(), sourceName);
+    }
+
     // The server's default source, also after it changed; the daemon's own default is testmic.
     void reportsTheDefaultSource()
     {
@@ -73,7 +140,7 @@ private slots:
         QVERIFY(lowered > 0 && lowered < 65536);
 
         std::optional<AdvancedAudioDeviceInfo> source = testmicDevice();
-        QVERIFY2(source, "Qt Multimedia does not list the source testmic");
+        QVERIFY2(source, "the source testmic is not listed");
         AdvancedAudioDeviceInfo& device = *source;
         QCOMPARE(device.id(), sourceName);
         QVERIFY2(std::abs(device.volumeDb() + 12.0) < 0.01, qPrintable(QString::number(device.volumeDb())));

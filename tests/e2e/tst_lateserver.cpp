@@ -1,0 +1,138 @@
+// The whole program started before its audio server, as at log-on when the desktop's server comes
+// up after the programs started with the session: a PulseAudio daemon of the test's own that only
+// starts once the program's window is there. The program finds the microphone by itself, says so,
+// and it can be calibrated, without a restart.
+#include "AutomationClient.h"
+#include "PrivatePulseDaemon.h"
+#include "ProgramRun.h"
+#include "PulseTestDaemon.h"
+#include "TestEnvironment.h"
+
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cmath>
+
+class TestLateServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivatePulseDaemon m_daemon;
+    ProgramRun::Home m_home;
+    std::unique_ptr<QProcess> m_program;
+    AutomationClient m_driver;
+
+    QString path(const QString& p_relative) const { return m_home.path(p_relative); }
+
+    void screenshot(const QString& p_name)
+    {
+        m_driver.grab(QStringLiteral(SCREENSHOT_DIR "/") + p_name + ".png");
+    }
+
+    static QByteArray content(const QString& p_path)
+    {
+        QFile file(p_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Shows a page through its lateral button and waits until the swipe view has settled on it.
+    bool showPage(int p_index)
+    {
+        m_driver.click("pageButton" + QString::number(p_index));
+        return AutomationClient::waitFor(
+            [&] {
+                const double width = m_driver.read("mainSwipeView", "contentItem.width").toDouble();
+                const double x = m_driver.read("mainSwipeView", "contentItem.contentX").toDouble();
+                return m_driver.read("", "currentIndex").toInt() == p_index &&
+                       std::abs(x - p_index * width) < 1 &&
+                       !m_driver.read("mainSwipeView", "contentItem.moving").toBool();
+            },
+            10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+            if (PulseTestDaemon::servicesStarted())
+                QFAIL("pulseaudio is not installed");
+            QSKIP("pulseaudio is not installed; ./scripts/test.sh installs it");
+        }
+        // The program, pactl and pacat reach this daemon only, which does not run yet.
+        m_daemon.useInThisProcess();
+        QVERIFY(m_home.root.isValid());
+        for (const char* folder :
+             {"home/.local/share", "home/.config", "home/.cache", "home/Desktop", "share", "automation"})
+            QVERIFY(QDir().mkpath(path(folder)));
+        QVERIFY(QFile::setPermissions(path("automation"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QDir(SCREENSHOT_DIR).removeRecursively();
+        QVERIFY(QDir().mkpath(SCREENSHOT_DIR));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->kill();
+            m_program->waitForFinished();
+        }
+    }
+
+    void microphoneFoundOnceTheServerIsUp()
+    {
+        QProcessEnvironment environment = m_home.environment();
+        QCOMPARE(environment.value("PULSE_SERVER"), m_daemon.server());
+        environment.remove("VELMIRA_STARTUP_PROBE");
+        environment.insert("VELMIRA_AUTOMATION", path("automation/velmira"));
+        m_program = ProgramRun::start(environment);
+        QVERIFY(m_program->waitForStarted(10000));
+        QVERIFY2(m_driver.connectTo(path("automation/velmira"), 60000), "the program did not listen");
+        QVERIFY(AutomationClient::waitFor([&] { return m_driver.item("mainSwipeView")["visible"].toBool(); },
+                                          60000));
+
+        // No server: no microphone, as the Settings page says.
+        QVERIFY(showPage(1));
+        QCOMPARE(m_driver.context("QMLAudioDevicesInfo", "currentDevice.name").toString(), QString());
+        QCOMPARE(m_driver.read("deviceNameLabel", "text").toString(), QString("Pas de micro trouvé"));
+        screenshot("late-server-1-no-microphone");
+
+        QVERIFY2(m_daemon.start(), m_daemon.log().constData());
+        QVERIFY(
+            AutomationClient::waitFor([&] { return m_driver.read("infoDialog", "opened").toBool(); }, 30000));
+        QCOMPARE(m_driver.read("infoDialog", "text").toString(),
+                 QString("Microphone trouvé : testmic est maintenant disponible et sélectionné."));
+        screenshot("late-server-2-found");
+        m_driver.dialogButton("infoDialog", AutomationClient::Ok);
+        QCOMPARE(m_driver.read("deviceNameLabel", "text").toString(), QString("testmic"));
+        QCOMPARE(m_driver.read("sampleRateLabel", "text").toString(), QString("48000"));
+        QCOMPARE(m_driver.read("sampleSizeLabel", "text").toString(), QString("16"));
+
+        // It is measured: the 94 dB calibration reads the tone played into it.
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000, 0.5, 300));
+        m_driver.click("manualTab");
+        QVERIFY(AutomationClient::waitFor(
+            [&] { return m_driver.read("calibrationTabBar", "currentIndex").toInt() == 1; }, 5000));
+        m_driver.click("calibrationButtonId");
+        QVERIFY(m_driver.context("QMLAudioDevicesInfo", "calibrationStarted").toBool());
+        QVERIFY(AutomationClient::waitFor(
+            [&] {
+                return m_driver.context("QMLAudioDevicesInfo", "calibrationResultAvailable").toBool() &&
+                       std::abs(m_driver.context("QMLAudioDevicesInfo", "dbFS").toDouble() + 9.031) < 0.05;
+            },
+            30000));
+        screenshot("late-server-3-measured");
+        m_driver.click("calibrationButtonId");
+        QVERIFY(!m_driver.context("QMLAudioDevicesInfo", "calibrationStarted").toBool());
+
+        QCOMPARE(ProgramRun::quit(*m_program), 0);
+        const QStringList logs = m_home.logFiles();
+        QCOMPARE(logs.size(), 1);
+        const QByteArray log = content(m_home.logs() + "/" + logs.first());
+        QVERIFY2(log.contains("Capture device found : testmic"), log.constData());
+    }
+};
+
+VELMIRA_TEST_MAIN(TestLateServer)
+#include "tst_lateserver.moc"
