@@ -2,8 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
-// Its Dialog type would hide the Controls' own.
-import QtQuick.Dialogs 1.3 as QD
+import EngineAPI 1.0
 import "SettingsRules.js" as Rules
 
 // The current microphone: its name, the search button that lists the devices again, its format,
@@ -22,12 +21,9 @@ Item {
     // The file dialog was closed without a file.
     signal calibrationFileCancelled()
 
-    // The dialog starts in the user's home folder at every opening: a folder bound when the
-    // dialog is made does not reach the system's dialog, which then opened in the program's
-    // working folder.
+    // In the user's home folder at every opening, without side bar (CalibrationFileDialog).
     function openCalibrationFileDialog() {
         fileDialog.open()
-        fileDialog.folder = fileDialog.shortcuts.home
     }
 
     function loadCalibrationFile(p_path) {
@@ -146,15 +142,12 @@ Item {
         }
     }
 
-    QD.FileDialog {
+    CalibrationFileDialog {
         id: fileDialog
         objectName: "fileDialog"
-        selectMultiple: false
-        selectFolder: false
-        sidebarVisible: false
         // Not translated: it names the file to look for.
         title: "Please select " + microphonePanel.serialNumber + ".txt file : "
-        onAccepted: microphonePanel.calibrationFileChosen(fileUrl)
+        onAccepted: microphonePanel.calibrationFileChosen(p_fileUrl)
         onRejected: microphonePanel.calibrationFileCancelled()
     }
 }

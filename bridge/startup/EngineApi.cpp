@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "audio/QMLAudioInterface.h"
 #include "audio/QMLSoundLevel.h"
+#include "device/QMLCalibrationFileDialog.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
 #include "processing/MusicLevelProcessingModule.h"
@@ -32,6 +33,7 @@ void registerTypes()
     qmlRegisterType<MusicLevelProcessingModule>(moduleName, 1, 0, "RecordState");
     qmlRegisterType<FilterProxyModel>(moduleName, 1, 0, "FilterProxyModel");
     qmlRegisterType<ServerSettingsRepoModel>(moduleName, 1, 0, "ServerSettingsRepoModel");
+    qmlRegisterType<QMLCalibrationFileDialog>(moduleName, 1, 0, "CalibrationFileDialog");
     qmlRegisterUncreatableType<CorrectionResult>(moduleName, 1, 0, "Measurement",
                                                  QString::fromLatin1(measurementReason));
     // One per engine, owned by it.

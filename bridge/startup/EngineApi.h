@@ -4,7 +4,8 @@ class QQmlEngine;
 class QLocale;
 
 // What the QML documents reach of the program: the module EngineAPI 1.0 (the enumerations
-// RecordMode and RecordState, the types FilterProxyModel and ServerSettingsRepoModel, the element
+// RecordMode and RecordState, the types FilterProxyModel, ServerSettingsRepoModel and
+// CalibrationFileDialog (the dialog for a maker's calibration file), the element
 // type Measurement of the correction table, which QML cannot create, and the singleton SoundLevel
 // with the floor of the levels that sound gives) and the service objects set as context properties
 // of the engine's root context.

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "FakeInstallation.h"
+#include "FileDialogDriver.h"
 #include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "XPlacement.h"
@@ -12,11 +13,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -24,6 +27,22 @@ namespace {
 TestSupport* s_instance = nullptr;
 QtMessageHandler s_previousHandler = nullptr;
 QStringList s_warnings;
+
+// The visible application window (not the test's own view, nor the audience display).
+QQuickWindow* applicationWindow()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+        if (!quickWindow || !quickWindow->isVisible() || qobject_cast<QQuickView*>(window))
+            continue;
+        // The audience display is a window of its own; the pages are in the main window.
+        if (quickWindow->objectName() == QLatin1String("measurementWidget"))
+            continue;
+        return quickWindow;
+    }
+    return nullptr;
+}
 
 void recordMessage(QtMsgType p_type, const QMessageLogContext& p_context, const QString& p_message)
 {
@@ -141,17 +160,50 @@ void TestSupport::setStoredValue(const QString& p_key, const QVariant& p_value)
 
 bool TestSupport::saveWindowImage(const QString& p_path)
 {
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        auto* quickWindow = qobject_cast<QQuickWindow*>(window);
-        if (!quickWindow || !quickWindow->isVisible() || qobject_cast<QQuickView*>(window))
-            continue;
-        // The audience display is a window of its own; the pages are in the main window.
-        if (quickWindow->objectName() == QLatin1String("measurementWidget"))
-            continue;
-        return quickWindow->grabWindow().save(p_path);
-    }
-    return false;
+    QQuickWindow* window = applicationWindow();
+    return window && window->grabWindow().save(p_path);
+}
+
+QVariantMap TestSupport::shownFileDialog() const
+{
+    const QFileDialog* dialog = FileDialogDriver::shown();
+    if (!dialog)
+        return {};
+    const QWindow* handle = dialog->windowHandle();
+    const QWindow* window = applicationWindow();
+    QVariantMap shown;
+    shown.insert(QStringLiteral("title"), dialog->windowTitle());
+    shown.insert(QStringLiteral("folder"), dialog->directory().absolutePath());
+    shown.insert(QStringLiteral("fileMode"), FileDialogDriver::fileModeName(*dialog));
+    shown.insert(QStringLiteral("sideBarVisible"), FileDialogDriver::sideBarVisible(*dialog));
+    shown.insert(QStringLiteral("exposed"), handle && handle->isExposed());
+    shown.insert(QStringLiteral("aboveWindow"), window && handle && handle->transientParent() == window &&
+                                                    QGuiApplication::modalWindow() == handle);
+    return shown;
+}
+
+bool TestSupport::chooseInFileDialog(const QString& p_path)
+{
+    QFileDialog* dialog = FileDialogDriver::shown();
+    return dialog && FileDialogDriver::choose(*dialog, p_path);
+}
+
+bool TestSupport::cancelFileDialog()
+{
+    QFileDialog* dialog = FileDialogDriver::shown();
+    return dialog && FileDialogDriver::cancel(*dialog);
+}
+
+bool TestSupport::saveFileDialogImage(const QString& p_path) const
+{
+    QFileDialog* dialog = FileDialogDriver::shown();
+    return dialog && dialog->grab().save(p_path);
+}
+
+bool TestSupport::saveScreenImage(const QString& p_path) const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(p_path);
 }
 
 QString TestSupport::reviewFolder() const
@@ -214,6 +266,11 @@ void TestSupport::freeDisk()
 QString TestSupport::homeUrl() const
 {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).toString();
+}
+
+QString TestSupport::homeFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 QString TestSupport::workingFolder() const

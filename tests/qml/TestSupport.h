@@ -41,8 +41,9 @@ public:
     Q_INVOKABLE QStringList fileNames(const QString& p_folder) const;
     // The size of an image file; invalid when it is no readable image.
     Q_INVOKABLE QSize imageSize(const QString& p_path) const;
-    // The user's home folder as a file URL, and the process's working folder.
+    // The user's home folder as a file URL and as a path, and the process's working folder.
     Q_INVOKABLE QString homeUrl() const;
+    Q_INVOKABLE QString homeFolder() const;
     Q_INVOKABLE QString workingFolder() const;
     // The venue logos' folder.
     Q_INVOKABLE QString logosFolder() const;
@@ -51,6 +52,20 @@ public:
     // Saves the content of the visible application window (not the test's own view) to the path;
     // false when there is none or the file cannot be written.
     Q_INVOKABLE bool saveWindowImage(const QString& p_path);
+    // The file dialog shown to the user (the toolkit's widget dialog), as the user sees it: its
+    // "title", "folder" (the folder it shows), "fileMode" (the name of its QFileDialog::FileMode),
+    // "sideBarVisible", "exposed" (drawn on the screen), and "aboveWindow" (it is held above the visible
+    // application window, whose input it blocks). Empty when no file dialog is shown.
+    Q_INVOKABLE QVariantMap shownFileDialog() const;
+    // Types the path into the shown file dialog's file name field and presses its accept button, as
+    // a user does (a folder's path opens the folder); false when no file dialog is shown.
+    Q_INVOKABLE bool chooseInFileDialog(const QString& p_path);
+    // Presses the shown file dialog's Cancel button; false when no file dialog is shown.
+    Q_INVOKABLE bool cancelFileDialog();
+    // Saves a picture of the shown file dialog; false when none is shown or the file cannot be written.
+    Q_INVOKABLE bool saveFileDialogImage(const QString& p_path) const;
+    // Saves a picture of the whole primary screen, with every window on it.
+    Q_INVOKABLE bool saveScreenImage(const QString& p_path) const;
     // The build folder where the tests leave screenshots of the interface for people to look at.
     Q_INVOKABLE QString reviewFolder() const;
     Q_INVOKABLE QString clipboardText() const;

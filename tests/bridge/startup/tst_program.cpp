@@ -340,7 +340,8 @@ private slots:
         QVERIFY(waitForLog(home, "Termination requested (signal 15)", *program));
         // A quit quicker than the log's polling may be over already: nothing to signal then.
         const bool secondSent = ProcessTable::signalProcess(pid, SIGTERM);
-        QVERIFY(program->waitForFinished(30000));
+        // waitForFinished has nothing to wait for, and says false, when the program has ended.
+        QVERIFY(program->state() == QProcess::NotRunning || program->waitForFinished(30000));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
         QVERIFY(log(home).contains("Event loop ended (exit code 0)"));

@@ -437,39 +437,73 @@ MainWindowTestCase {
         verify(!field.activeFocus)
     }
 
-    function calibrationFile(p_text) {
+    function calibrationFilePath(p_text) {
         var path = TestSupport.newFolder() + "/Mic 100%/7001234.txt"
         verify(TestSupport.writeFile(path, p_text))
-        return "file://" + encodeURI(path)
+        return path
     }
 
+    function calibrationFile(p_text) {
+        return "file://" + encodeURI(calibrationFilePath(p_text))
+    }
+
+    // Waits for the file dialog on the screen and returns what it shows (TestSupport.shownFileDialog).
+    function shownFileDialog() {
+        var shown = {}
+        tryVerify(function() {
+            shown = TestSupport.shownFileDialog()
+            return shown.title !== undefined
+        }, 5000, "a file dialog on the screen")
+        return shown
+    }
+
+    function waitForNoFileDialog() {
+        tryVerify(function() { return TestSupport.shownFileDialog().title === undefined }, 5000,
+                  "the file dialog closed")
+    }
+
+    // The dialog the user meets: no side bar, one existing file, the serial number in its title, and
+    // the user's home folder (not the program's working folder) at every opening, also after the user
+    // went elsewhere. The file chosen in it is the one the device reads (the only one with this
+    // sensitivity).
     function test_calibrationFileLoaded() {
+        // Where a user keeps it: a folder of the home folder, named as the dialog's list shows it.
+        var folder = "Mic 100%"
+        verify(TestSupport.writeFile(TestSupport.homeFolder() + "/" + folder + "/7001234.txt",
+                                     "\"Sens Factor =-1.23dB, SERNO: 7001234\"\n1000\t0\n"))
         device.calibrated = false
         openPage()
         showTab("automaticTab")
         var field = control("serialValue")
         var calibrate = control("loadCalibrationButton")
-        var panel = control("microphonePanel")
-        var dialog = findIn(panel, "fileDialog")
         field.text = "7001234"
         mouseClick(calibrate)
-        tryCompare(dialog, "visible", true)
-        compare(dialog.title, "Please select 7001234.txt file : ")
-        compare(dialog.selectMultiple, false)
-        compare(dialog.sidebarVisible, false)
-        // In the user's home folder, not in the program's working folder; again at the next
-        // opening after the user went elsewhere.
-        compare(String(dialog.folder), TestSupport.homeUrl())
-        verify(TestSupport.homeUrl() !== "file://" + TestSupport.workingFolder())
-        dialog.folder = "file:///usr/share"
-        dialog.close()
-        mouseClick(calibrate)
-        tryCompare(dialog, "visible", true)
-        compare(String(dialog.folder), TestSupport.homeUrl())
-        dialog.close()
+        var shown = shownFileDialog()
+        compare(shown.title, "Please select 7001234.txt file : ")
+        compare(shown.sideBarVisible, false, "no side bar")
+        compare(shown.fileMode, "ExistingFile")
+        compare(shown.folder, TestSupport.homeFolder())
+        verify(TestSupport.homeFolder() !== TestSupport.workingFolder())
+        verify(shown.aboveWindow, "held above the window")
+        verify(TestSupport.saveFileDialogImage(TestSupport.reviewFolder() + "/settings_calibration_file_dialog.png"))
+        tryVerify(function() { return TestSupport.shownFileDialog().exposed }, 5000, "the dialog drawn")
+        verify(TestSupport.saveScreenImage(TestSupport.reviewFolder() + "/settings_calibration_file_dialog_screen.png"))
 
-        panel.calibrationFileChosen(calibrationFile("\"Sens Factor =-1.23dB, SERNO: 7001234\"\n1000\t0\n"))
-        compare(calibrate.ToolTip.text, "Fichier de calibration chargé !")
+        verify(TestSupport.chooseInFileDialog("/usr/share"))
+        tryVerify(function() { return TestSupport.shownFileDialog().folder === "/usr/share" }, 5000,
+                  "the user went to another folder")
+        verify(TestSupport.cancelFileDialog())
+        waitForNoFileDialog()
+        // Cancelling put the device's serial number (none) back in the field.
+        tryCompare(field, "text", "")
+        field.text = "7001234"
+        mouseClick(calibrate)
+        compare(shownFileDialog().folder, TestSupport.homeFolder())
+
+        // A path typed from the folder shown.
+        verify(TestSupport.chooseInFileDialog(folder + "/7001234.txt"))
+        waitForNoFileDialog()
+        tryCompare(calibrate.ToolTip, "text", "Fichier de calibration chargé !")
         tryCompare(calibrate.ToolTip, "visible", true)
         compare(device.serialNumber, "7001234")
         compare(device.sensitivity, -1.23)
@@ -504,13 +538,14 @@ MainWindowTestCase {
         field.text = "7001234"
         mouseClick(calibrate)
         verify(calibrate.checked)
-        var dialog = findIn(control("microphonePanel"), "fileDialog")
-        tryCompare(dialog, "visible", true)
-        dialog.close()
-        dialog.rejected()
-        compare(field.text, "7000001")
+        compare(shownFileDialog().title, "Please select 7001234.txt file : ")
+        verify(TestSupport.cancelFileDialog())
+        waitForNoFileDialog()
+        tryCompare(field, "text", "7000001")
         verify(!calibrate.checked)
         compare(device.serialNumber, "7000001")
+        compare(device.sensitivity, -18, "nothing read")
+        verify(!device.hasFrequencyResponse)
     }
 
     // The 94 dB calibration: the button follows the facade; Calibrate waits for a measure.

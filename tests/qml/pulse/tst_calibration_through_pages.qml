@@ -106,10 +106,19 @@ MainWindowTestCase {
         compare(control("serialValue").text, "")
         verify(!device.calibrated)
 
+        // The file chosen in the dialog, as the user does: the path typed from the home folder the
+        // dialog opens in, then Open.
+        verify(TestSupport.writeFile(TestSupport.homeFolder() + "/Mic 100%/7001234.txt",
+                                     "\"Sens Factor =-1.23dB, SERNO: 7001234\"\n"
+                                     + "20\t-0.5\n1000\t0\n20000\t-2\n"))
         control("serialValue").text = "7001234"
-        panel.calibrationFileChosen(calibrationFileUrl("\"Sens Factor =-1.23dB, SERNO: 7001234\"\n"
-                                                       + "20\t-0.5\n1000\t0\n20000\t-2\n"))
-        compare(fileButton.ToolTip.text, "Fichier de calibration chargé !")
+        mouseClick(fileButton)
+        tryVerify(function() { return TestSupport.shownFileDialog().folder === TestSupport.homeFolder() },
+                  5000, "the file dialog in the home folder")
+        verify(!TestSupport.shownFileDialog().sideBarVisible)
+        verify(TestSupport.chooseInFileDialog("Mic 100%/7001234.txt"))
+        tryCompare(fileButton.ToolTip, "text", "Fichier de calibration chargé !")
+        verify(TestSupport.shownFileDialog().title === undefined)
         compare(device.serialNumber, "7001234")
         compare(device.sensitivity, -1.23)
         verify(device.calibrated)
