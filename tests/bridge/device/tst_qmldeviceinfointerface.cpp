@@ -505,9 +505,10 @@ private slots:
             streams.first()->feed(oneSecondOfSine(0.5));
             QTRY_COMPARE(streams.first()->bytesAvailable(), 0);
         }
-        QVERIFY(results.wait(10000));
+        // The results may come while the last second is being read, or later on a busy machine.
         // A 0.5 sine: -9.03 dBFS.
-        QVERIFY2(std::abs(facade->dbFS() + 9.031) < 0.01, qPrintable(QString::number(facade->dbFS())));
+        QTRY_VERIFY2_WITH_TIMEOUT(!results.isEmpty() && std::abs(facade->dbFS() + 9.031) < 0.01,
+                                  qPrintable(QString::number(facade->dbFS())), 10000);
         facade->stopCalibration();
     }
 
