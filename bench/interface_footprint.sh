@@ -13,7 +13,7 @@
 #   - the window's size and state, as the program reports it once measuring;
 #   - every sample: seconds since the measurement started, CPU % of one core since the last
 #     sample, resident memory in MiB, frames drawn a second since the last sample;
-#   - the average CPU % and frames a second over the measured time, the resident memory at its
+#   - the average CPU % and frames a second over the measured time (and by window), the resident memory at its
 #     start and end, and the CPU time of the program's threads over the measured time.
 #
 # Usage: bench/interface_footprint.sh [seconds to measure, 60] [sample interval in seconds, 10]
@@ -22,7 +22,7 @@
 #        FOOTPRINT_WM=no runs no window manager: the window then keeps its base size (900x550).
 #        TEST_PULSE_MEMFD=no runs the daemon as the tests do (see below).
 #        FOOTPRINT_KEEP=<folder> keeps the program's output and its frame times (milliseconds
-#        since its start, one line a frame) there.
+#        since its start and the window's class, one line a frame) there.
 #        FOOTPRINT_SCREENSHOTS=<folder> saves pictures of the whole screen there instead of
 #        measuring, after FOOTPRINT_AFTER seconds of rehearsal (default 150): each page, the
 #        navigation drawer, the "Information" dialog and the audience window, named
@@ -195,6 +195,10 @@ seconds_measured=$(calc "($last_ns - $start_ns) / 1000000000")
 average=$(calc "100 * ($last_ticks - $start_ticks) / $ticks / $seconds_measured")
 printf 'average CPU over %d s: %.2f %% of one core\n' "$elapsed" "$average"
 printf 'frames drawn: %.2f a second\n' "$(calc "($last_frames - $start_frames) / $seconds_measured")"
+# By window: the main window (ApplicationWindow) and the audience window (MeasurementWidgetItem).
+((last_frames > start_frames)) && sed -n "$((start_frames + 1)),${last_frames}p" "$FOOTPRINT_FRAMES" \
+    | awk -v seconds="$seconds_measured" '{ sub(/_QML.*/, "", $2); n[$2]++ }
+        END { for (w in n) printf "    %.2f a second by %s\n", n[w] / seconds, w }'
 printf 'resident memory: %.1f MiB at the start, %.1f MiB at the end\n' \
     "$(calc "$start_rss / 1024")" "$(calc "$end_rss / 1024")"
 echo "threads, % of one core over the measured time (threads of the same name added):"

@@ -2,8 +2,9 @@
 // window and starts a rehearsal or a concert: what interface_footprint.sh measures.
 //
 // With FOOTPRINT_FRAMES=<file> in the environment, every frame that a window of the program puts
-// on the screen appends one line to that file: the milliseconds since the program started. The
-// script counts the lines to give the frames drawn a second.
+// on the screen appends one line to that file: the milliseconds since the program started and the
+// window's class name (the audience window is a plain QQuickWindow, the main window an
+// ApplicationWindow). The script counts the lines to give the frames drawn a second.
 //
 // The root document reaches the screen through the singleton FootprintScreen (module Footprint):
 // pictures of the whole screen as the X server shows it, the shadows and the other windows
@@ -47,8 +48,9 @@ public:
             if (window && !window->property("footprintCounted").toBool()) {
                 window->setProperty("footprintCounted", true);
                 // Emitted on the render thread: the line is written there, without a queue.
+                const QByteArray name = window->metaObject()->className();
                 connect(
-                    window, &QQuickWindow::frameSwapped, window, [this] { countFrame(); },
+                    window, &QQuickWindow::frameSwapped, window, [this, name] { countFrame(name); },
                     Qt::DirectConnection);
             }
         }
@@ -56,11 +58,11 @@ public:
     }
 
 private:
-    void countFrame() const
+    void countFrame(const QByteArray& p_window) const
     {
-        char line[32];
-        const int length =
-            std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(programClock().elapsed()));
+        char line[128];
+        const int length = std::snprintf(line, sizeof line, "%lld %s\n",
+                                         static_cast<long long>(programClock().elapsed()), p_window.constData());
         if (length > 0 && ::write(m_fd, line, static_cast<size_t>(length)) < 0)
             std::perror("footprint: frames file");
     }
