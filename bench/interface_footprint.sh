@@ -65,9 +65,8 @@ trap cleanup EXIT
 
 # The test daemon shares its memory with the program as a desktop daemon does, through memfd
 # pools that the client keeps mapped. Without them (the tests' setting, POSIX shared memory) the
-# client maps and unmaps the daemon's pool for every block it reads, twenty times a second: that
-# alone costs the program about 5 % of a core, which a desktop never sees.
-# TEST_PULSE_MEMFD=no measures that case.
+# client maps and unmaps the daemon's pool for the blocks it reads, which a desktop never does:
+# about half a point of a core more in December 2026. TEST_PULSE_MEMFD=no measures that case.
 export TEST_PULSE_MEMFD=${TEST_PULSE_MEMFD:-yes}
 export HOME="$root/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
