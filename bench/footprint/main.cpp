@@ -61,8 +61,9 @@ private:
     void countFrame(const QByteArray& p_window) const
     {
         char line[128];
-        const int length = std::snprintf(line, sizeof line, "%lld %s\n",
-                                         static_cast<long long>(programClock().elapsed()), p_window.constData());
+        const int length =
+            std::snprintf(line, sizeof line, "%lld %s\n", static_cast<long long>(programClock().elapsed()),
+                          p_window.constData());
         if (length > 0 && ::write(m_fd, line, static_cast<size_t>(length)) < 0)
             std::perror("footprint: frames file");
     }
