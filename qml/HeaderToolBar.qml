@@ -38,6 +38,14 @@ ToolBar {
     // draw the shader layer of the shadow, and the bar's background would go with it.
     Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
 
+    // The Material tool bar's background and shadow, drawn at less cost.
+    background: ElevatedBackground {
+        implicitHeight: 48
+        color: headerToolBar.Material.toolBarColor
+        elevation: headerToolBar.Material.elevation
+        fullWidth: true
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: -5

@@ -17,6 +17,14 @@ ToolBar {
 
     readonly property string iconFolder: "qrc:/qml/qml/images/svg/"
 
+    // The Material tool bar's background and shadow, drawn at less cost.
+    background: ElevatedBackground {
+        implicitHeight: 48
+        color: lateralToolBar.Material.toolBarColor
+        elevation: lateralToolBar.Material.elevation
+        fullWidth: true
+    }
+
     onRequestOpenMenu: {
         if (menuPanelItem.visible)
             menuPanelItem.close()

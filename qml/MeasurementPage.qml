@@ -82,12 +82,29 @@ Item {
         readonly property string limitName: qsTr("LAeq Max")
     }
 
-    // The clock shows minutes: the text, and so the page, changes once a minute.
+    // The clock shows minutes: the text, and so the page, changes once a minute. While levels come
+    // it is read with each second's levels, so that the new minute shows in the frame that shows
+    // them rather than in a frame of its own; the timer reads it when no level has come for a
+    // little more than a second (not measuring, a level that does not move).
+    function readClock() {
+        currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
+        clockTimer.restart()
+    }
+
     Timer {
-        interval: 1000
+        id: clockTimer
+        interval: 1100
         repeat: true
         running: true
-        onTriggered: measurementPage.currentTime = Qt.formatDateTime(new Date(), "hh:mm - dd/MM/yyyy")
+        onTriggered: measurementPage.readClock()
+    }
+
+    Component.onCompleted: readClock()
+
+    Connections {
+        target: QMLAudio
+        function onFastLAeqChanged() { measurementPage.readClock() }
+        function onFastLCeqChanged() { measurementPage.readClock() }
     }
 
     Connections {

@@ -162,11 +162,18 @@ ApplicationWindow {
         }
 
         Pane {
+            id: pagePane
             Layout.fillWidth: true
             Layout.fillHeight: true
             Material.elevation: GraphicsInfo.api === GraphicsInfo.Software ? 0 : 1
             clip: true
             padding: 0
+            background: ElevatedBackground {
+                color: pagePane.Material.backgroundColor
+                elevation: pagePane.Material.elevation
+                radius: elevation > 0 ? 2 : 0
+                shadowEnabled: pagePane.enabled
+            }
 
             SwipeView {
                 id: mainSwipeView

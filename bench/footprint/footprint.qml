@@ -1,10 +1,13 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import EngineAPI 1.0
+import Footprint 1.0
 
-// Drives the program the way a user would before a rehearsal, through the context objects only:
-// venue and room, the microphone's sensitivity, a short room and console calibration; then the
-// program's own main window, and the rehearsal mode. Prints "footprint: measuring" once the
-// measurement runs (the bench script waits for that line).
+// Drives the program the way a user would before a rehearsal or a concert, through the context
+// objects only: venue and room, the microphone's sensitivity, a short room and console
+// calibration; then the program's own main window, and the rehearsal mode (or, with
+// "--mode concert", a concert recording). Prints "footprint: measuring" once the measurement runs
+// (the bench script waits for that line).
 QtObject {
     id: bench
 
@@ -39,6 +42,9 @@ QtObject {
         switch (step) {
         case 0:
             AppSettings.establishment = "Bench venue"
+            // A venue that records concerts: the header shows the Concert button.
+            if (concert)
+                AppSettings.recordModeEnabled = true
             AppSettings.addRoom("Bench room")
             AppSettings.roomIndex = 0
             // A sensitivity that puts the -9 dBFS tone near 95 dB.
@@ -75,13 +81,20 @@ QtObject {
             }
             break
         case 4:
-            QMLAudio.recordMode = RecordMode.Rehearsals
+            if (concert) {
+                QMLAudio.eventName = "Bench concert"
+                QMLAudio.recordMode = RecordMode.Concert
+            } else {
+                QMLAudio.recordMode = RecordMode.Rehearsals
+            }
             next()
             break
         case 5:
-            if (QMLAudio.audioMeasuring && QMLAudio.slowLAeq > 0) {
-                console.info("footprint: measuring, LAeq " + QMLAudio.slowLAeq.toFixed(1) + " dB, LCeq "
-                             + QMLAudio.slowLCeq.toFixed(1) + " dB, page " + window.currentIndex)
+            if (QMLAudio.audioMeasuring && QMLAudio.slowLAeq > 0 && QMLAudio.audioRecording === concert) {
+                console.info("footprint: measuring, " + (concert ? "concert" : "rehearsals") + ", LAeq "
+                             + QMLAudio.slowLAeq.toFixed(1) + " dB, LCeq " + QMLAudio.slowLCeq.toFixed(1)
+                             + " dB, page " + window.currentIndex + ", window " + window.width + "x"
+                             + window.height + " (" + visibilityName(window.visibility) + ")")
                 if (screenshotFolder === "")
                     timer.running = false
                 next()
@@ -91,28 +104,53 @@ QtObject {
             }
             break
         case 6:
-            // With --screenshots: the pages as the user sees them after a few minutes of rehearsal.
-            if (ticks >= screenshotDelay * 2) {
-                window.currentIndex = 3
+            // With --screenshots: what the user sees after a few minutes of rehearsal.
+            if (ticks >= screenshotDelay * 2)
                 next()
-            }
             break
         case 7:
-            if (ticks === 2) {
-                grab(window.contentItem.parent, "Measurement")
-                window.currentIndex = 4
+            // One picture of the whole screen per view, taken a second and a half after the view
+            // is shown.
+            if (ticks === 1) {
+                showView(views[view])
             } else if (ticks === 4) {
-                grab(window.contentItem.parent, "RealTime")
-            } else if (ticks === 8) {
-                console.info("footprint: screenshots in " + screenshotFolder)
-                Qt.quit()
+                FootprintScreen.grab(screenshotFolder + "/" + FootprintScreen.backend + "-" + view + "-"
+                                     + views[view] + ".png")
+                ticks = 0
+                if (++view === views.length) {
+                    console.info("footprint: screenshots in " + screenshotFolder)
+                    Qt.quit()
+                }
             }
             break
         }
     }
 
-    // Arguments: --screenshots <folder> [--after <seconds>]
+    // The views of the screenshot tour: the six pages, the navigation drawer, the "Information"
+    // dialog and the audience window.
+    readonly property var views: ["Profile", "Settings", "Correction", "Measurement", "RealTime", "About",
+                                  "Menu", "Dialog", "Audience"]
+    property int view: 0
+
+    function showView(p_name) {
+        var pages = views.slice(0, 6)
+        if (pages.indexOf(p_name) >= 0) {
+            window.currentIndex = pages.indexOf(p_name)
+        } else if (p_name === "Menu") {
+            window.currentIndex = 3
+            FootprintScreen.find(window.contentItem, "menuPanel").open()
+        } else if (p_name === "Dialog") {
+            FootprintScreen.find(window.contentItem, "menuPanel").close()
+            window.showMessage("Bench message")
+        } else if (p_name === "Audience") {
+            FootprintScreen.find(window.contentItem, "infoDialog").close()
+            AppSettings.displayMeasurementWidget = true
+        }
+    }
+
+    // Arguments: [--mode rehearsals|concert] [--screenshots <folder> [--after <seconds>]]
     readonly property var programArguments: Qt.application.arguments
+    readonly property bool concert: argument("--mode", "rehearsals") === "concert"
     readonly property string screenshotFolder: argument("--screenshots", "")
     readonly property int screenshotDelay: Number(argument("--after", "150"))
 
@@ -121,9 +159,17 @@ QtObject {
         return index >= 0 && index + 1 < programArguments.length ? programArguments[index + 1] : p_default
     }
 
-    function grab(p_item, p_name) {
-        var path = screenshotFolder + "/" + p_name + ".png"
-        p_item.grabToImage(function (p_result) { p_result.saveToFile(path) })
+    function visibilityName(p_visibility) {
+        switch (p_visibility) {
+        case Window.Maximized:
+            return "maximised"
+        case Window.FullScreen:
+            return "full screen"
+        case Window.Windowed:
+            return "windowed"
+        default:
+            return "visibility " + p_visibility
+        }
     }
 
     function next() {

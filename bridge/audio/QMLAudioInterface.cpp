@@ -373,10 +373,15 @@ void QMLAudioInterface::setEventName(const QString& p_eventName)
 void QMLAudioInterface::onProcessingResultsReady(const ProcessingResults& p_results)
 {
     ThreadHandOver::takeOver();
-    m_origLAeq = p_results.lAeq;
-    emit origLAeqChanged();
-    m_origLCeq = p_results.lCeq;
-    emit origLCeqChanged();
+    // While measuring, the level module reports the same uncorrected levels for this second a
+    // moment later, with the corrected ones: published then, the second changes the display once,
+    // in one frame, rather than in two frames a few milliseconds apart.
+    if (m_recordState != M::Measurement) {
+        m_origLAeq = p_results.lAeq;
+        emit origLAeqChanged();
+        m_origLCeq = p_results.lCeq;
+        emit origLCeqChanged();
+    }
     emit elapsedTimeChanged();
 }
 

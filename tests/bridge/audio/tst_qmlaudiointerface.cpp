@@ -386,6 +386,45 @@ private slots:
         QCOMPARE(facade->fastLAeqThemeIndex(), 0);
     }
 
+    void uncorrectedLevelsOnceASecond_data()
+    {
+        QTest::addColumn<bool>("rehearsals");
+        QTest::newRow("rehearsals: with the level results") << true;
+        QTest::newRow("room step: with the filter bank's results") << false;
+    }
+
+    // Each second's uncorrected levels are published once: while measuring the level module
+    // reports them with the corrected ones, a moment after the filter bank, and the display changes
+    // in one go; in the correction steps, which give no level results, with the filter bank's.
+    void uncorrectedLevelsOnceASecond()
+    {
+        QFETCH(bool, rehearsals);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        if (rehearsals)
+            facade->setRecordMode(Mode::Rehearsals);
+        else
+            facade->setRecordState(M::RoomCalibration);
+        QCOMPARE(facade->recordState(), rehearsals ? M::Measurement : M::RoomCalibration);
+        QSignalSpy orig(facade.get(), &QMLAudioInterface::origLAeqChanged);
+        QSignalSpy origC(facade.get(), &QMLAudioInterface::origLCeqChanged);
+        QSignalSpy fast(facade.get(), &QMLAudioInterface::fastLAeqChanged);
+
+        FacadeFixture::feed(*facade, FacadeFixture::second(start, 95.0, 105.0));
+        if (rehearsals)
+            QTRY_COMPARE_WITH_TIMEOUT(fast.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orig.count(), 1, 10000);
+        QCOMPARE(origC.count(), 1);
+        // Nothing more is on its way: the level module handles the second as the filter bank
+        // hands it over, before this test goes on.
+        QCoreApplication::processEvents();
+        QCOMPARE(orig.count(), 1);
+        QCOMPARE(origC.count(), 1);
+        QCOMPARE(facade->origLAeq(), 95.0);
+        QCOMPARE(facade->origLCeq(), 105.0);
+    }
+
     // Rehearsals record nothing, yet the record manager counts overruns from the first results: it
     // has the limits and the slow integration time from the start of measuring, not only from a
     // record's start, so a level under the limit is no overrun.

@@ -336,5 +336,30 @@ Item {
             verify(/^\d\d:\d\d - \d\d\/\d\d\/\d{4}$/.test(page.currentTime), page.currentTime)
             compare(findChild(find("chartC"), "clockLabel").text, page.currentTime)
         }
+
+        function test_clockReadWithTheLevels_data() {
+            return [
+                { tag: "A level", level: "fastLAeq" },
+                { tag: "C level", level: "fastLCeq" }
+            ]
+        }
+
+        // The clock's minute changes in the frame that shows the second's levels, not in one of its
+        // own: it is read as soon as a level changes, without waiting for its timer.
+        function test_clockReadWithTheLevels(data) {
+            QMLAudio.audioMeasuring = true
+            tryVerify(function () { return page.currentTime !== "" }, 2500)
+            page.currentTime = "stale"
+            QMLAudio[data.level] = 93.7
+            verify(/^\d\d:\d\d - \d\d\/\d\d\/\d{4}$/.test(page.currentTime), page.currentTime)
+            compare(findChild(find("chartC"), "clockLabel").text, page.currentTime)
+        }
+
+        // Without levels the timer still reads it, a little more than a second later.
+        function test_clockReadWithoutLevels() {
+            page.currentTime = "stale"
+            tryVerify(function () { return page.currentTime !== "stale" }, 2500)
+            verify(/^\d\d:\d\d - \d\d\/\d\d\/\d{4}$/.test(page.currentTime), page.currentTime)
+        }
     }
 }
