@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString lineEnd = QStringLiteral("\r\n");
@@ -380,8 +382,16 @@ bool CalibrationFile::findCalibration(QString& p_id, QString& p_etb, const QStri
     close();
     // Calibration files only: the pictures beside them go with their own calibration file.
     const QDir folder = calibrationDir();
-    const QFileInfoList entries =
+    QFileInfoList entries =
         folder.entryInfoList({QStringLiteral("musiccalibration_*.txt")}, QDir::Files, QDir::Time);
+    // Files written within one tick of the file system's clock (or on a disk that keeps whole
+    // seconds) have the same time: the name, which holds the moment the calibration started, tells
+    // the newer one then. QDir would put the older name first and the retention delete the newer.
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& p_a, const QFileInfo& p_b) {
+        const QDateTime a = p_a.lastModified();
+        const QDateTime b = p_b.lastModified();
+        return a != b ? a > b : p_a.fileName() > p_b.fileName();
+    });
     const QHash<QString, QStringList> pictures = CalibrationPictures::ownersInFolder(folder.absolutePath());
 
     // Keep the newest file of each device, venue and room; incomplete files share one group.

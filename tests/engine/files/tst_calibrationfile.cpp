@@ -538,6 +538,27 @@ private slots:
             QVERIFY2(QFile::exists(calibrationFolder() + "/" + entry.name) == entry.kept, entry.name);
     }
 
+    // Two corrections of a room written within one tick of the file system's clock have the same
+    // time: the one started later, as its name says, is the newer and stays.
+    void retentionTellsFilesOfTheSameTimeByName()
+    {
+        const QDateTime written = QDateTime::currentDateTime().addSecs(-60);
+        const QString older = calibrationFolder() + "/musiccalibration_2024_01_01_00_00_00.txt";
+        const QString newer = calibrationFolder() + "/musiccalibration_2024_01_01_00_01_00.txt";
+        writeFile(older, complete("Club", "Room1", "DEV-1", "01/01/2024 00:00:00"), written);
+        writeFile(newer, complete("Club", "Room1", "DEV-1", "01/01/2024 00:01:00"), written);
+        QCOMPARE(QFileInfo(older).lastModified(), QFileInfo(newer).lastModified());
+
+        CalibrationFile file;
+        QString id, etb;
+        QDateTime date;
+        QVERIFY(file.findCalibration(id, etb, "Room1", date));
+        QCOMPARE(file.fileName(), newer);
+        QCOMPARE(date, QDateTime(QDate(2024, 1, 1), QTime(0, 1)));
+        QVERIFY(QFile::exists(newer));
+        QVERIFY(!QFile::exists(older));
+    }
+
     // The older calibration of a room is deleted only once the newer one has been read back whole:
     // a newer file cut inside its results section (a disk that filled while they were written) or
     // one whose vectors the reader refuses leaves the older file in place, loadable.
