@@ -91,6 +91,13 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     // 3. Application attributes, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseOpenGLES, true);
+    // Where OpenGL is drawn by the processor (Mesa's llvmpipe: no graphics card, a virtual machine),
+    // it rasterises on a pool of threads that it wakes for every frame. For the one frame a second
+    // this program draws, waking them costs more than drawing on the render thread itself: 3.1 %
+    // of a core instead of 3.7 to 3.9 % with the window maximised on a 1920x1080 screen. Graphics
+    // drivers ignore the variable; a value set by the user stays.
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "0");
 
     // 4. Crash dumps and priority.
     const bool crashHandler = CrashDump::install();

@@ -82,6 +82,31 @@ private:
         return handed;
     }
 
+    // Whether the program, started with LP_NUM_THREADS at p_value (unset when empty), runs
+    // threads of Mesa's rasteriser once its window is drawn: "yes", "no", or what went wrong.
+    QString rasteriserThreads(const QString& p_value)
+    {
+        Home home;
+        QProcessEnvironment environment = home.environment();
+        environment.remove(QStringLiteral("LP_NUM_THREADS"));
+        if (!p_value.isEmpty())
+            environment.insert(QStringLiteral("LP_NUM_THREADS"), p_value);
+        auto program = ProgramRun::start(environment);
+        if (waitForWindow(home, *program).isEmpty())
+            return QStringLiteral("no window was drawn");
+        QStringList threads;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(program->processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks + "/" + task + "/comm");
+            if (name.open(QIODevice::ReadOnly))
+                threads << QString::fromUtf8(name.readAll().trimmed());
+        }
+        if (quit(*program) != 0)
+            return QStringLiteral("the quit failed");
+        return threads.filter(QStringLiteral("llvmpipe")).isEmpty() ? QStringLiteral("no")
+                                                                    : QStringLiteral("yes");
+    }
+
 private slots:
     void startsInFrenchAndQuits()
     {
@@ -109,6 +134,16 @@ private slots:
 
         QCOMPARE(home.logFiles().size(), 1);
         QCOMPARE(quit(*program), 0);
+    }
+
+    // Where OpenGL is drawn by the processor, as under the tests' Xvfb, the program draws its
+    // frames on the render thread: Mesa's rasteriser threads are not started, unless the user asks
+    // for them (which also shows that they would be seen).
+    void softwareOpenGLDrawsOnTheRenderThread()
+    {
+        QVERIFY2(rasteriserThreads(QStringLiteral("2")) == QStringLiteral("yes"),
+                 "OpenGL is not drawn by Mesa's llvmpipe here");
+        QCOMPARE(rasteriserThreads(QString()), QStringLiteral("no"));
     }
 
     void secondStartHandsOverAndEnds()
