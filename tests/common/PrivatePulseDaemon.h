@@ -4,8 +4,22 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "PulseTestDaemon.h"
+
+// For initTestCase of a test that starts daemons of its own: fails where the test services are
+// there (pulseaudio must be installed then), skips the test run by hand without pulseaudio.
+#define VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM()                                                                 \
+    do {                                                                                                     \
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {                        \
+            if (PulseTestDaemon::servicesStarted())                                                          \
+                QFAIL("pulseaudio is not installed");                                                        \
+            QSKIP("pulseaudio is not installed; ./scripts/test.sh installs it");                             \
+        }                                                                                                    \
+    } while (false)
 
 // A PulseAudio daemon of the test's own, in a temporary runtime folder, with the same virtual sink
 // "vsink" and microphone "testmic" as the shared test daemon. The test kills it as a crash would

@@ -54,11 +54,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
-            if (PulseTestDaemon::servicesStarted())
-                QFAIL("pulseaudio is not installed");
-            QSKIP("pulseaudio is not installed; ./scripts/test.sh installs it");
-        }
+        VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM();
         // The program, pactl and pacat reach this daemon only, which does not run yet.
         m_daemon.useInThisProcess();
         QVERIFY(m_home.root.isValid());

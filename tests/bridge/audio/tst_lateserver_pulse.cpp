@@ -85,11 +85,7 @@ class TestLateServerPulse : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
-            if (PulseTestDaemon::servicesStarted())
-                QFAIL("pulseaudio is not installed");
-            QSKIP("pulseaudio is not installed; ./scripts/test.sh installs it");
-        }
+        VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM();
         // Before anything of the process talks to a server; the daemon is not started yet.
         m_daemon.useInThisProcess();
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

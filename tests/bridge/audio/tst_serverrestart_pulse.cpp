@@ -69,11 +69,7 @@ class TestServerRestartPulse : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
-            if (PulseTestDaemon::servicesStarted())
-                QFAIL("pulseaudio is not installed");
-            QSKIP("pulseaudio is not installed; ./scripts/test.sh installs it");
-        }
+        VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM();
         // Before anything of the process talks to a server.
         m_daemon.useInThisProcess();
         QVERIFY2(m_daemon.start(), m_daemon.log().constData());
