@@ -19,6 +19,7 @@
 
 #include <QFontDatabase>
 #include <QLocale>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QWindow>
 #include <memory>
@@ -37,6 +38,21 @@ void startLog()
     LogMgr::instance()->init(ApplicationSettings::desktopDir().absolutePath() +
                                  QLatin1String("/VELMIRA/logs"),
                              QStringLiteral("log"));
+}
+
+// A start refused because the instance lock has no safe place says why on the screen too: the
+// user who started it from a menu sees neither the standard error nor the log.
+void showUnsafeLockFolder(QtSingleApplication& p_application, const QString& p_problem)
+{
+    const Translations::Installed translations = Translations::install(p_application);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    QCoreApplication::translate("Startup",
+                                                "VELMIRA cannot start: the folder that keeps it from "
+                                                "running twice is not safe (%1).")
+                        .arg(p_problem),
+                    QMessageBox::Ok);
+    StartupProbe::watchRefusal(box);
+    box.exec();
 }
 
 QStringList loadedCatalogues(const Translations::Installed& p_translations)
@@ -119,6 +135,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
             startLog();
             qCCritical(mainapp, "Not started: no safe place for the instance lock (%s)",
                        qUtf8Printable(instanceProblem));
+            showUnsafeLockFolder(*application, instanceProblem);
         } else {
             application->sendMessage(secondInstanceMessage(), secondInstanceTimeout);
         }
@@ -178,11 +195,15 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
 
     // 17. Tear-down; the service objects outlive this function. The browsers go first, before
     // the VNC server they are connected to.
+    // A request that comes meanwhile is logged between the steps; no event loop reads it now.
+    TerminationRequest::deliverPending();
     browserGateway.reset();
+    TerminationRequest::deliverPending();
     engine.reset();
     translations.qt.reset();
     translations.program.reset();
     application.reset();
+    TerminationRequest::deliverPending();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +37,23 @@ void StartupProbe::attachIfRequested(QtSingleApplication& p_application, QQmlApp
     if (folder.isEmpty())
         return;
     new StartupProbe(folder, p_application, p_engine, p_catalogues);
+}
+
+void StartupProbe::watchRefusal(QMessageBox& p_box)
+{
+    const QString folder = qEnvironmentVariable(variable);
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    // From the box's own loop, once it has been shown and drawn.
+    QTimer::singleShot(500, &p_box, [folder, &p_box] {
+        p_box.grab().save(folder + QLatin1String("/refusal.png"));
+        QSaveFile file(folder + QLatin1String("/refusal.txt"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(p_box.text().toUtf8());
+            file.commit();
+        }
+    });
 }
 
 StartupProbe::StartupProbe(const QString& p_folder, QtSingleApplication& p_application,

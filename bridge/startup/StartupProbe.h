@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QtSingleApplication;
@@ -14,7 +15,8 @@ class QtSingleApplication;
 //   started.json   platform, default locale, loaded catalogues, window state and the texts the
 //                  window shows
 //   window.png     an image of the main window
-// and appends every text another start sends it to messages.txt, one per line.
+// and appends every text another start sends it to messages.txt, one per line. A start that is
+// refused with a message box writes the box's text to refusal.txt and its image to refusal.png.
 class StartupProbe : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
     // p_catalogues: the files of the catalogues that were installed.
     static void attachIfRequested(QtSingleApplication& p_application, QQmlApplicationEngine& p_engine,
                                   const QStringList& p_catalogues);
+
+    // Reports p_box once it is on the screen, when the variable is set.
+    static void watchRefusal(QMessageBox& p_box);
 
 private:
     StartupProbe(const QString& p_folder, QtSingleApplication& p_application, QQmlApplicationEngine& p_engine,

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QtEndian>
@@ -24,7 +25,7 @@ QByteArray frame(const QString& p_message)
 } // namespace
 
 LocalInstanceChannel::LocalInstanceChannel(const QString& p_key, const QString& p_folder)
-    : m_key(p_key), m_folder(p_folder.isEmpty() ? PrivateFolder::forUser(p_key.toLower()) : p_folder)
+    : m_key(p_key), m_folder(p_folder.isEmpty() ? PrivateFolder::forUser(p_key) : p_folder)
 {
 }
 
@@ -62,7 +63,9 @@ InstanceChannel::Claim LocalInstanceChannel::claim()
         return m_claim;
     m_decided = true;
     // Checked at every start: a folder that another user could change could hold a lock or a
-    // socket of theirs.
+    // socket of theirs. Its parent (the settings' folder) is the user's own and may not exist yet
+    // at the first start.
+    QDir().mkpath(QFileInfo(m_folder).absolutePath());
     m_problem = PrivateFolder::make(m_folder);
     if (!m_problem.isEmpty())
         return m_claim = Claim::Unsafe;

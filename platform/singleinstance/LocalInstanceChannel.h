@@ -10,11 +10,11 @@ class QLocalServer;
 class QLocalSocket;
 
 // The channel over a lock file and a local socket, both in a folder private to the user, so that
-// each user runs one instance of their own. On Linux the folder is <temporary folder>/<key in
-// lower case>-<user id> (PrivateFolder.h): one place whatever the start's runtime folder
-// (XDG_RUNTIME_DIR differs between sessions, and Qt's fallback for it can be taken by another
-// user), created with mode 0700 and checked for its owner and mode before every use; a folder
-// that fails the check is not used and the claim is Unsafe.
+// each user runs one instance of their own. The folder is <user's data folder>/<key>/instance
+// (PrivateFolder.h), beside the settings: one place whatever the start's runtime or temporary
+// folder (XDG_RUNTIME_DIR differs between sessions, TMPDIR between shells, and a folder in /tmp can
+// be created first by another user), created with mode 0700 and checked for its owner and mode
+// before every use; a folder that fails the check is not used and the claim is Unsafe.
 //   <folder>/<key>.lock     held by the running instance; a lock left by a killed instance is
 //                           recognised as stale (its process is gone) and taken over
 //   <folder>/<key>.socket   where the running instance listens (on Windows a named pipe whose

@@ -15,6 +15,12 @@
 
 namespace PrivateFolder {
 
+QString forUser(const QString& p_name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + p_name +
+           QStringLiteral("/instance");
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 QString systemError(int p_error)
@@ -50,11 +56,6 @@ QString check(const QString& p_path)
     return QString();
 }
 
-QString forUser(const QString& p_name)
-{
-    return QDir::tempPath() + QLatin1Char('/') + p_name + QLatin1Char('-') + QString::number(::geteuid());
-}
-
 QString make(const QString& p_path)
 {
     const QByteArray path = QFile::encodeName(p_path);
@@ -71,11 +72,6 @@ QString make(const QString& p_path)
 QString check(const QString& p_path)
 {
     return QFileInfo(p_path).isDir() ? QString() : QStringLiteral("%1 is not a folder").arg(p_path);
-}
-
-QString forUser(const QString&)
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 QString make(const QString& p_path)

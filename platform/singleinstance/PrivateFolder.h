@@ -8,9 +8,10 @@
 // system's per-user folders are private by themselves: any folder passes.
 namespace PrivateFolder {
 
-// The one place all starts of a program of the current user agree on, whatever their runtime
-// folder: <temporary folder>/<p_name>-<user id> (on Linux, /tmp unless TMPDIR names another
-// folder). Elsewhere the user's runtime folder.
+// The one place all starts of a program of the current user agree on, whatever their runtime or
+// temporary folder: <user's data folder>/<p_name>/instance, beside the program's settings
+// (on Linux ~/.local/share/<p_name>/instance, or under XDG_DATA_HOME). Two starts that would share
+// the settings and the records always meet there, and no other user can take the place first.
 QString forUser(const QString& p_name);
 
 // What is wrong with the existing folder p_path, in words for the log, or an empty text when only

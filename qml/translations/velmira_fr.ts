@@ -563,6 +563,13 @@
     </message>
 </context>
 <context>
+    <name>Startup</name>
+    <message>
+        <source>VELMIRA cannot start: the folder that keeps it from running twice is not safe (%1).</source>
+        <translation>VELMIRA ne peut pas démarrer : le dossier qui l&apos;empêche de s&apos;ouvrir deux fois n&apos;est pas sûr (%1).</translation>
+    </message>
+</context>
+<context>
     <name>AudioInputWatch</name>
     <message>
         <source>No sound received : The microphone %1 has delivered nothing for %2 seconds; the levels are not updated. Check that it is connected.</source>

@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using ProgramRun::Home;
 using ProgramRun::quit;
@@ -23,11 +25,61 @@ class TestProgram : public QObject
 private:
     static constexpr uid_t nobody = 65534;
 
-    // Where the program keeps its instance lock: the user's own folder in the temporary folder,
-    // which ProgramRun gives each home.
-    static QString lockFolder(const Home& p_home, uid_t p_user = ::geteuid())
+    // Where the program keeps its instance lock: beside its settings, in the home's data folder.
+    static QString lockFolder(const Home& p_home)
     {
-        return p_home.path("tmp/velmira-" + QString::number(p_user));
+        return QFileInfo(p_home.settingsFile()).absolutePath() + "/instance";
+    }
+
+    // Closes every window of the process p_pid that the test display shows, as a window
+    // manager's close button does (WM_DELETE_WINDOW); how many it closed.
+    static int closeWindowsOf(qint64 p_pid)
+    {
+        std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
+            xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        if (!connection || xcb_connection_has_error(connection.get()))
+            return 0;
+        xcb_connection_t* const c = connection.get();
+        auto atom = [c](const char* p_name) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(p_name)), p_name), nullptr),
+                &std::free);
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+        if (!tree)
+            return 0;
+        int closed = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
+                xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+                &std::free);
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr),
+                &std::free);
+            if (!owner || xcb_get_property_value_length(owner.get()) != 4 || !attributes ||
+                attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+                *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) != uint32_t(p_pid))
+                continue;
+            xcb_client_message_event_t event = {};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = children[i];
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            ++closed;
+        }
+        xcb_flush(c);
+        return closed;
     }
 
     static QString log(const Home& p_home)
@@ -183,29 +235,52 @@ private slots:
         QCOMPARE(quit(*next), 0);
     }
 
+    void secondSessionOfTheUserIsRefused_data()
+    {
+        QTest::addColumn<QString>("variable");
+        // Another runtime folder (a remote shell, another desktop), another temporary folder (a
+        // shell that sets TMPDIR): the same settings, logs and records.
+        QTest::newRow("another runtime folder") << "XDG_RUNTIME_DIR";
+        QTest::newRow("another temporary folder") << "TMPDIR";
+    }
+
     void secondSessionOfTheUserIsRefused()
     {
-        // The same user in a second session (a remote shell, another desktop): another runtime
-        // folder, the same settings, logs and records.
+        QFETCH(QString, variable);
         Home home;
         auto first = start(home);
         QVERIFY(!waitForWindow(home, *first).isEmpty());
 
         QProcessEnvironment otherSession = home.environment();
-        const QString runtime = home.path("runtime-of-another-session");
-        QVERIFY(QDir().mkdir(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        otherSession.insert("XDG_RUNTIME_DIR", runtime);
+        const QString folder = home.path("folder-of-another-session");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        otherSession.insert(variable, folder);
         auto second = start(otherSession);
         QVERIFY2(endsRefused(*second), "a second instance ran in the other session");
         QCOMPARE(messages(home), QByteArray("An instance of VELMIRA is already running !\n"));
         QCOMPARE(quit(*first), 0);
     }
 
+    void folderInTheTemporaryFolderOfAnotherUserKeepsNobodyFromStarting()
+    {
+        if (::geteuid() != 0)
+            VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
+        // Any user of the machine may create <temporary folder>/velmira-<user id> first.
+        Home home;
+        const QProcessEnvironment environment = home.environment();
+        const QByteArray taken = QFile::encodeName(home.path("tmp/velmira-" + QString::number(::geteuid())));
+        QCOMPARE(::mkdir(taken.constData(), 0700), 0);
+        QCOMPARE(::chown(taken.constData(), nobody, nobody), 0);
+        auto program = start(environment);
+        QVERIFY2(!waitForWindow(home, *program).isEmpty(), "no window was drawn");
+        QCOMPARE(quit(*program), 0);
+    }
+
     void fallbackRuntimeFolderTakenByAnotherUser()
     {
         if (::geteuid() != 0)
-            QSKIP("running the program as another user needs root");
+            VELMIRA_SKIP_UNLESS_CI("running the program as another user needs root");
         // A user without XDG_RUNTIME_DIR (started from cron, su or a service): Qt falls back on
         // <temporary folder>/runtime-<user>, which another user of the machine created first. The
         // program runs as "nobody" in a temporary folder shared like /tmp.
@@ -241,7 +316,7 @@ private slots:
         auto second = asNobody();
         QVERIFY2(endsRefused(*second), "a second instance ran beside the first");
         QCOMPARE(messages(home), QByteArray("An instance of VELMIRA is already running !\n"));
-        QVERIFY(QFile::exists(lockFolder(home, nobody) + "/VELMIRA.lock"));
+        QVERIFY(QFile::exists(lockFolder(home) + "/VELMIRA.lock"));
         QCOMPARE(quit(*first), 0);
     }
 
@@ -265,6 +340,7 @@ private slots:
         QProcessEnvironment environment = home.environment();
         const QString folder = lockFolder(home);
         const QByteArray name = QFile::encodeName(folder);
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
         if (kind == "link") {
             // The link leads to a folder that would pass.
             const QString target = home.path("elsewhere");
@@ -274,7 +350,7 @@ private slots:
             QCOMPARE(::mkdir(name.constData(), 0700), 0);
             if (kind == "nobody's") {
                 if (::geteuid() != 0)
-                    QSKIP("handing a folder to another user needs root");
+                    VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
                 QCOMPARE(::chown(name.constData(), nobody, nobody), 0);
             } else {
                 QCOMPARE(::chmod(name.constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
@@ -285,10 +361,26 @@ private slots:
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(VELMIRA_BINARY, QStringList());
+        // The user sees why in a message box, which waits to be closed.
+        const QString reason = problem.replace("%1", folder).replace("%2", QString::number(::geteuid()));
+        QFile shown(home.probe() + "/refusal.txt");
+        for (int i = 0; i < 300 && !shown.exists() && program.state() != QProcess::NotRunning; ++i)
+            QTest::qWait(100);
+        QVERIFY2(shown.open(QIODevice::ReadOnly), "no message box was shown");
+        QCOMPARE(
+            QString::fromUtf8(shown.readAll()),
+            QStringLiteral("VELMIRA ne peut pas démarrer : le dossier qui l'empêche de s'ouvrir deux fois "
+                           "n'est pas sûr (%1).")
+                .arg(reason));
+        QCOMPARE(program.state(), QProcess::Running);
+        // Left for review, as the other start-up pictures.
+        QDir().mkpath(SCREENSHOT_DIR);
+        QFile::remove(SCREENSHOT_DIR "/velmira-refused.png");
+        QVERIFY(QFile::copy(home.probe() + "/refusal.png", SCREENSHOT_DIR "/velmira-refused.png"));
+        QCOMPARE(closeWindowsOf(program.processId()), 1);
         QVERIFY2(endsRefused(program), "the program ran without a safe instance lock");
         const QString expected =
-            QStringLiteral("Not started: no safe place for the instance lock (%1)")
-                .arg(problem.replace("%1", folder).replace("%2", QString::number(::geteuid())));
+            QStringLiteral("Not started: no safe place for the instance lock (%1)").arg(reason);
         const QString output = QString::fromLocal8Bit(program.readAll());
         QVERIFY2(output.contains(expected), qPrintable(output));
         QVERIFY2(log(home).contains(expected), qPrintable(log(home)));
@@ -320,7 +412,7 @@ private slots:
             QVERIFY(QFile::link(target, folder));
         } else if (kind == "nobody's") {
             if (::geteuid() != 0)
-                QSKIP("handing a folder to another user needs root");
+                VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
             QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
         } else {
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(kind.toUInt(nullptr, 8))), 0);
@@ -362,28 +454,30 @@ private slots:
 
     void secondTerminationRequestLetsTheQuitFinish()
     {
-        // timeout(1) and service managers signal the process and then its group.
+        // timeout(1) and service managers signal the process and then its group; a log-out hangs
+        // up the terminal and ends the session. The program is held stopped while both requests
+        // are sent, so that both reach it while it runs, never after it has ended: with SIGCONT
+        // the kernel delivers both before the program goes on. (A signal sent twice while pending
+        // counts once: the second request is another signal.)
         Home home;
         auto program = start(home);
         QVERIFY(!waitForWindow(home, *program).isEmpty());
         const QString lock = lockFolder(home) + "/VELMIRA.lock";
         QVERIFY(QFile::exists(lock));
-        // Taken now: once the program has ended, processId() is 0.
         const qint64 pid = program->processId();
+        QVERIFY(ProcessTable::signalProcess(pid, SIGSTOP));
         QVERIFY(ProcessTable::signalProcess(pid, SIGTERM));
-        // The first has come: the program quits.
-        QVERIFY(waitForLog(home, "Termination requested (signal 15)", *program));
-        // A quit quicker than the log's polling may be over already: nothing to signal then.
-        const bool secondSent = ProcessTable::signalProcess(pid, SIGTERM);
-        // waitForFinished has nothing to wait for, and says false, when the program has ended.
-        QVERIFY(program->state() == QProcess::NotRunning || program->waitForFinished(30000));
+        QVERIFY(ProcessTable::signalProcess(pid, SIGHUP));
+        QVERIFY(ProcessTable::signalProcess(pid, SIGCONT));
+        QVERIFY(program->waitForFinished(30000));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
-        QVERIFY(log(home).contains("Event loop ended (exit code 0)"));
+        const QString text = log(home);
+        QVERIFY2(text.contains("Termination requested (signal 15)"), qPrintable(text));
+        QVERIFY2(text.contains("Termination requested again (signal 1): the quit goes on"), qPrintable(text));
+        QVERIFY(text.contains("Event loop ended (exit code 0)"));
         // The lock went with the instance.
         QVERIFY(!QFile::exists(lock));
-        if (!secondSent)
-            QSKIP("the quit ended before the second signal could be sent");
     }
 
     void remoteModeIsOneShot()

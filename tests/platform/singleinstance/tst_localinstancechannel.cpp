@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "singleinstance/LocalInstanceChannel.h"
+#include "singleinstance/PrivateFolder.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -59,17 +60,20 @@ private slots:
         QVERIFY(!other.isRunning());
     }
 
-    void oneChannelWhateverTheRuntimeFolder()
+    void oneChannelWhateverTheRuntimeAndTemporaryFolders()
     {
         // Two sessions of the same user (a desktop and a remote shell, say) have runtime folders
-        // of their own.
+        // of their own, and a shell may name another temporary folder.
         QTemporaryDir sessions;
         const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray temporary = qgetenv("TMPDIR");
         auto startIn = [&](const QString& p_session) {
             QDir().mkdir(sessions.filePath(p_session));
             QFile::setPermissions(sessions.filePath(p_session),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sessions.filePath(p_session)));
+            QDir().mkdir(sessions.filePath(p_session + "-tmp"));
+            qputenv("TMPDIR", QFile::encodeName(sessions.filePath(p_session + "-tmp")));
             return std::make_unique<LocalInstanceChannel>(QStringLiteral("VELMIRA"));
         };
         auto first = startIn("desktop");
@@ -77,8 +81,9 @@ private slots:
         auto second = startIn("remote");
         QCOMPARE(second->claim(), InstanceChannel::Claim::Taken);
         qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", temporary);
 
-        const QString folder = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
+        const QString folder = TestEnvironment::userDataDir() + "/VELMIRA/instance";
         QCOMPARE(first->folder(), folder);
         QCOMPARE(first->lockFilePath(), folder + "/VELMIRA.lock");
         QVERIFY(QFile::exists(first->lockFilePath()));
@@ -93,16 +98,18 @@ private slots:
             QTest::qWait(10);
         QVERIFY(sent.get());
         QCOMPARE(received.count(), 1);
+        first.reset();
+        second.reset();
     }
 
     void folderOfAnotherUserIsNotUsed()
     {
         if (::geteuid() != 0)
-            QSKIP("handing a folder to another user needs root");
-        // Another user made the folder first, as they may in a shared temporary folder.
-        const QString folder = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
+            VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
+        // A folder of another user where ours should be (left by a start as root, say).
+        const QString folder = PrivateFolder::forUser(QStringLiteral("VELMIRA"));
         QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
-        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -115,6 +122,25 @@ private slots:
         // Nothing of ours went into it.
         QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QVERIFY(QDir(folder).removeRecursively());
+    }
+
+    void folderOfAnotherUserInTheTemporaryFolderChangesNothing()
+    {
+        if (::geteuid() != 0)
+            VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
+        // Where the lock used to be: any user may create <temporary folder>/velmira-<user id>
+        // first; it keeps nobody from starting.
+        const QString taken = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
+        QVERIFY(!QFileInfo::exists(taken) || QDir(taken).removeRecursively());
+        QVERIFY(QDir().mkdir(taken));
+        QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        QDir(PrivateFolder::forUser(QStringLiteral("VELMIRA"))).removeRecursively();
+
+        LocalInstanceChannel channel(QStringLiteral("VELMIRA"));
+        QCOMPARE(channel.claim(), InstanceChannel::Claim::Holder);
+        QVERIFY(channel.listen());
+        QVERIFY(QDir(taken).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QVERIFY(QDir(taken).removeRecursively());
     }
 
     void messageReachesTheHolder_data()

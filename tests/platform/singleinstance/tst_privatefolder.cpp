@@ -33,15 +33,20 @@ private:
 private slots:
     void forUserIsOnePlacePerUser()
     {
-        const QString expected = QDir::tempPath() + "/velmira-" + QString::number(::geteuid());
-        QCOMPARE(PrivateFolder::forUser("velmira"), expected);
-        // The runtime folder of the session has no say.
+        // Beside the user's settings: neither the session's runtime folder nor the shell's
+        // temporary folder has a say, and no other user can take the place first.
+        const QString expected = TestEnvironment::userDataDir() + "/VELMIRA/instance";
+        QCOMPARE(PrivateFolder::forUser("VELMIRA"), expected);
         const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray temporary = qgetenv("TMPDIR");
         qputenv("XDG_RUNTIME_DIR", "/somewhere/else");
-        QCOMPARE(PrivateFolder::forUser("velmira"), expected);
+        qputenv("TMPDIR", "/another/temporary/folder");
+        QCOMPARE(PrivateFolder::forUser("VELMIRA"), expected);
         qunsetenv("XDG_RUNTIME_DIR");
-        QCOMPARE(PrivateFolder::forUser("velmira"), expected);
+        qunsetenv("TMPDIR");
+        QCOMPARE(PrivateFolder::forUser("VELMIRA"), expected);
         qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", temporary);
     }
 
     void make_data()
@@ -84,7 +89,7 @@ private slots:
             QCOMPARE(::chmod(name.constData(), mode_t(kind.mid(4).toUInt(nullptr, 8))), 0);
         } else if (kind == "nobody's 0700") {
             if (::geteuid() != 0)
-                QSKIP("handing a folder to another user needs root");
+                VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
             QCOMPARE(::mkdir(name.constData(), 0700), 0);
             QCOMPARE(::chown(name.constData(), nobody, nobody), 0);
         } else if (kind == "link") {
