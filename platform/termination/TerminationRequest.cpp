@@ -19,6 +19,17 @@ const int handled[] = {SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
 // Written by the handler only; the three signals are blocked while it runs, so it never nests.
 volatile sig_atomic_t s_requests = 0;
+// Set once by install, on the GUI thread; called there only.
+std::function<void(int)> s_onRequest;
+
+void readRequests()
+{
+    unsigned char number = 0;
+    while (::read(s_pipe[0], &number, 1) == 1) {
+        if (s_onRequest)
+            s_onRequest(number);
+    }
+}
 
 void onSignal(int p_signal)
 {
@@ -47,12 +58,9 @@ bool install(QObject* p_context, std::function<void(int)> p_onRequest)
 {
     if (s_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, s_pipe) != 0)
         return false;
+    s_onRequest = std::move(p_onRequest);
     auto* notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, p_context);
-    QObject::connect(notifier, &QSocketNotifier::activated, p_context, [p_onRequest] {
-        unsigned char number = 0;
-        while (::read(s_pipe[0], &number, 1) == 1)
-            p_onRequest(number);
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, p_context, &readRequests);
     struct sigaction action = {};
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
@@ -64,11 +72,18 @@ bool install(QObject* p_context, std::function<void(int)> p_onRequest)
         installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
     return installed;
 }
+void deliverPending()
+{
+    if (s_pipe[0] >= 0)
+        readRequests();
+}
 #else
 bool install(QObject*, std::function<void(int)>)
 {
     return false;
 }
+
+void deliverPending() {}
 #endif
 
 } // namespace TerminationRequest

@@ -19,9 +19,14 @@ namespace TerminationRequest {
 inline constexpr int endAtOnceFrom = 3;
 
 // p_onRequest runs on the thread that owns p_context, from its event loop, with the signal
-// number, once per request until the third; it stops being called when p_context is destroyed
-// (requests then only count). Call once, on the GUI thread, after the application object exists.
+// number, once per request until the third; once that loop has ended (or p_context is gone), at
+// the next deliverPending. Call once, on the GUI thread, after the application object exists.
 // False when this system has no such requests.
 bool install(QObject* p_context, std::function<void(int)> p_onRequest);
+
+// Calls p_onRequest, on the calling thread (the GUI thread), for the requests that came since
+// the last call and no event loop has read: those that come while the program tears down after
+// its event loop, so that they are logged as well.
+void deliverPending();
 
 } // namespace TerminationRequest

@@ -28,6 +28,16 @@ private:
     Q_DISABLE_COPY(TestEnvironment)
 };
 
+// For what a test needs of the machine and CI always has (root, the right to mount a small disk):
+// run by hand without it, the function is skipped; under CI (CI=true) it fails, where a skip would
+// let the run pass without the only test of its fault.
+#define VELMIRA_SKIP_UNLESS_CI(message)                                                                      \
+    do {                                                                                                     \
+        if (qgetenv("CI") == "true")                                                                         \
+            QFAIL(message);                                                                                  \
+        QSKIP(message);                                                                                      \
+    } while (false)
+
 // Like QTEST_GUILESS_MAIN / QTEST_MAIN, with the isolated environment set up first.
 #define VELMIRA_TEST_MAIN_IMPL(AppClass, TestObject)                                                         \
     int main(int argc, char** argv)                                                                          \

@@ -91,9 +91,11 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         setClock(QDateTime(QDate(2024, 3, 16), QTime(20, 15, 30)));
+        // Every function starts from an empty folder, whatever ran before it (or none did).
         QDir calibrations(calibrationFolder());
+        QVERIFY(calibrations.mkpath(QStringLiteral(".")));
         for (const QString& name : calibrations.entryList(QDir::Files))
-            calibrations.remove(name);
+            QVERIFY(calibrations.remove(name));
     }
 
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }

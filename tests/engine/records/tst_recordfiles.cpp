@@ -1,5 +1,6 @@
 #include "FileSystemFaults.h"
 #include "RecordTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -770,7 +771,8 @@ private slots:
         prepare(french(), QStringLiteral("finished-later"));
         std::unique_ptr<SmallDisk> disk;
         if (!recordOnSmallDisk(disk))
-            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+            VELMIRA_SKIP_UNLESS_CI(
+                qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
         QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         QSignalSpy resumed(m_manager, &DataMusicRecordMgr::writingResumed);
         const QString file = path(continuousFile);
@@ -832,7 +834,8 @@ private slots:
         prepare(french(), QStringLiteral("finished-at-exit"));
         std::unique_ptr<SmallDisk> disk;
         if (!recordOnSmallDisk(disk))
-            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+            VELMIRA_SKIP_UNLESS_CI(
+                qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
         QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         startWithResults(at(21, 0, 0));
         lineAt(at(21, 1, 0));
@@ -866,7 +869,8 @@ private slots:
         prepare(french(), QStringLiteral("later-record"));
         std::unique_ptr<SmallDisk> disk;
         if (!recordOnSmallDisk(disk))
-            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+            VELMIRA_SKIP_UNLESS_CI(
+                qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
         QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         QSignalSpy resumed(m_manager, &DataMusicRecordMgr::writingResumed);
         const QString earlierFile = path(continuousFile);

@@ -585,7 +585,7 @@ private slots:
             }
             if (kind == "another user's") {
                 if (::geteuid() != 0)
-                    QSKIP("handing a folder to another user needs root");
+                    VELMIRA_SKIP_UNLESS_CI("handing a folder to another user needs root");
                 QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
             }
         }

@@ -84,7 +84,17 @@ private slots:
         if (quitFinishes) {
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
-            QVERIFY(QFile::exists(done));
+            // The requests that came once no event loop ran any more reached the call too (the
+            // program logs them), by deliverPending. (Of signals sent together, the later ones may
+            // come after the loop has ended: those rows say nothing here.)
+            QFile file(done);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (together.size() > 1)
+                return;
+            QStringList delivered;
+            for (int signal : duringTearDown)
+                delivered << QString::number(signal);
+            QCOMPARE(QString::fromLatin1(file.readAll()), delivered.join(' '));
         } else {
             QCOMPARE(program.exitStatus(), QProcess::CrashExit);
             QVERIFY(!QFile::exists(done));
@@ -93,23 +103,33 @@ private slots:
 };
 
 // The program of signalsDuringAQuit: quits its event loop on the first request and then tears
-// down until the test says "go" on its standard input, when it writes the file p_done.
+// down until the test says "go" on its standard input, when it takes the requests that came
+// meanwhile and writes their signals to the file p_done.
 static int quitSlowly(int p_argc, char** p_argv)
 {
     QCoreApplication application(p_argc, p_argv);
     const QString done = QString::fromLocal8Bit(p_argv[2]);
-    TerminationRequest::install(&application, [](int) { QCoreApplication::quit(); });
+    static bool looping = true;
+    static QStringList afterTheLoop;
+    TerminationRequest::install(&application, [](int p_signal) {
+        if (looping)
+            QCoreApplication::quit();
+        else
+            afterTheLoop << QString::number(p_signal);
+    });
     QFile out;
     out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     out.write("running\n");
     application.exec();
+    looping = false;
     out.write("tearing down\n");
     QFile in;
     in.open(STDIN_FILENO, QIODevice::ReadOnly);
     if (in.readLine() != "go\n")
         return 2;
+    TerminationRequest::deliverPending();
     QFile file(done);
-    return file.open(QIODevice::WriteOnly) ? 0 : 3;
+    return file.open(QIODevice::WriteOnly) && file.write(afterTheLoop.join(' ').toLatin1()) >= 0 ? 0 : 3;
 }
 
 int main(int argc, char** argv)
