@@ -114,9 +114,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     connect(&m_deviceLookTimer, &QTimer::timeout, this, &QMLDeviceInfoInterface::lookForDevices);
     connect(&m_deviceLook, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesLooked);
     m_readingTimer.setSingleShot(true);
-    m_readingTimer.setInterval(readingTimeoutMs);
     connect(&m_readingTimer, &QTimer::timeout, this, [this] {
-        qInfo().noquote() << "Calibration : no level received for" << readingTimeoutMs << "ms";
+        qInfo().noquote() << "Calibration : no level received for" << m_readingTimer.interval() << "ms";
+        m_readingLost = true;
         clearReading();
     });
     refreshDeviceList();
@@ -190,7 +190,11 @@ QString QMLDeviceInfoInterface::calibrationRefusal() const
     if (!calibrationStarted())
         return QString();
     using Verdict = CalibrationReading::Verdict;
-    switch (m_reading.verdict()) {
+    Verdict verdict = m_reading.verdict();
+    // The first seconds of a start deliver nothing yet.
+    if (verdict == Verdict::NoReading && !m_readingLost)
+        verdict = Verdict::Settling;
+    switch (verdict) {
     case Verdict::NoReading:
         return tr("No level received : The microphone delivers nothing. Ensure that it is connected "
                   "and not muted.");
@@ -247,6 +251,7 @@ bool QMLDeviceInfoInterface::startCalibration()
                       "format. Ensure that it is properly connected and search for it again."));
         return false;
     }
+    m_readingLost = false;
     clearReading();
     m_calibrationModule->start();
     m_audioInput->start();
@@ -254,7 +259,7 @@ bool QMLDeviceInfoInterface::startCalibration()
     m_inputWatch->watch(m_audioInput, *m_currentDevice);
     emit calibrationStartedChanged();
     emit calibrationReadingChanged();
-    m_readingTimer.start();
+    m_readingTimer.start(firstReadingTimeoutMs);
     return true;
 }
 
@@ -432,7 +437,8 @@ void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result
     if (m_currentDevice)
         m_newSensitivity = m_currentDevice->sensitivity() + (p_result.leq - calibratorLevelDb);
     m_reading.add(m_newSensitivity, p_result.clipped);
-    m_readingTimer.start();
+    m_readingLost = false;
+    m_readingTimer.start(readingTimeoutMs);
     setCalibrationResultAvailable(true);
     emit correctionResultsChanged();
     emit calibrationReadingChanged();

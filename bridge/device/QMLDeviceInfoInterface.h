@@ -43,7 +43,7 @@ class QMLDeviceInfo;
 // last seconds steady, not clipped, and proposing a sensitivity a microphone has. Otherwise the
 // page shows why not (calibrationRefusal) and applyCalibration refuses with that reason. A
 // calibration whose input stops delivering (a suspended source) has no reading after
-// readingTimeoutMs.
+// readingTimeoutMs (firstReadingTimeoutMs after a start).
 class QMLDeviceInfoInterface : public QObject
 {
     Q_OBJECT
@@ -88,6 +88,9 @@ public:
 
     // A second later than this after the last result, the calibration's input no longer delivers.
     static constexpr int readingTimeoutMs = 3000;
+    // The same for the first result of a start: the input drops its first two seconds, and an
+    // audio server may take some more to deliver the first sound.
+    static constexpr int firstReadingTimeoutMs = 8000;
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -152,8 +155,10 @@ private:
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
     CalibrationReading m_reading;
-    // Runs from each result; its time-out means that the input no longer delivers.
+    // Runs from the start and from each result; its time-out means that the input no longer
+    // delivers (m_readingLost, until the next result or start).
     QTimer m_readingTimer;
+    bool m_readingLost = false;
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
     QFutureWatcher<bool> m_deviceLook;

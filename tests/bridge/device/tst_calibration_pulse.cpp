@@ -335,8 +335,12 @@ private slots:
         QVERIFY2(qAbs(DeviceStore::value("testmic", "sensitivity").toDouble() - stored) < 0.05,
                  qPrintable(DeviceStore::value("testmic", "sensitivity").toString()));
         if (situation == "room" || situation == "clipped") {
-            for (const QString& each : seen)
+            // Never applicable; and the first seconds of a start, which the input drops, are not
+            // taken for a microphone that delivers nothing.
+            for (const QString& each : seen) {
                 QVERIFY2(!each.startsWith("applicable"), qPrintable(seen.join('\n')));
+                QVERIFY2(!each.startsWith("No level received"), qPrintable(seen.join('\n')));
+            }
         }
         if (situation == "room")
             QVERIFY2(qAbs(facade->dbFS() + 75.0) < 3.0, qPrintable(QString::number(facade->dbFS())));
