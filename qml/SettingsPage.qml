@@ -301,13 +301,25 @@ Item {
                             Layout.preferredHeight: 35
                             visible: calibrationButtonId.running
                             // Only a measure of the calibrator on this device can be applied, and
-                            // never while the levels of a step or a measurement depend on it.
+                            // never while the levels of a step or a measurement depend on it: a
+                            // steady tone, not clipped, that gives a microphone's sensitivity.
                             enabled: settingsPage.calibrationAllowed
                                      && QMLAudioDevicesInfo.calibrationResultAvailable
+                                     && QMLAudioDevicesInfo.calibrationApplicable
                             checkable: false
                             highlighted: true
                             text: qsTr("Calibrate")
                             onClicked: QMLAudioDevicesInfo.applyCalibration()
+                        }
+                        // Why the reading cannot be applied yet.
+                        Label {
+                            objectName: "calibrationRefusalLabel"
+                            Layout.columnSpan: 4
+                            Layout.fillWidth: true
+                            visible: calibrationButtonId.running && text !== ""
+                            text: QMLAudioDevicesInfo.calibrationRefusal
+                            wrapMode: Text.WordWrap
+                            color: Material.color(Material.Orange)
                         }
 
                         Label {

@@ -2,6 +2,7 @@
 
 #include "audio/AudioInputWatch.h"
 #include "audio/DeviceAudioInput.h"
+#include "device/MicrophoneRanges.h"
 #include "device/QMLDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/CalibrationProcessingModule.h"
@@ -112,6 +113,12 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     m_deviceLookTimer.setInterval(deviceLookMs);
     connect(&m_deviceLookTimer, &QTimer::timeout, this, &QMLDeviceInfoInterface::lookForDevices);
     connect(&m_deviceLook, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesLooked);
+    m_readingTimer.setSingleShot(true);
+    connect(&m_readingTimer, &QTimer::timeout, this, [this] {
+        qInfo().noquote() << "Calibration : no level received for" << m_readingTimer.interval() << "ms";
+        m_readingLost = true;
+        clearReading();
+    });
     refreshDeviceList();
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
@@ -173,6 +180,52 @@ double QMLDeviceInfoInterface::newSensitivity() const
     return m_newSensitivity;
 }
 
+bool QMLDeviceInfoInterface::calibrationApplicable() const
+{
+    return calibrationStarted() && m_reading.verdict() == CalibrationReading::Verdict::Steady;
+}
+
+QString QMLDeviceInfoInterface::calibrationRefusal() const
+{
+    if (!calibrationStarted())
+        return QString();
+    using Verdict = CalibrationReading::Verdict;
+    Verdict verdict = m_reading.verdict();
+    // The first seconds of a start deliver nothing yet.
+    if (verdict == Verdict::NoReading && !m_readingLost)
+        verdict = Verdict::Settling;
+    switch (verdict) {
+    case Verdict::NoReading:
+        return tr("No level received : The microphone delivers nothing. Ensure that it is connected "
+                  "and not muted.");
+    case Verdict::Silence:
+        return tr("No signal measured : Ensure that the calibrator is on the microphone and "
+                  "switched on.");
+    case Verdict::Clipped:
+        return tr("Microphone saturated : The calibrator's tone reaches the input's full scale. "
+                  "Lower the input gain.");
+    case Verdict::Settling:
+        return tr("Waiting for a steady level : %1 seconds are needed.")
+            .arg(CalibrationReading::steadySeconds);
+    case Verdict::Unsteady:
+        return tr("Level not steady : The last %1 seconds differ by %2 dB (at most %3 dB). Hold the "
+                  "calibrator on the microphone, switched on.")
+            .arg(CalibrationReading::steadySeconds)
+            .arg(m_reading.spread(), 0, 'f', 1)
+            .arg(CalibrationReading::steadySpreadDb, 0, 'f', 1);
+    case Verdict::OutOfRange:
+        return tr("Not a calibrator's level : It would make the sensitivity %1 dB, outside what a "
+                  "measurement microphone has (%2 to %3 dB). Ensure that the calibrator (94 dB) "
+                  "is on the microphone and switched on.")
+            .arg(m_newSensitivity, 0, 'f', 1)
+            .arg(MicrophoneRanges::lowestSensitivityDb)
+            .arg(MicrophoneRanges::highestSensitivityDb);
+    case Verdict::Steady:
+        break;
+    }
+    return QString();
+}
+
 QList<AdvancedAudioDeviceInfo> QMLDeviceInfoInterface::devices() const
 {
     return m_devices;
@@ -198,11 +251,15 @@ bool QMLDeviceInfoInterface::startCalibration()
                       "format. Ensure that it is properly connected and search for it again."));
         return false;
     }
+    m_readingLost = false;
+    clearReading();
     m_calibrationModule->start();
     m_audioInput->start();
     // At every start: stopping the module cuts every connection of the input.
     m_inputWatch->watch(m_audioInput, *m_currentDevice);
     emit calibrationStartedChanged();
+    emit calibrationReadingChanged();
+    m_readingTimer.start(firstReadingTimeoutMs);
     return true;
 }
 
@@ -211,7 +268,10 @@ void QMLDeviceInfoInterface::stopCalibration()
     m_inputWatch->stop();
     m_audioInput->stop();
     m_calibrationModule->stop();
+    m_readingTimer.stop();
+    m_reading.clear();
     emit calibrationStartedChanged();
+    emit calibrationReadingChanged();
 }
 
 void QMLDeviceInfoInterface::applyCalibration()
@@ -225,9 +285,18 @@ void QMLDeviceInfoInterface::applyCalibration()
                       "on the microphone before calibrating."));
         return;
     }
-    if (!std::isfinite(m_newSensitivity)) {
-        emit error(tr("No signal measured : Ensure that the calibrator is on the microphone and "
-                      "switched on."));
+    // Only a calibrator's tone, heard right now, gives a microphone's sensitivity: not the
+    // seconds in which it stops, a room without it, a source that delivers nothing any more, or
+    // a calibration that was stopped.
+    if (!calibrationApplicable()) {
+        const QString refusal = calibrationStarted()
+                                    ? calibrationRefusal()
+                                    : tr("Calibration stopped : Start the calibration with the calibrator "
+                                         "on the microphone before calibrating.");
+        qInfo().noquote() << QStringLiteral("Calibration not applied : %1 dB proposed, reading %2")
+                                 .arg(m_newSensitivity)
+                                 .arg(int(m_reading.verdict()));
+        emit error(refusal);
         return;
     }
     m_currentDevice->removeFrequencyResponse();
@@ -318,17 +387,41 @@ void QMLDeviceInfoInterface::onDevicesLooked()
 
 void QMLDeviceInfoInterface::reportLostCalibration()
 {
+    using Loss = AdvancedAudioDeviceInfo::CalibrationLoss;
     if (!m_currentDevice->calibrationLost())
         return;
     const QString name = m_currentDevice->name();
-    qWarning().noquote() << QStringLiteral(
-                                "Device %1 : marked calibrated, but its stored sensitivity is missing "
-                                "or not a number; not calibrated")
-                                .arg(name);
+    const Loss loss = m_currentDevice->calibrationLoss();
+    QString message;
+    if (loss == Loss::ResponseOutOfRange) {
+        qWarning().noquote() << QStringLiteral(
+                                    "Device %1 : marked calibrated, but its stored frequency response holds "
+                                    "a point outside %2 to %3 Hz, -%4 to %4 dB; not calibrated")
+                                    .arg(name)
+                                    .arg(MicrophoneRanges::lowestResponseHz)
+                                    .arg(MicrophoneRanges::highestResponseHz)
+                                    .arg(MicrophoneRanges::largestResponseDb);
+        message = tr("Calibration lost : The stored frequency response of the microphone %1 is damaged. "
+                     "Load its calibration file again before measuring.")
+                      .arg(name);
+    } else {
+        if (loss == Loss::SensitivityOutOfRange)
+            qWarning().noquote() << QStringLiteral(
+                                        "Device %1 : marked calibrated, but its stored sensitivity is "
+                                        "outside %2 to %3 dB; not calibrated")
+                                        .arg(name)
+                                        .arg(MicrophoneRanges::lowestSensitivityDb)
+                                        .arg(MicrophoneRanges::highestSensitivityDb);
+        else
+            qWarning().noquote() << QStringLiteral(
+                                        "Device %1 : marked calibrated, but its stored sensitivity is "
+                                        "missing or not a number; not calibrated")
+                                        .arg(name);
+        message = tr("Calibration lost : The stored sensitivity of the microphone %1 is missing or "
+                     "damaged. Calibrate it again before measuring.")
+                      .arg(name);
+    }
     // Queued: at start the device list is made before the window that shows the message exists.
-    const QString message = tr("Calibration lost : The stored sensitivity of the microphone %1 is missing or "
-                               "damaged. Calibrate it again before measuring.")
-                                .arg(name);
     QMetaObject::invokeMethod(
         this, [this, message] { emit error(message); }, Qt::QueuedConnection);
 }
@@ -343,8 +436,18 @@ void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result
     m_lastResult = p_result;
     if (m_currentDevice)
         m_newSensitivity = m_currentDevice->sensitivity() + (p_result.leq - calibratorLevelDb);
+    m_reading.add(m_newSensitivity, p_result.clipped);
+    m_readingLost = false;
+    m_readingTimer.start(readingTimeoutMs);
     setCalibrationResultAvailable(true);
     emit correctionResultsChanged();
+    emit calibrationReadingChanged();
+}
+
+void QMLDeviceInfoInterface::clearReading()
+{
+    m_reading.clear();
+    emit calibrationReadingChanged();
 }
 
 void QMLDeviceInfoInterface::onMicrophoneLost(const QString& p_microphone)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/AdvancedAudioDeviceInfo.h"
+#include "processing/CalibrationReading.h"
 #include "processing/ProcessingResults.h"
 
 #include <QFutureWatcher>
@@ -37,6 +38,12 @@ class QMLDeviceInfo;
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
 // its last result can no longer be applied: the calibration has to be started again.
+//
+// Only a calibrator's reading is applied (CalibrationReading): while the calibration runs, its
+// last seconds steady, not clipped, and proposing a sensitivity a microphone has. Otherwise the
+// page shows why not (calibrationRefusal) and applyCalibration refuses with that reason. A
+// calibration whose input stops delivering (a suspended source) has no reading after
+// readingTimeoutMs (firstReadingTimeoutMs after a start).
 class QMLDeviceInfoInterface : public QObject
 {
     Q_OBJECT
@@ -50,6 +57,8 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(double lAeq READ lAeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double lCeq READ lCeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
+    Q_PROPERTY(bool calibrationApplicable READ calibrationApplicable NOTIFY calibrationReadingChanged)
+    Q_PROPERTY(QString calibrationRefusal READ calibrationRefusal NOTIFY calibrationReadingChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -70,6 +79,18 @@ public:
     double lAeq() const;
     double lCeq() const;
     double newSensitivity() const;
+    // The calibration runs and its reading is a calibrator's: applyCalibration stores it.
+    bool calibrationApplicable() const;
+    // While a calibration runs and its reading cannot be applied: why, for the user (translated);
+    // empty otherwise.
+    QString calibrationRefusal() const;
+    CalibrationReading::Verdict calibrationVerdict() const { return m_reading.verdict(); }
+
+    // A second later than this after the last result, the calibration's input no longer delivers.
+    static constexpr int readingTimeoutMs = 3000;
+    // The same for the first result of a start: the input drops its first two seconds, and an
+    // audio server may take some more to deliver the first sound.
+    static constexpr int firstReadingTimeoutMs = 8000;
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -90,7 +111,7 @@ public:
     Q_INVOKABLE void stopCalibration();
     // Stores the proposed sensitivity as the current device's, from a 94 dB calibration (which
     // drops a loaded frequency response). Refused with error() while no result of a calibration
-    // of the current device exists, or when the result measured nothing (silence).
+    // of the current device exists, or while its reading is not applicable (calibrationRefusal).
     Q_INVOKABLE void applyCalibration();
     // Lists the devices again and makes a new current device. A running calibration is stopped
     // first: its input still reads the device it was started on.
@@ -103,6 +124,7 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void volumeChanged();
     void calibrationResultAvailableChanged();
+    void calibrationReadingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -113,6 +135,8 @@ private slots:
 private:
     QMLDeviceInfoInterface();
     void setCalibrationResultAvailable(bool p_available);
+    // The reading starts afresh: at every start and stop, and when the input stops delivering.
+    void clearReading();
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
@@ -130,6 +154,11 @@ private:
     ProcessingResults m_lastResult;
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
+    CalibrationReading m_reading;
+    // Runs from the start and from each result; its time-out means that the input no longer
+    // delivers (m_readingLost, until the next result or start).
+    QTimer m_readingTimer;
+    bool m_readingLost = false;
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
     QFutureWatcher<bool> m_deviceLook;

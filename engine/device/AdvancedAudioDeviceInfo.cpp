@@ -3,6 +3,7 @@
 #include "device/CalibrationText.h"
 #include "device/DeviceStore.h"
 #include "device/EndpointFormats.h"
+#include "device/MicrophoneRanges.h"
 #include "dsp/SignalProcessingToolbox.h"
 #include "time/Clock.h"
 
@@ -96,6 +97,30 @@ std::optional<double> finiteNumber(const QVariant& p_stored)
     if (!p_stored.isValid() || !ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// A stored sensitivity that a microphone can have: nothing when it is absent, no number, or
+// outside MicrophoneRanges.
+std::optional<double> storedSensitivity(const QVariant& p_stored)
+{
+    const std::optional<double> value = finiteNumber(p_stored);
+    if (!value || !MicrophoneRanges::isSensitivity(*value))
+        return std::nullopt;
+    return value;
+}
+
+bool allResponsePoints(const QVector<FrequencyResponsePoint>& p_points)
+{
+    return std::all_of(p_points.cbegin(), p_points.cend(), [](const FrequencyResponsePoint& p_point) {
+        return MicrophoneRanges::isResponsePoint(p_point.first, p_point.second);
+    });
+}
+
+QString sensitivityRangeText()
+{
+    return QStringLiteral("%1 to %2 dB")
+        .arg(MicrophoneRanges::lowestSensitivityDb)
+        .arg(MicrophoneRanges::highestSensitivityDb);
 }
 
 // Candidates kept in their order when the device lists them.
@@ -286,18 +311,26 @@ QString AdvancedAudioDeviceInfo::serialNumber() const
 double AdvancedAudioDeviceInfo::sensitivity() const
 {
     const QVariant stored = storedValue(sensitivityKey);
-    if (const std::optional<double> value = finiteNumber(stored)) {
+    if (const std::optional<double> value = storedSensitivity(stored)) {
         m_sensitivity = *value;
         m_storedSensitivityUnreadable = false;
     } else if (stored.isValid() && !m_storedSensitivityUnreadable) {
         // Damaged while this copy measures: the sensitivity it read is the one in force, and 0 dB
-        // would move every level by the whole sensitivity of the microphone. The device reads as
-        // not calibrated meanwhile, so that no new measurement starts on it.
+        // (or a number no microphone has) would move every level by the whole sensitivity of the
+        // microphone, or make it infinite. The device reads as not calibrated meanwhile, so that
+        // no new measurement starts on it.
         m_storedSensitivityUnreadable = true;
-        qWarning().noquote() << QStringLiteral(
-                                    "Stored sensitivity of %1 is not a number (%2); %3 dB stays in force")
-                                    .arg(name(), stored.toString().left(40))
-                                    .arg(m_sensitivity);
+        const QString text = stored.toString().left(40);
+        if (finiteNumber(stored))
+            qWarning().noquote() << QStringLiteral(
+                                        "Stored sensitivity of %1 is outside %2 (%3); %4 dB stays in force")
+                                        .arg(name(), sensitivityRangeText(), text)
+                                        .arg(m_sensitivity);
+        else
+            qWarning().noquote() << QStringLiteral(
+                                        "Stored sensitivity of %1 is not a number (%2); %3 dB stays in force")
+                                        .arg(name(), text)
+                                        .arg(m_sensitivity);
     }
     return m_sensitivity;
 }
@@ -314,13 +347,26 @@ bool AdvancedAudioDeviceInfo::calibrated() const
 {
     const QVariant stored = storedValue(calibratedKey);
     if (stored.isValid())
-        m_calibrated = stored.toBool() && finiteNumber(storedValue(sensitivityKey)).has_value();
+        m_calibrated = stored.toBool() && calibrationLoss() == CalibrationLoss::None;
     return m_calibrated;
 }
 
 bool AdvancedAudioDeviceInfo::calibrationLost() const
 {
-    return storedValue(calibratedKey).toBool() && !finiteNumber(storedValue(sensitivityKey));
+    return storedValue(calibratedKey).toBool() && calibrationLoss() != CalibrationLoss::None;
+}
+
+AdvancedAudioDeviceInfo::CalibrationLoss AdvancedAudioDeviceInfo::calibrationLoss() const
+{
+    const QVariant sensitivity = storedValue(sensitivityKey);
+    if (!finiteNumber(sensitivity))
+        return CalibrationLoss::SensitivityMissing;
+    if (!storedSensitivity(sensitivity))
+        return CalibrationLoss::SensitivityOutOfRange;
+    if (!allResponsePoints(
+            CalibrationText::fromStoredItems(storedValue(frequencyResponseKey).toStringList())))
+        return CalibrationLoss::ResponseOutOfRange;
+    return CalibrationLoss::None;
 }
 
 QDateTime AdvancedAudioDeviceInfo::calibrationDateTime() const
@@ -341,9 +387,14 @@ double AdvancedAudioDeviceInfo::analogGain() const
 
 QVector<FrequencyResponsePoint> AdvancedAudioDeviceInfo::frequencyResponse() const
 {
-    if (m_frequencyResponse.isEmpty() && !m_id.isEmpty())
-        m_frequencyResponse =
+    if (m_frequencyResponse.isEmpty() && !m_id.isEmpty()) {
+        const QVector<FrequencyResponsePoint> stored =
             CalibrationText::fromStoredItems(storedValue(frequencyResponseKey).toStringList());
+        // A point no microphone gives would turn a band's level into nonsense: the stored
+        // response is not used, and the device reads as not calibrated (calibrationLoss).
+        if (allResponsePoints(stored))
+            m_frequencyResponse = stored;
+    }
     return m_frequencyResponse;
 }
 
@@ -396,7 +447,7 @@ QVector<double> AdvancedAudioDeviceInfo::getRange(int p_sampleSize, double p_sen
     return {lowest, highest};
 }
 
-void AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
+bool AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
 {
     // A 94 dB calibration taken on digital silence gives -inf: such a value would turn every
     // level into an infinity or NaN. The calibration in force stays.
@@ -404,7 +455,15 @@ void AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
         qDebug().noquote() << QStringLiteral("Sensitivity not set, not a finite number : %1 (device %2)")
                                   .arg(p_value)
                                   .arg(name());
-        return;
+        return false;
+    }
+    // Nor is one that no microphone has stored: every copy of the device would read it as lost.
+    if (!MicrophoneRanges::isSensitivity(p_value)) {
+        qWarning().noquote() << QStringLiteral("Sensitivity not set, outside %1 : %2 (device %3)")
+                                    .arg(sensitivityRangeText())
+                                    .arg(p_value)
+                                    .arg(name());
+        return false;
     }
     m_sensitivity = p_value;
     m_calibrated = true;
@@ -413,6 +472,7 @@ void AdvancedAudioDeviceInfo::setSensitivity(double p_value, bool p_custom)
     store(calibratedKey, true);
     store(calibrationDateKey, Clock::now());
     store(customSensitivityKey, p_custom);
+    return true;
 }
 
 void AdvancedAudioDeviceInfo::setCustomSensitivity(bool p_custom)
@@ -446,12 +506,31 @@ bool AdvancedAudioDeviceInfo::parseCalibration(const QString& p_text)
     const std::optional<double> value = CalibrationText::sensitivity(p_text);
     if (!value)
         return false;
-    // Checked before anything changes: a response cut short would be a wrong one.
+    if (!MicrophoneRanges::isSensitivity(*value)) {
+        qWarning().noquote() << QStringLiteral("Calibration text refused, sensitivity %1 dB outside %2")
+                                    .arg(*value)
+                                    .arg(sensitivityRangeText());
+        return false;
+    }
+    // Checked before anything changes: a response cut short, or with one point dropped, would be a
+    // wrong one.
     QVector<FrequencyResponsePoint> points = CalibrationText::response(p_text);
     if (points.size() > CalibrationText::maxPoints) {
         qWarning().noquote() << QStringLiteral("Calibration text refused, more than %1 response points")
                                     .arg(CalibrationText::maxPoints);
         return false;
+    }
+    for (const FrequencyResponsePoint& point : qAsConst(points)) {
+        if (!MicrophoneRanges::isResponsePoint(point.first, point.second)) {
+            qWarning().noquote() << QStringLiteral("Calibration text refused, response point %1 Hz %2 dB "
+                                                   "outside %3 to %4 Hz, -%5 to %5 dB")
+                                        .arg(point.first)
+                                        .arg(point.second)
+                                        .arg(MicrophoneRanges::lowestResponseHz)
+                                        .arg(MicrophoneRanges::highestResponseHz)
+                                        .arg(MicrophoneRanges::largestResponseDb);
+            return false;
+        }
     }
     setSensitivity(*value, false);
     m_frequencyResponse = std::move(points);

@@ -81,15 +81,28 @@ public:
 
     bool hasSerialNumber() const;
     QString serialNumber() const;
-    // A stored text that is no number leaves the value this copy read last (logged once).
+    // A stored text that is no number, or a number outside MicrophoneRanges, leaves the value this
+    // copy read last (logged once).
     double sensitivity() const;
     bool isCustomSensitivity() const;
-    // The stored flag, when the store also holds a sensitivity that is a number: a calibration
-    // whose sensitivity is lost is none.
+    // What is wrong with the stored calibration data, whatever the stored flag says.
+    enum class CalibrationLoss
+    {
+        None,
+        // No sensitivity that is a number: missing, in a store cut short, or a text such as "abc".
+        SensitivityMissing,
+        // A number no microphone has (MicrophoneRanges), such as 1e308.
+        SensitivityOutOfRange,
+        // A point of the stored frequency response outside MicrophoneRanges.
+        ResponseOutOfRange
+    };
+    // The stored flag, when the stored calibration data are a microphone's (calibrationLoss is
+    // None): a calibration whose sensitivity or response is lost is none.
     bool calibrated() const;
-    // The store says calibrated but holds no sensitivity that is a number (missing, in a store
-    // cut short, or a text such as "abc"): the device is not calibrated until calibrated again.
+    // The store says calibrated but its data are not a microphone's (calibrationLoss): the device
+    // is not calibrated until calibrated again.
     bool calibrationLost() const;
+    CalibrationLoss calibrationLoss() const;
     // Invalid without endpoint id or stored date.
     QDateTime calibrationDateTime() const;
     double analogGain() const;
@@ -100,8 +113,9 @@ public:
     // [lowest, highest] measurable level in dB SPL for a sample size and a sensitivity.
     QVector<double> getRange(int p_sampleSize, double p_sensitivity) const;
 
-    // A value that is not finite changes nothing (it is logged).
-    void setSensitivity(double p_value, bool p_custom);
+    // A value that is not finite, or outside MicrophoneRanges, changes nothing (it is logged) and
+    // gives false.
+    bool setSensitivity(double p_value, bool p_custom);
     void setCustomSensitivity(bool p_custom);
     // An empty serial number removes the stored one.
     void setSerialNumber(const QString& p_serialNumber);
@@ -110,7 +124,8 @@ public:
 
     // Microphone calibration text: a sensitivity line and frequency/dB lines (CalibrationText).
     // True when the text was taken; a text without sensitivity, or with more response points than
-    // CalibrationText::maxPoints (logged), changes nothing.
+    // CalibrationText::maxPoints, or with a sensitivity or a response point outside
+    // MicrophoneRanges (logged), changes nothing.
     bool parseCalibration(const QString& p_text);
     // False when the file cannot be opened for reading or is larger than a calibration text can
     // be (CalibrationText::maxBytes); true otherwise, also when its text was not taken.

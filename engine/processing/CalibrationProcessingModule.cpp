@@ -4,9 +4,24 @@
 
 #include "dsp/SignalProcessingToolbox.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace SignalProcessingToolbox;
+
+namespace {
+
+// The last step below full scale of a 16-bit converter: a calibrator's tone whose peaks reach it
+// is cut at every period (a 24-bit or float input reaching it is within 0.0003 dB of full scale).
+constexpr double fullScale = 1.0 - 1.0 / 32768.0;
+
+bool reachesFullScale(const QVector<double>& p_samples, int p_count)
+{
+    return std::any_of(p_samples.cbegin(), p_samples.cbegin() + p_count,
+                       [](double p_sample) { return !(std::abs(p_sample) < fullScale); });
+}
+
+} // namespace
 
 CalibrationProcessingModule::CalibrationProcessingModule() = default;
 
@@ -71,6 +86,7 @@ void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint
         results.dBFS = 10.0 * std::log10(sum / length);
         results.leq = dBOffset() + results.dBFS;
         results.lAeq = dBOffset() + 10.0 * std::log10(sumA / length);
+        results.clipped = reachesFullScale(m_samples, length);
         m_samples.remove(0, length);
         m_aWeightedSamples.remove(0, length);
         emitResults(results);

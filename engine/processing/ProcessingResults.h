@@ -16,6 +16,7 @@ struct ProcessingResults
     double leq = 0.0;             // dBFS + the input's decibel offset: unweighted dB SPL
     double lAeq = 0.0;            // A-weighted dB SPL
     double lCeq = 0.0;            // C-weighted dB SPL
+    bool clipped = false;         // a sample of the block reached full scale (calibration module)
     QVector<FrequencyBand> bands; // bands of the spectra
     QVector<double> spectrum;     // unweighted band levels, dB SPL
     QVector<double> spectrumA;    // band levels of the A-weighted block

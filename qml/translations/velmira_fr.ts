@@ -561,6 +561,34 @@
         <source>Microphone found : %1 is now available and selected.</source>
         <translation>Microphone trouvé : %1 est maintenant disponible et sélectionné.</translation>
     </message>
+    <message>
+        <source>No level received : The microphone delivers nothing. Ensure that it is connected and not muted.</source>
+        <translation>Aucun niveau reçu : Le micro ne transmet rien. Vérifiez qu&apos;il est bien branché et pas coupé.</translation>
+    </message>
+    <message>
+        <source>Microphone saturated : The calibrator&apos;s tone reaches the input&apos;s full scale. Lower the input gain.</source>
+        <translation>Saturation du micro : Le signal du calibreur atteint la pleine échelle de l&apos;entrée. Baissez le gain d&apos;entrée.</translation>
+    </message>
+    <message>
+        <source>Waiting for a steady level : %1 seconds are needed.</source>
+        <translation>En attente d&apos;un niveau stable : il faut %1 secondes.</translation>
+    </message>
+    <message>
+        <source>Level not steady : The last %1 seconds differ by %2 dB (at most %3 dB). Hold the calibrator on the microphone, switched on.</source>
+        <translation>Niveau instable : Les %1 dernières secondes diffèrent de %2 dB (au plus %3 dB). Maintenez le calibreur allumé sur le micro.</translation>
+    </message>
+    <message>
+        <source>Not a calibrator&apos;s level : It would make the sensitivity %1 dB, outside what a measurement microphone has (%2 to %3 dB). Ensure that the calibrator (94 dB) is on the microphone and switched on.</source>
+        <translation>Niveau sans calibreur : La sensibilité serait de %1 dB, hors de celles d&apos;un micro de mesure (%2 à %3 dB). Vérifiez que le calibreur (94 dB) est posé sur le micro et allumé.</translation>
+    </message>
+    <message>
+        <source>Calibration stopped : Start the calibration with the calibrator on the microphone before calibrating.</source>
+        <translation>Calibration arrêtée : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
+    </message>
+    <message>
+        <source>Calibration lost : The stored frequency response of the microphone %1 is damaged. Load its calibration file again before measuring.</source>
+        <translation>Calibration perdue : La réponse en fréquence enregistrée du micro %1 est endommagée. Rechargez son fichier de calibration avant de mesurer.</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>

@@ -244,8 +244,9 @@ private slots:
                 return std::abs(m_driver->context("QMLAudioDevicesInfo", "dbFS").toDouble() + 9.031) < 0.05;
             },
             30000));
-        QTest::qWait(2500);
-        QVERIFY(m_driver->item("applyCalibrationButton")["enabled"].toBool());
+        // Calibrate is enabled once the tone has been steady for three seconds.
+        QVERIFY(AutomationClient::waitFor(
+            [&] { return m_driver->item("applyCalibrationButton")["enabled"].toBool(); }, 15000));
         screenshot("02-settings-94dB-measured");
 
         m_driver->click("applyCalibrationButton");

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,11 +53,21 @@ QString allMessages(const QSignalSpy& p_errors)
     return texts.join('\n');
 }
 
+// Waits until the running calibration's reading may be applied (three steady seconds).
+bool waitForApplicable(QMLDeviceInfoInterface* p_facade)
+{
+    return QTest::qWaitFor([&] { return p_facade->calibrationApplicable(); }, 30000);
+}
+
 // The unweighted level of a 1 kHz sine of peak p_amplitude read with the device offset p_offset.
 double toneLevel(double p_amplitude, double p_offset)
 {
     return 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5) + p_offset;
 }
+
+// sox's pink noise at this volume reads about -75 dBFS: a quiet room heard by a microphone
+// calibrated to read the calibrator near -9 dBFS.
+constexpr double quietRoomAmplitude = 0.0008;
 
 } // namespace
 
@@ -129,6 +140,7 @@ private slots:
         QVERIFY2(qAbs(facade->newSensitivity() - (sineDbfs + offset - 94.0)) < 0.1,
                  qPrintable(QString::number(facade->newSensitivity())));
 
+        QVERIFY(waitForApplicable(facade));
         const double proposed = facade->newSensitivity();
         facade->applyCalibration();
         facade->stopCalibration();
@@ -194,6 +206,7 @@ private slots:
         QVERIFY(source.add());
         QVERIFY(facade->startCalibration());
         QVERIFY(waitForResults(facade, 2));
+        QVERIFY(waitForApplicable(facade));
         facade->applyCalibration();
         facade->stopCalibration();
         const double expected = toneLevel(0.1, offset);
@@ -233,6 +246,104 @@ private slots:
         QCOMPARE(errors.count(), 1);
         facade->stopCalibration();
         facade->inputWatch()->setNoSoundLimitMs(10000);
+    }
+
+    // What a calibration that is no calibrator's gives on the daemon: the calibrator switched off
+    // during the calibration (its tone stopped: the second it stops in, then digital silence), a
+    // quiet room instead of a calibrator (pink noise at about -75 dBFS), a tone that clips, and a
+    // source suspended (nothing delivered). Each time Apply is refused with the reason the page
+    // shows, and the calibration stored before stays.
+    void noCalibratorsReading_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("refusals");
+        // The second it stops in reads lower (the levels of a calibrator's last second): it is
+        // never applied, and the silence after it neither.
+        QTest::newRow("calibrator switched off") << "off" << QStringList{"No signal measured : "};
+        QTest::newRow("quiet room") << "room" << QStringList{"Not a calibrator's level : "};
+        QTest::newRow("clipped tone") << "clipped" << QStringList{"Microphone saturated : "};
+        QTest::newRow("source suspended") << "suspended" << QStringList{"No level received : "};
+    }
+
+    void noCalibratorsReading()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, refusals);
+        PulseTestDaemon::TonePlayer sound;
+        if (situation == "room")
+            QVERIFY(sound.startPinkNoise(quietRoomAmplitude));
+        else
+            QVERIFY(sound.start(1000.0, situation == "clipped" ? 1.0 : 0.5));
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        facade->refreshDeviceList();
+        QMLDeviceInfo* device = facade->currentDevice();
+        QCOMPARE(device->name(), QString("testmic"));
+        QVERIFY(device->setSensitivity(-6.0, true));
+        struct Resume
+        {
+            ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
+        } resume;
+
+        // Every verdict, as the page sees them.
+        QStringList seen;
+        QObject context;
+        connect(facade, &QMLDeviceInfoInterface::calibrationReadingChanged, &context, [&] {
+            if (facade->calibrationApplicable())
+                seen.append(QStringLiteral("applicable at %1 dBFS").arg(facade->dbFS()));
+            else if (!facade->calibrationRefusal().isEmpty())
+                seen.append(facade->calibrationRefusal());
+        });
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QVERIFY(facade->startCalibration());
+        double stored = -6.0;
+        if (situation == "off" || situation == "suspended") {
+            // The calibrator's reading is stored first: what is applied after it stops may only
+            // be that reading again (a second of it still on its way), never a lower one.
+            QVERIFY(waitForApplicable(facade));
+            facade->applyCalibration();
+            stored = facade->newSensitivity();
+            QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), stored);
+            if (situation == "off")
+                sound.stop();
+            else
+                QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "1"}));
+            seen.clear();
+        }
+        // Apply pressed at every second from here on.
+        QObject presser;
+        connect(facade, &QMLDeviceInfoInterface::correctionResultsChanged, &presser,
+                [&] { facade->applyCalibration(); });
+        const auto refusedAll = [&] {
+            for (const QString& refusal : refusals) {
+                if (!std::any_of(seen.cbegin(), seen.cend(),
+                                 [&](const QString& p_seen) { return p_seen.startsWith(refusal); }))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(QTest::qWaitFor(refusedAll, 30000), qPrintable(seen.join('\n')));
+        const QDateTime calibrated = device->calibrationDateTime();
+        const int messages = errors.count();
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), messages + 1);
+        QVERIFY2(errors.last().first().toString().startsWith(refusals.last()),
+                 qPrintable(errors.last().first().toString()));
+        QTest::qWait(3000);
+        QVERIFY(!facade->calibrationApplicable());
+        facade->stopCalibration();
+        QCOMPARE(device->calibrationDateTime(), calibrated);
+        QVERIFY2(qAbs(DeviceStore::value("testmic", "sensitivity").toDouble() - stored) < 0.05,
+                 qPrintable(DeviceStore::value("testmic", "sensitivity").toString()));
+        if (situation == "room" || situation == "clipped") {
+            // Never applicable; and the first seconds of a start, which the input drops, are not
+            // taken for a microphone that delivers nothing.
+            for (const QString& each : seen) {
+                QVERIFY2(!each.startsWith("applicable"), qPrintable(seen.join('\n')));
+                QVERIFY2(!each.startsWith("No level received"), qPrintable(seen.join('\n')));
+            }
+        }
+        if (situation == "room")
+            QVERIFY2(qAbs(facade->dbFS() + 75.0) < 3.0, qPrintable(QString::number(facade->dbFS())));
     }
 };
 

@@ -187,6 +187,23 @@ private slots:
         QTest::newRow("more response points than a maker gives")
             << CalibrationTexts::withPoints(CalibrationText::maxPoints + 1) << false << -3.5
             << QStringList{"100|0.5"};
+        // Numbers no measurement microphone gives: an 89 dB tone would read -410.86 dB with the
+        // first. Refused whole; a response with one point left out is no response either.
+        QTest::newRow("response of 1e308 dB") << QByteArray("Sens Factor =-2dB\n20\t-1.25\n1000\t1e308\n")
+                                              << false << -3.5 << QStringList{"100|0.5"};
+        QTest::newRow("response of 500 dB") << QByteArray("Sens Factor =-2dB\n20\t-1.25\n1000 500\n") << false
+                                            << -3.5 << QStringList{"100|0.5"};
+        QTest::newRow("response at 0 Hz") << QByteArray("Sens Factor =-2dB\n0\t-1.25\n1000\t0\n") << false
+                                          << -3.5 << QStringList{"100|0.5"};
+        QTest::newRow("response at 100 kHz") << QByteArray("Sens Factor =-2dB\n1000\t0\n100000\t-1\n")
+                                             << false << -3.5 << QStringList{"100|0.5"};
+        QTest::newRow("sensitivity of 99 dB") << QByteArray("Sens Factor =99dB\n20\t-1.25\n1000\t0\n")
+                                              << false << -3.5 << QStringList{"100|0.5"};
+        QTest::newRow("sensitivity of -75 dB") << QByteArray("Sens Factor =-75dB\n20\t-1.25\n1000\t0\n")
+                                               << false << -3.5 << QStringList{"100|0.5"};
+        // The ends of the ranges are a microphone's.
+        QTest::newRow("ends of the ranges") << QByteArray("Sens Factor =-60dB\n1\t30\n48000\t-30\n") << true
+                                            << -60.0 << QStringList{"1|30", "48000|-30"};
     }
 
     void calibrationFile()

@@ -283,6 +283,12 @@ private slots:
         QCOMPARE(facade->newSensitivity(), -10.0 + (facade->leq() - 94.0));
         QVERIFY(facade->lAeq() < facade->leq() + 0.1 && facade->lAeq() > facade->leq() - 0.5);
         QCOMPARE(facade->lCeq(), 0.0);
+        // Three steady seconds are a calibrator's.
+        QVERIFY(!facade->calibrationApplicable());
+        QVERIFY(measure(0.5, false));
+        QVERIFY(measure(0.5, false));
+        QVERIFY(facade->calibrationApplicable());
+        QCOMPARE(facade->calibrationRefusal(), QString());
 
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
         QSignalSpy sensitivityChanged(device, &QMLDeviceInfo::sensitivityChanged);
@@ -324,8 +330,10 @@ private slots:
 
         QVERIFY(facade->startCalibration());
         QVERIFY(measure(0.5));
-        facade->stopCalibration();
+        QVERIFY(measure(0.5, false));
+        QVERIFY(measure(0.5, false));
         facade->applyCalibration();
+        facade->stopCalibration();
         QVERIFY(device->calibrated());
         QVERIFY(device->isCustomSensitivity());
         QVERIFY(!DeviceStore::value(device->id(), "frequencyResponse").isValid());
@@ -587,6 +595,62 @@ private slots:
         QCOMPARE(DeviceStore::value(device->id(), "frequencyResponse").toStringList(),
                  QStringList{"100|0.5"});
         QVERIFY(device->property("hasFrequencyResponse").toBool());
+        facade->stopCalibration();
+    }
+    // Readings that are no calibrator's are not applied, and the page is told why: too few
+    // seconds yet, a calibrator stopped (the second in which it stops), a quiet input, a clipped
+    // tone, a stopped calibration. Nothing stored changes.
+    void applyRefusedWithoutACalibratorsReading_data()
+    {
+        QTest::addColumn<QVector<double>>("amplitudes");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one second") << QVector<double>{0.5} << false
+                                    << "Waiting for a steady level : 3 seconds are needed.";
+        // The tone is fed in whole seconds: a quieter second stands for the one it stops in.
+        QTest::newRow("calibrator stops")
+            << QVector<double>{0.5, 0.5, 0.5, 0.5 * 0.63} << false
+            << "Level not steady : The last 3 seconds differ by 4.0 dB (at most 0.5 dB). Hold the "
+               "calibrator on the microphone, switched on.";
+        // -75 dBFS.
+        QTest::newRow("quiet input") << QVector<double>(3, 2.5e-4) << false
+                                     << "Not a calibrator's level : It would make the sensitivity -72.";
+        QTest::newRow("clipped") << QVector<double>{0.5, 1.0, 0.5} << false
+                                 << "Microphone saturated : The calibrator's tone reaches the input's full "
+                                    "scale. Lower the input gain.";
+        QTest::newRow("stopped") << QVector<double>(3, 0.5) << true
+                                 << "Calibration stopped : Start the calibration with the calibrator on the "
+                                    "microphone before calibrating.";
+    }
+
+    void applyRefusedWithoutACalibratorsReading()
+    {
+        QFETCH(QVector<double>, amplitudes);
+        QFETCH(bool, stop);
+        QFETCH(QString, refusal);
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfo* device = facade->currentDevice();
+        QVERIFY(device->setSensitivity(-4.25, false));
+        QVERIFY(facade->startCalibration());
+        QSignalSpy reading(facade, &QMLDeviceInfoInterface::calibrationReadingChanged);
+        for (int i = 0; i < amplitudes.size(); ++i)
+            QVERIFY(measure(amplitudes.at(i), i == 0));
+        QVERIFY(reading.count() >= amplitudes.size());
+        if (stop)
+            facade->stopCalibration();
+        QVERIFY(!facade->calibrationApplicable());
+        if (!stop)
+            QVERIFY2(facade->calibrationRefusal().startsWith(refusal),
+                     qPrintable(facade->calibrationRefusal()));
+
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith(refusal),
+                 qPrintable(errors.at(0).at(0).toString()));
+        QCOMPARE(DeviceStore::value(device->id(), "sensitivity").toDouble(), -4.25);
+        QCOMPARE(DeviceStore::value(device->id(), "isCustomSensitivity").toBool(), false);
         facade->stopCalibration();
     }
 };

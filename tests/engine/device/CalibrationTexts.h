@@ -15,12 +15,13 @@ inline QByteArray sensitivityLine()
     return QByteArrayLiteral("\"Sens Factor =-0.82dB, SERNO: 7001234\"");
 }
 
-// p_points response lines, 10 Hz apart from 20 Hz on, each at -0.5 dB.
+// p_points response lines, 1 Hz apart from 20 Hz on (the densest response of the audio band),
+// each at -0.5 dB.
 inline QByteArray withPoints(int p_points)
 {
     QByteArray text = sensitivityLine() + "\r\n";
     for (int i = 0; i < p_points; ++i)
-        text += QByteArray::number(20 + 10 * i) + "\t-0.5\r\n";
+        text += QByteArray::number(20 + i) + "\t-0.5\r\n";
     return text;
 }
 

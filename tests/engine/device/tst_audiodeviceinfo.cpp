@@ -571,6 +571,10 @@ private slots:
         QTest::newRow("sensitivity not a number") << "sensitivity=abc";
         QTest::newRow("sensitivity empty") << "sensitivity=";
         QTest::newRow("sensitivity nan") << "sensitivity=nan";
+        // Numbers no microphone has: every level would be infinite, or tens of decibels off.
+        QTest::newRow("sensitivity 1e308") << "sensitivity=1e308";
+        QTest::newRow("sensitivity 500") << "sensitivity=500";
+        QTest::newRow("sensitivity of a quiet room") << "sensitivity=-72.09";
     }
 
     void calibrationWithoutSensitivity()
@@ -619,7 +623,14 @@ private slots:
         QCOMPARE(offset, -(-12.5) - referencePressureDb - halfPowerDb);
 
         QVERIFY2(StoreDamage::damage(calibrator, damage), StoreDamage::content().constData());
-        if (damage != "cut in half")
+        // A number, but none a microphone has; else no number at all.
+        bool converts = false;
+        const double stored = damage.mid(int(qstrlen("sensitivity="))).toDouble(&converts);
+        if (converts && std::isfinite(stored))
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^Stored sensitivity of Generic mic is outside -60 to 20 dB "
+                                                 "\\(.*\\); -12.5 dB stays in force$"));
+        else if (damage != "cut in half")
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("^Stored sensitivity of Generic mic is not a number "
                                                     "\\(.*\\); -12.5 dB stays in force$"));
@@ -628,12 +639,87 @@ private slots:
         QVERIFY(!measuring.calibrated());
     }
 
+    // A sensitivity no microphone has is not stored (a 94 dB calibration without the calibrator,
+    // a number typed by hand): the calibration in force stays. The ends of the range are taken.
+    void sensitivityOutsideTheRange_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("lowest") << -60.0 << true;
+        QTest::newRow("highest") << 20.0 << true;
+        QTest::newRow("below") << -60.01 << false;
+        QTest::newRow("quiet room instead of a calibrator") << -72.09 << false;
+        QTest::newRow("above") << 20.01 << false;
+        QTest::newRow("1e308") << 1e308 << false;
+    }
+
+    void sensitivityOutsideTheRange()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, taken);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = fixture.make("Generic mic", id);
+        QVERIFY(device.setSensitivity(-12.5, false));
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Sensitivity not set, outside -60 to 20 dB : "));
+        QCOMPARE(device.setSensitivity(value, true), taken);
+        QCOMPARE(device.sensitivity(), taken ? value : -12.5);
+        QCOMPARE(DeviceStore::value(id, "sensitivity").toDouble(), taken ? value : -12.5);
+        QCOMPARE(device.isCustomSensitivity(), taken);
+        QVERIFY(device.calibrated());
+    }
+
+    // A stored frequency response edited in the file to hold a point no microphone gives (a
+    // correction of 1e308 dB at 1 kHz, or 500 dB, or a frequency of 0 or 1 MHz): the response is
+    // not used and the microphone reads as not calibrated, as with a lost sensitivity.
+    void storedResponseOutsideTheRange_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::newRow("1e308 dB") << "1000|1e+308";
+        QTest::newRow("500 dB") << "1000|500";
+        QTest::newRow("-31 dB") << "1000|-31";
+        QTest::newRow("0 Hz") << "0|0.5";
+        QTest::newRow("1 MHz") << "1e+06|0.5";
+    }
+
+    void storedResponseOutsideTheRange()
+    {
+        QFETCH(QString, point);
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo maker = fixture.make("UMIK-1", id);
+        QVERIFY(maker.parseCalibration("Sens Factor =-1.5dB\n20\t-0.5\n1000\t0.25\n20000\t-3\n"));
+        QByteArray text = StoreDamage::content();
+        QVERIFY2(text.contains("1000|0.25"), text.constData());
+        text.replace("1000|0.25", point.toLatin1());
+        {
+            QFile file(DeviceStore::fileName());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(text), qint64(text.size()));
+        }
+
+        const AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
+        QVERIFY(!device.calibrated());
+        QVERIFY(device.calibrationLost());
+        QCOMPARE(device.calibrationLoss(), AdvancedAudioDeviceInfo::CalibrationLoss::ResponseOutOfRange);
+        QVERIFY(device.frequencyResponse().isEmpty());
+        QCOMPARE(device.sensitivity(), -1.5);
+
+        // A new maker's file mends it.
+        AdvancedAudioDeviceInfo again = device;
+        QVERIFY(again.parseCalibration("Sens Factor =-1.5dB\n20\t-0.5\n1000\t0.25\n"));
+        QVERIFY(device.calibrated());
+        QCOMPARE(device.calibrationLoss(), AdvancedAudioDeviceInfo::CalibrationLoss::None);
+    }
+
     // A worker thread computes offsets on its own copy while this thread writes the store.
     void storeReadFromAWorkerThreadWhileWritten()
     {
         const QString id = DeviceFixture::uniqueId();
         AdvancedAudioDeviceInfo writer = fixture.make("UMIK-1", id, 0.0, 1.0);
-        writer.setSensitivity(0.0, false);
+        // Sensitivities a microphone has: -40 .. 9 dB.
+        constexpr double lowest = -40.0;
+        writer.setSensitivity(lowest, false);
         const AdvancedAudioDeviceInfo reader = writer;
         const double offsetAtZero = reader.dBOffset();
 
@@ -642,7 +728,7 @@ private slots:
         std::atomic<int> reads{0};
         QThread* worker = QThread::create([&] {
             while (!stop.load()) {
-                // Sensitivities written are whole numbers 0..49.
+                // Sensitivities written are whole numbers, 0..49 dB above the lowest.
                 const double shift = offsetAtZero - reader.dBOffset();
                 if (shift < -1e-9 || shift > 49.0 + 1e-9 || !near(shift, std::round(shift), 1e-9))
                     ++wrong;
@@ -651,14 +737,14 @@ private slots:
         });
         worker->start();
         for (int i = 0; i < 50; ++i)
-            writer.setSensitivity(i, i % 2 == 0);
+            writer.setSensitivity(lowest + i, i % 2 == 0);
         while (reads.load() < 50)
             QThread::yieldCurrentThread();
         stop = true;
         QVERIFY(worker->wait(10000));
         delete worker;
         QCOMPARE(wrong.load(), 0);
-        QCOMPARE(reader.sensitivity(), 49.0);
+        QCOMPARE(reader.sensitivity(), lowest + 49.0);
     }
 };
 

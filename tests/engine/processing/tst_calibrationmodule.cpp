@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "processing/CalibrationProcessingModule.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -54,6 +55,42 @@ private slots:
             QVERIFY(r.spectrumA.isEmpty());
             QVERIFY(r.spectrumC.isEmpty());
         }
+    }
+
+    // A block whose samples reach full scale is marked clipped: the peaks of a calibrator's tone
+    // are cut there and its level reads low. The last step below full scale of a 16-bit input
+    // counts, one step less does not; so does a single sample of the block.
+    void clippedBlocks_data()
+    {
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<bool>("oneFullScaleSample");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("0.5 sine") << 0.5 << false << false;
+        QTest::newRow("sine one step below the top") << (32766.0 / 32768.0) << false << false;
+        QTest::newRow("sine at the top of 16 bits") << (32767.0 / 32768.0) << false << true;
+        QTest::newRow("sine beyond full scale (float input)") << 1.5 << false << true;
+        QTest::newRow("0.5 sine, one sample at -1") << 0.5 << true << true;
+    }
+
+    void clippedBlocks()
+    {
+        QFETCH(double, amplitude);
+        QFETCH(bool, oneFullScaleSample);
+        QFETCH(bool, clipped);
+        Started started(48000, 100.0);
+        for (int s = 0; s < 2; ++s) {
+            // A 16-bit input's values: whole steps of 1/32768.
+            QVector<double> block = sine(1000.0, amplitude, 48000, 48000, s * 48000);
+            for (double& sample : block)
+                sample = amplitude > 1.0 ? sample : std::round(sample * 32768.0) / 32768.0;
+            if (oneFullScaleSample && s == 1)
+                block[12345] = -1.0;
+            started.module.process(block, 1000 * (s + 1), QDateTime());
+        }
+        const QList<ProcessingResults>& results = started.collector.results;
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(results[0].clipped, clipped && !oneFullScaleSample);
+        QCOMPARE(results[1].clipped, clipped);
     }
 
     // Through the worker thread: one result per one-second block, at that block's position.

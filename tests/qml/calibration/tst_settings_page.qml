@@ -32,6 +32,8 @@ MainWindowTestCase {
         device.calibrationDateTime = new Date(2025, 2, 5, 18, 4, 9)
         QMLAudioDevicesInfo.calibrationStarted = false
         QMLAudioDevicesInfo.calibrationResultAvailable = false
+        QMLAudioDevicesInfo.calibrationApplicable = true
+        QMLAudioDevicesInfo.calibrationRefusal = ""
         QMLAudioDevicesInfo.newSensitivity = 0
     }
 
@@ -587,6 +589,41 @@ MainWindowTestCase {
         compare(toggle.text, "Démarrer")
         verify(!control("dbFSLabel").visible)
         verify(!apply.visible)
+    }
+
+    // A measure that is no calibrator's (unsteady, clipped, out of range, nothing received):
+    // Calibrate stays disabled and the page says why, under it, until the reading can be applied.
+    function test_calibrationRefusalShown() {
+        openPage()
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        var apply = control("applyCalibrationButton")
+        var refusal = control("calibrationRefusalLabel")
+        verify(!refusal.visible)
+        mouseClick(toggle)
+        QMLAudioDevicesInfo.dbFS = -13.02
+        QMLAudioDevicesInfo.leq = 90.0
+        QMLAudioDevicesInfo.lAeq = 90.0
+        QMLAudioDevicesInfo.newSensitivity = -10.04
+        QMLAudioDevicesInfo.calibrationResultAvailable = true
+        QMLAudioDevicesInfo.calibrationApplicable = false
+        var text = "Niveau instable : Les 3 dernières secondes diffèrent de 4.0 dB (au plus 0.5 dB). "
+                 + "Maintenez le calibreur allumé sur le micro."
+        QMLAudioDevicesInfo.calibrationRefusal = text
+        verify(!apply.enabled)
+        verify(refusal.visible)
+        compare(refusal.text, text)
+        tryVerify(function() { return refusal.y >= apply.y + apply.height })
+        saveWindow("94dB_calibration_refused")
+        mouseClick(apply)
+        compare(device.sensitivity, -18, "the sensitivity in force stays")
+
+        QMLAudioDevicesInfo.calibrationApplicable = true
+        QMLAudioDevicesInfo.calibrationRefusal = ""
+        verify(apply.enabled)
+        verify(!refusal.visible)
+        mouseClick(toggle)
+        verify(!refusal.visible)
     }
 
     // The button shows the facade's state after every sequence of real clicks and double clicks:

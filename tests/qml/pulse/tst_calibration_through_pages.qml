@@ -135,8 +135,14 @@ MainWindowTestCase {
         compare(toggle.text, "Arrêter")
         verify(!apply.enabled, "nothing measured yet")
         tryCompare(QMLAudioDevicesInfo, "calibrationResultAvailable", true, 30000)
-        waitForResults(2)
-        verify(apply.enabled)
+        // Three steady seconds of the calibrator's tone before it can be applied; the page says
+        // why not until then.
+        if (!apply.enabled) {
+            verify(control("calibrationRefusalLabel").visible)
+            verify(control("calibrationRefusalLabel").text !== "")
+        }
+        tryCompare(apply, "enabled", true, 30000)
+        verify(!control("calibrationRefusalLabel").visible)
         fuzzyCompare(QMLAudioDevicesInfo.dbFS, -9.031, 0.1)
         // The proposal makes the measured level 94 dB with the sensitivity in force.
         fuzzyCompare(QMLAudioDevicesInfo.newSensitivity, device.sensitivity + QMLAudioDevicesInfo.leq - 94, 1e-9)
@@ -174,6 +180,9 @@ MainWindowTestCase {
         compare(control("leqLabel").text, "- dB SPL")
         compare(control("lAeqLabel").text, "- dBA SPL")
         compare(control("newSensitivityLabel").text, "-")
+        verify(!apply.enabled)
+        compare(control("calibrationRefusalLabel").text,
+                "Aucun signal mesuré : Vérifiez que le calibreur est posé sur le micro et allumé.")
         saveReview("settings_page_94dB_calibration_silence")
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)

@@ -60,6 +60,9 @@ QtObject {
     property real lAeq: 0
     property real lCeq: 0
     property real newSensitivity: 0
+    // Set by a test: whether the reading may be applied, and why not.
+    property bool calibrationApplicable: true
+    property string calibrationRefusal: ""
 
     signal error(string error)
 
@@ -80,6 +83,10 @@ QtObject {
     function applyCalibration() {
         if (!calibrationResultAvailable) {
             error(qsTranslate("QMLDeviceInfoInterface", "No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating."))
+            return
+        }
+        if (!calibrationApplicable) {
+            error(calibrationRefusal)
             return
         }
         currentDevice.sensitivity = newSensitivity
