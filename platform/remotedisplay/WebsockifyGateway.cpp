@@ -117,9 +117,9 @@ WebsockifyGateway::WebsockifyGateway(const QString& p_program, const QString& p_
     m_probe.setInterval(probeIntervalMs);
     connect(&m_probe, &QTimer::timeout, this, &WebsockifyGateway::onProbe);
     m_clock.start();
-    m_logSummary.setInterval(int(m_logBudget.windowMs()));
-    connect(&m_logSummary, &QTimer::timeout, this,
-            [this] { logRefusedLines(m_logBudget.takeRefused(m_clock.elapsed())); });
+    m_logSummary.setSingleShot(true);
+    m_logSummary.setTimerType(Qt::PreciseTimer);
+    connect(&m_logSummary, &QTimer::timeout, this, &WebsockifyGateway::onLogWindowEnd);
 }
 
 WebsockifyGateway::~WebsockifyGateway()
@@ -350,10 +350,8 @@ void WebsockifyGateway::start(int p_webPort, int p_vncPort)
             &WebsockifyGateway::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &WebsockifyGateway::onErrorOccurred);
     m_process->start(QIODevice::ReadOnly);
-    if (m_process) {
+    if (m_process)
         m_probe.start();
-        m_logSummary.start();
-    }
 }
 
 void WebsockifyGateway::stop()
@@ -400,7 +398,7 @@ void WebsockifyGateway::fail(const QString& p_reason)
 void WebsockifyGateway::onOutput()
 {
     while (m_process && m_process->canReadLine()) {
-        const QString line = QString::fromLocal8Bit(m_process->readLine()).trimmed();
+        const QString line = cutLine(QString::fromLocal8Bit(m_process->readLine()).trimmed());
         if (line.isEmpty())
             continue;
         logLine(line);
@@ -410,10 +408,34 @@ void WebsockifyGateway::onOutput()
     }
 }
 
+QString WebsockifyGateway::cutLine(const QString& p_line)
+{
+    if (p_line.size() <= loggedLineLength)
+        return p_line;
+    return p_line.left(loggedLineLength) +
+           QStringLiteral(" [%1 more characters]").arg(p_line.size() - loggedLineLength);
+}
+
 void WebsockifyGateway::logLine(const QString& p_line)
 {
     if (m_logBudget.admit(m_clock.elapsed()))
         qDebug().noquote() << "websockify:" << p_line;
+    scheduleLogWindowEnd();
+}
+
+void WebsockifyGateway::scheduleLogWindowEnd()
+{
+    const qint64 end = m_logBudget.windowEndMs();
+    if (end < 0 || m_logSummary.isActive())
+        return;
+    m_logSummary.start(int(qMax<qint64>(0, end - m_clock.elapsed())));
+}
+
+void WebsockifyGateway::onLogWindowEnd()
+{
+    logRefusedLines(m_logBudget.takeRefused(m_clock.elapsed()));
+    // A timer may come a little early: the window still open is waited for again.
+    scheduleLogWindowEnd();
 }
 
 void WebsockifyGateway::logRefusedLines(int p_refused)
@@ -433,7 +455,7 @@ void WebsockifyGateway::onFinished(int p_exitCode, QProcess::ExitStatus p_status
 {
     if (m_process && m_process->bytesAvailable() > 0 && !m_process->canReadLine()) {
         // A last line without its line end.
-        const QString line = QString::fromLocal8Bit(m_process->readAll()).trimmed();
+        const QString line = cutLine(QString::fromLocal8Bit(m_process->readAll()).trimmed());
         if (!line.isEmpty())
             m_output << line;
     }

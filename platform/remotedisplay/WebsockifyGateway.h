@@ -30,7 +30,8 @@ class QTemporaryDir;
 // when this program ends in any other way (PR_SET_PDEATHSIG). The temporary folder records its
 // owner (a lock held by this process): what a killed owner left is removed by removeLeftovers().
 // websockify writes a line per connection; the log takes at most a few of them in a while
-// (LineBudget), and says how many it did not take.
+// (LineBudget), each cut to a bounded length, and says how many it did not take when the while
+// ends.
 class WebsockifyGateway : public BrowserGateway
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     // websockify's lines in the log: at most this many every ten minutes.
     static constexpr int logLines = 20;
     static constexpr int logWindowMs = 10 * 60 * 1000;
+    // A line of websockify's longer than this is cut (a request line may be 64 KiB long).
+    static constexpr int loggedLineLength = 300;
     // A folder without its owner's lock is being made, unless it is older than this.
     static constexpr int unownedFolderAgeS = 10 * 60;
 
@@ -74,6 +77,9 @@ public:
     // "<application name in lower case>-browser-": the beginning of the gateway folders' names.
     static QString folderPrefix();
 
+    // p_line cut to loggedLineLength characters, saying how many more it had.
+    static QString cutLine(const QString& p_line);
+
     // The folder the browsers are served: index.html, vnc.html and links to noVNC's files.
     QString webFolder() const;
     // The process id of websockify while it runs, else 0.
@@ -86,6 +92,8 @@ private:
     void onOutput();
     void logLine(const QString& p_line);
     void logRefusedLines(int p_refused);
+    void scheduleLogWindowEnd();
+    void onLogWindowEnd();
     void onFinished(int p_exitCode, QProcess::ExitStatus p_status);
     void onErrorOccurred(QProcess::ProcessError p_error);
     void onProbe();
