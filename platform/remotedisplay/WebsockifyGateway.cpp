@@ -151,24 +151,6 @@ QByteArray WebsockifyGateway::indexPage(const QString& p_title)
     return page.toUtf8();
 }
 
-QByteArray WebsockifyGateway::clientPage(const QByteArray& p_original)
-{
-    const int head = p_original.indexOf("</head>");
-    const int body = p_original.lastIndexOf("</body>");
-    if (head < 0 || body < head)
-        return p_original;
-    static const char style[] = "<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>\n";
-    static const char filter[] =
-        "<svg width=\"0\" height=\"0\" style=\"position: absolute\" aria-hidden=\"true\">"
-        "<filter id=\"swap-red-blue\" color-interpolation-filters=\"sRGB\">"
-        "<feColorMatrix type=\"matrix\" values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\"/>"
-        "</filter></svg>\n";
-    QByteArray page = p_original;
-    page.insert(body, filter);
-    page.insert(head, style);
-    return page;
-}
-
 QStringList WebsockifyGateway::clientFiles(const QString& p_clientFolder)
 {
     QStringList suffixes;
@@ -280,17 +262,9 @@ bool WebsockifyGateway::prepareFolder(QString* p_error)
         discardFolder();
         return false;
     }
-    const QString clientPath = QDir(m_clientFolder).filePath(QStringLiteral("vnc.html"));
-    QFile original(clientPath);
-    const QByteArray text =
-        original.open(QIODevice::ReadOnly) ? clientPage(original.readAll()) : QByteArray();
-    if (text.isEmpty() || !writeFile(web.filePath(QStringLiteral("vnc.html")), text, p_error)) {
-        *p_error = QStringLiteral("cannot write %1 from %2")
-                       .arg(web.filePath(QStringLiteral("vnc.html")), clientPath);
-        discardFolder();
-        return false;
-    }
-    for (const QString& file : clientFiles(m_clientFolder)) {
+    // noVNC's page and what it loads.
+    const QStringList files = QStringList{QStringLiteral("vnc.html")} + clientFiles(m_clientFolder);
+    for (const QString& file : files) {
         const QString link = web.filePath(file);
         if (!web.mkpath(QFileInfo(file).path()) || !QFile::link(QDir(m_clientFolder).filePath(file), link)) {
             *p_error =
@@ -308,7 +282,7 @@ void WebsockifyGateway::discardFolder()
     m_folder.reset();
 }
 
-void WebsockifyGateway::start(int p_webPort, int p_vncPort)
+void WebsockifyGateway::start(int p_webPort, const QString& p_vncSocket)
 {
     if (m_process)
         return;
@@ -343,8 +317,8 @@ void WebsockifyGateway::start(int p_webPort, int p_vncPort)
     m_process->setProcessEnvironment(environment);
     // websockify listens on every interface: remote mode is for browsers on other machines.
     m_process->setArguments({QStringLiteral("--web"), webFolder(), QStringLiteral("--auth-plugin"),
-                             QLatin1String(gatePluginClass), QString::number(p_webPort),
-                             QStringLiteral("127.0.0.1:%1").arg(p_vncPort)});
+                             QLatin1String(gatePluginClass), QStringLiteral("--unix-target"), p_vncSocket,
+                             QString::number(p_webPort)});
     connect(m_process.get(), &QProcess::readyRead, this, &WebsockifyGateway::onOutput);
     connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &WebsockifyGateway::onFinished);

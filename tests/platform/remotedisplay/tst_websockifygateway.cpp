@@ -164,11 +164,14 @@ private:
         auto gateway = std::make_unique<WebsockifyGateway>(QString(), QString(), p_logBudget);
         QSignalSpy started(gateway.get(), &BrowserGateway::serving);
         *p_port = BrowserGateway::freePort();
-        gateway->start(*p_port, BrowserGateway::freePort());
+        gateway->start(*p_port, noVncServer());
         if (!started.wait(WebsockifyGateway::startTimeoutMs))
             return nullptr;
         return gateway;
     }
+
+    // Where no VNC server listens: the page's WebSocket is accepted, then closed.
+    static QString noVncServer() { return QDir::temp().filePath("no-vnc-server"); }
 
     // A stand-in for websockify: a shell script with the given body.
     static QString script(const QTemporaryDir& p_folder, const QByteArray& p_body)
@@ -210,7 +213,7 @@ private slots:
             return;
         // Asked to start, it says the same and starts nothing.
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), missing);
         QCOMPARE(gateway.processId(), 0);
@@ -223,41 +226,6 @@ private slots:
         QVERIFY(page.contains("<title>A&lt;B &amp; C</title>"));
         QVERIFY(page.contains("<meta http-equiv=\"refresh\" content=\"0; "
                               "url=vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true\">"));
-    }
-
-    void clientPage_data()
-    {
-        QTest::addColumn<QByteArray>("original");
-        QTest::addColumn<bool>("filtered");
-        QTest::newRow("page")
-            << QByteArray("<html><head><title>x</title></head><body><div id=\"noVNC_container\"></div>"
-                          "</body></html>")
-            << true;
-        QTest::newRow("no head end") << QByteArray("<html><body></body></html>") << false;
-        QTest::newRow("body end before head end") << QByteArray("<html></body><head></head></html>") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-
-    void clientPage()
-    {
-        QFETCH(QByteArray, original);
-        QFETCH(bool, filtered);
-        const QByteArray page = WebsockifyGateway::clientPage(original);
-        if (!filtered) {
-            QCOMPARE(page, original);
-            return;
-        }
-        // The style in the head, the filter it names in the body, the rest as it was.
-        const int style =
-            page.indexOf("<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>");
-        const int filter = page.indexOf("<filter id=\"swap-red-blue\"");
-        QVERIFY(style >= 0 && style < page.indexOf("</head>"));
-        QVERIFY(filter > page.indexOf("<body>") && filter < page.indexOf("</body>"));
-        QVERIFY(page.contains("values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\""));
-        QByteArray rest = page;
-        rest.remove(page.indexOf("<svg"), page.indexOf("</svg>\n") + 7 - page.indexOf("<svg"));
-        rest.remove(style, rest.indexOf("</style>\n") + 9 - style);
-        QCOMPARE(rest, original);
     }
 
     void webSocketsOnlyFromThePage_data()
@@ -322,7 +290,7 @@ private slots:
             QTest::newRow("address of an interface") << own.toString() << true;
         QTest::newRow("another site") << "evil.example" << false;
         QTest::newRow("the host name inside another") << name + ".evil.example" << false;
-        QTest::newRow("an address of another machine") << "192.0.2.1" << false;
+        QTest::newRow("an address of another machine") << "203.0.113.9" << false;
         QTest::newRow("every address") << "0.0.0.0" << false;
         QTest::newRow("empty") << "" << false;
     }
@@ -592,7 +560,7 @@ private slots:
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
         const int port = BrowserGateway::freePort();
-        gateway.start(port, BrowserGateway::freePort());
+        gateway.start(port, noVncServer());
         QVERIFY(serving.wait(WebsockifyGateway::startTimeoutMs));
         QVERIFY(gateway.isServing());
         QVERIFY(failed.isEmpty());
@@ -616,7 +584,8 @@ private slots:
         const Reply client = get(port, "/vnc.html");
         QCOMPARE(client.status, 200);
         QVERIFY(client.body.contains("noVNC"));
-        QVERIFY(client.body.contains("swap-red-blue"));
+        // Served as noVNC has it: the VNC server sends the pixels in the format the client asks for.
+        QVERIFY(!client.body.contains("filter"));
         QCOMPARE(get(port, "/app/ui.js").status, 200);
         // Another port of this machine would be no secret: nothing outside the folder is served.
         QCOMPARE(get(port, "/../../etc/passwd").status, 404);
@@ -639,7 +608,7 @@ private slots:
         WebsockifyGateway gateway;
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(other.serverPort(), BrowserGateway::freePort());
+        gateway.start(other.serverPort(), noVncServer());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("port %1 is in use").arg(other.serverPort()));
         QVERIFY(serving.isEmpty());
@@ -665,14 +634,14 @@ private slots:
         WebsockifyGateway gateway(script(folder, body));
         QVERIFY(gateway.missing().isEmpty());
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(failed.wait(10000));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), reason);
         QVERIFY(!gateway.isServing());
         QVERIFY(gateway.webFolder().isEmpty());
         // A new start after the failure runs again.
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(failed.wait(10000));
     }
 
@@ -688,7 +657,7 @@ private slots:
         file.close();
         WebsockifyGateway gateway(path);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY2(failed.at(0).at(0).toString().startsWith("websockify could not be started: "),
                  qPrintable(failed.at(0).at(0).toString()));
@@ -699,7 +668,7 @@ private slots:
         WebsockifyGateway gateway;
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(serving.wait(WebsockifyGateway::startTimeoutMs));
         QVERIFY(ProcessTable::signalProcess(gateway.processId(), SIGKILL));
         QVERIFY(failed.wait(10000));
@@ -782,7 +751,7 @@ private slots:
         };
         WebsockifyGateway running(script(temporary, "exec sleep 60"));
         if (kind == "running") {
-            running.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+            running.start(BrowserGateway::freePort(), noVncServer());
             QVERIFY(!running.webFolder().isEmpty());
             path = QFileInfo(running.webFolder()).absolutePath();
         } else if (kind == "file") {
@@ -839,7 +808,7 @@ static int runOwner(int p_argc, char** p_argv)
         qWarning("%s", qPrintable(p_reason));
         QCoreApplication::exit(1);
     });
-    gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+    gateway.start(BrowserGateway::freePort(), QDir::temp().filePath("no-vnc-server"));
     return application.exec();
 }
 
