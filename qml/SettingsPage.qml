@@ -21,7 +21,7 @@ Item {
     // anything measures or a correction is being made between its steps.
     readonly property bool calibrationAllowed: Rules.calibrationAllowed(QMLAudio.recordMode, QMLAudio.recordState,
                                                                         QMLAudio.audioMeasuring)
-    readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName)
+    readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName) || AppInfo.remoteDisplay
     readonly property real cellWidth: settingsGrid.width / 2 - 5
 
     // Manual for a device calibrated against 94 dB, Automatic otherwise; again whenever the

@@ -21,7 +21,7 @@ ApplicationWindow {
     property alias menuModel: menuListModel
     // True when the interface is served to a web browser (remote mode): pages hide what only
     // makes sense on a local screen (full screen, quitting).
-    readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName)
+    readonly property bool remotePlatform: Platform.isRemotePlatform(Qt.platform.pluginName) || AppInfo.remoteDisplay
 
     // Screenshot tour: one page every screenshotInterval ms; tourFailed is set by a screenshot of
     // the tour that could not be saved, tourFolder is where the tour saves.

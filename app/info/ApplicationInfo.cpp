@@ -233,6 +233,12 @@ void ApplicationInfo::setLocale(const QLocale& p_locale)
     m_locale = p_locale;
 }
 
+void ApplicationInfo::setRemoteDisplay(bool p_remoteDisplay)
+{
+    m_remoteDisplay = p_remoteDisplay;
+    emit remoteDisplayChanged();
+}
+
 bool ApplicationInfo::isTouchPlatform() const
 {
     return m_touch;

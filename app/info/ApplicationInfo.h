@@ -41,6 +41,9 @@ class ApplicationInfo : public QObject
     Q_PROPERTY(QString screenInformation READ screenInformation CONSTANT)
     Q_PROPERTY(QString currentLocale READ currentLocale CONSTANT)
     Q_PROPERTY(bool isTouchPlatform READ isTouchPlatform CONSTANT)
+    // The window is shown on remote mode's own display, served to web browsers (its platform
+    // plug-in is xcb there, as on a desktop).
+    Q_PROPERTY(bool remoteDisplay READ remoteDisplay WRITE setRemoteDisplay NOTIFY remoteDisplayChanged)
 
 public:
     // The addresses of the machine's network interfaces, interfaces and their entries in order.
@@ -75,6 +78,7 @@ public:
 
 signals:
     void readyChanged();
+    void remoteDisplayChanged();
     void hostAddressChanged();
     void organizationWebsiteChanged(QString value);
     void organizationContactChanged(QString value);
@@ -83,6 +87,8 @@ public slots:
     void copytoClipBoard(const QString& text);
     bool ready() const;
     void setReady(bool p_ready);
+    bool remoteDisplay() const { return m_remoteDisplay; }
+    void setRemoteDisplay(bool p_remoteDisplay);
     ClientType::ClientType clientType() const;
     // Looks at the network: a new address is logged ("Device <id> logged on ip : <address>"),
     // kept and signalled. Empty, with nothing changed, when there is no address.
@@ -117,6 +123,7 @@ public slots:
 
 private:
     bool m_ready = false;
+    bool m_remoteDisplay = false;
     QString m_hostAddress;
     QString m_organizationWebsite;
     QString m_organizationContact;

@@ -2,9 +2,11 @@
 
 #include "logging/MainAppCategory.h"
 #include "remotedisplay/BrowserGateway.h"
+#include "remotedisplay/XvncDisplay.h"
 #include "settings/ApplicationSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -32,32 +34,15 @@ QStringList pluginFolders()
     return folders;
 }
 
-// A port for Qt's VNC server beside the browsers' one: the next when it is free.
-int vncPortBeside(int p_browserPort)
+void logNoBrowser(const QString& p_why, const char* p_then)
 {
-    if (p_browserPort > 0 && BrowserGateway::portFree(p_browserPort + 1))
-        return p_browserPort + 1;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const int port = BrowserGateway::freePort();
-        if (port != p_browserPort)
-            return port;
-    }
-    return 0;
-}
-
-void logVncOnly(int p_vncPort, const QString& p_why)
-{
-    qCCritical(mainapp,
-               "Remote mode : no web browser client (%s); Qt's VNC server listens on port %d for VNC clients",
-               qUtf8Printable(p_why), p_vncPort);
+    qCCritical(mainapp, "Remote mode : no web browser client (%s); %s", qUtf8Printable(p_why), p_then);
 }
 } // namespace
 
-QString platformText(int p_port, bool p_webglInstalled)
+QString webglPlatform(int p_port)
 {
-    if (p_webglInstalled)
-        return QStringLiteral("webgl:port=%1").arg(p_port);
-    return QStringLiteral("vnc:port=%1:size=%2x%3").arg(p_port).arg(vncScreenWidth).arg(vncScreenHeight);
+    return QStringLiteral("webgl:port=%1").arg(p_port);
 }
 
 bool platformPluginIn(const QString& p_name, const QStringList& p_folders)
@@ -88,27 +73,29 @@ void setPluginLookup(std::function<bool(const QString&)> p_lookup)
     replacement() = std::move(p_lookup);
 }
 
-Plan plan(int p_port, bool p_webglInstalled, const QString& p_gatewayMissing)
+Plan plan(int p_port, bool p_webglInstalled, const QString& p_missing)
 {
     Plan result;
     if (p_webglInstalled) {
-        result.platform = platformText(p_port, true);
+        result.platform = webglPlatform(p_port);
         return result;
     }
-    const bool portTaken = p_port != 0 && !BrowserGateway::portFree(p_port);
-    if (!p_gatewayMissing.isEmpty() || portTaken) {
-        // Without the gateway Qt's VNC server takes the port itself, unless another has it.
-        result.vncPort = portTaken || p_port == 0 ? vncPortBeside(p_port) : p_port;
-        result.problem = portTaken ? QStringLiteral("port %1 is in use").arg(p_port) : p_gatewayMissing;
+    if (!p_missing.isEmpty()) {
+        result.problem = p_missing;
+    } else if (p_port != 0 && !BrowserGateway::portFree(p_port)) {
+        result.problem = QStringLiteral("port %1 is in use").arg(p_port);
     } else {
         result.browserPort = p_port != 0 ? p_port : BrowserGateway::freePort();
-        result.vncPort = vncPortBeside(result.browserPort);
+        if (result.browserPort == 0)
+            result.problem = QStringLiteral("no free port");
+        else
+            result.platform = QStringLiteral("xcb");
     }
-    result.platform = platformText(result.vncPort, false);
     return result;
 }
 
-Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p_gateway)
+Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p_gateway,
+            XvncDisplay& p_display)
 {
     if (!p_settings.remoteModeEnabled() || p_argc != 1)
         return Plan();
@@ -117,40 +104,62 @@ Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p
     p_settings.sync();
     const int port = p_settings.remoteModePort();
     const bool webgl = platformPluginInstalled(QStringLiteral("webgl"));
-    const Plan result = plan(port, webgl, webgl ? QString() : p_gateway.missing());
-    qputenv("QT_QPA_PLATFORM", result.platform.toLocal8Bit());
+    QString missing;
+    if (!webgl) {
+        missing = p_gateway.missing();
+        if (missing.isEmpty())
+            missing = p_display.missing();
+    }
+    Plan result = plan(port, webgl, missing);
+    if (result.browserPort != 0) {
+        QString error;
+        const QString folderPrefix =
+            ApplicationSettings::applicationName().toLower() + QLatin1String("-browser-");
+        if (p_display.start(vncScreenWidth, vncScreenHeight, folderPrefix, &error)) {
+            result.display = p_display.displayName();
+            result.vncSocket = p_display.vncSocket();
+            qputenv("DISPLAY", result.display.toLocal8Bit());
+            qputenv("XAUTHORITY", QFile::encodeName(p_display.authorityFile()));
+        } else {
+            result = Plan();
+            result.problem = error;
+        }
+    }
+    if (!result.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", result.platform.toLocal8Bit());
     return result;
 }
 
 void fitWindow(const Plan& p_plan, QWindow* p_window)
 {
-    if (p_plan.vncPort == 0 || !p_window || !p_window->screen())
+    if (p_plan.vncSocket.isEmpty() || !p_window || !p_window->screen())
         return;
     p_window->setGeometry(p_window->screen()->geometry());
 }
 
 void serve(const Plan& p_plan, BrowserGateway& p_gateway)
 {
-    if (p_plan.platform.isEmpty())
-        return;
-    qCInfo(mainapp, "Remote mode on platform %s", qUtf8Printable(p_plan.platform));
-    if (p_plan.vncPort == 0)
-        return;
-    if (p_plan.browserPort == 0) {
-        logVncOnly(p_plan.vncPort, p_plan.problem);
+    if (p_plan.platform.isEmpty()) {
+        if (!p_plan.problem.isEmpty())
+            logNoBrowser(p_plan.problem, "the interface is shown on this computer's screen");
         return;
     }
+    if (p_plan.vncSocket.isEmpty()) {
+        qCInfo(mainapp, "Remote mode on platform %s", qUtf8Printable(p_plan.platform));
+        return;
+    }
+    qCInfo(mainapp,
+           "Remote mode on platform %s, display %s of Xvnc (its VNC server on the Unix socket %s only)",
+           qUtf8Printable(p_plan.platform), qUtf8Printable(p_plan.display), qUtf8Printable(p_plan.vncSocket));
     const int browserPort = p_plan.browserPort;
-    const int vncPort = p_plan.vncPort;
-    QObject::connect(&p_gateway, &BrowserGateway::serving, &p_gateway, [browserPort, vncPort] {
-        qCInfo(mainapp,
-               "Remote mode : open http://<address of this computer>:%d/ in a web browser (Qt's VNC server "
-               "on port %d)",
-               browserPort, vncPort);
+    QObject::connect(&p_gateway, &BrowserGateway::serving, &p_gateway, [browserPort] {
+        qCInfo(mainapp, "Remote mode : open http://<address of this computer>:%d/ in a web browser",
+               browserPort);
     });
-    QObject::connect(&p_gateway, &BrowserGateway::failed, &p_gateway,
-                     [vncPort](const QString& p_reason) { logVncOnly(vncPort, p_reason); });
-    p_gateway.start(browserPort, vncPort);
+    QObject::connect(&p_gateway, &BrowserGateway::failed, &p_gateway, [](const QString& p_reason) {
+        logNoBrowser(p_reason, "nothing else serves the interface");
+    });
+    p_gateway.start(browserPort, p_plan.vncSocket);
 }
 
 } // namespace RemoteMode

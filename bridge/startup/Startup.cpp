@@ -7,6 +7,7 @@
 #include "logging/MainAppCategory.h"
 #include "priority/ProcessPriority.h"
 #include "remotedisplay/BrowserGateway.h"
+#include "remotedisplay/XvncDisplay.h"
 #include "screenshots/AcquisitionMgr.h"
 #include "settings/ApplicationSettings.h"
 #include "singleinstance/InstanceChannel.h"
@@ -100,9 +101,12 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
 
     // 2. Remote mode, for this run only.
     std::unique_ptr<BrowserGateway> browserGateway = BrowserGateway::create();
-    const RemoteMode::Plan remotePlan = claim == InstanceChannel::Claim::Holder
-                                            ? RemoteMode::settle(*settings, p_argc, *browserGateway)
-                                            : RemoteMode::Plan();
+    // The remote display outlives the application object, which is connected to it.
+    auto remoteDisplay = std::make_unique<XvncDisplay>();
+    const RemoteMode::Plan remotePlan =
+        claim == InstanceChannel::Claim::Holder
+            ? RemoteMode::settle(*settings, p_argc, *browserGateway, *remoteDisplay)
+            : RemoteMode::Plan();
 
     // 3. Application attributes, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -151,6 +155,7 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     // What a remote run killed outright left in the temporary folder.
     BrowserGateway::removeLeftovers();
     RemoteMode::serve(remotePlan, *browserGateway);
+    ApplicationInfo::instance()->setRemoteDisplay(!remotePlan.vncSocket.isEmpty());
     // A request of the system to end (log-out, shut-down) quits like the user would.
     TerminationRequest::install(application.get(), &onTerminationRequest);
 
@@ -203,6 +208,8 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
     translations.qt.reset();
     translations.program.reset();
     application.reset();
+    TerminationRequest::deliverPending();
+    remoteDisplay.reset();
     TerminationRequest::deliverPending();
     return result;
 }

@@ -91,6 +91,7 @@ void StartupProbe::report(QQuickWindow* p_window)
     state[QStringLiteral("windowVisibility")] = int(p_window->visibility());
     state[QStringLiteral("windowWidth")] = p_window->width();
     state[QStringLiteral("windowHeight")] = p_window->height();
+    state[QStringLiteral("remotePlatform")] = p_window->property("remotePlatform").toBool();
     state[QStringLiteral("title")] = p_window->title();
     QJsonArray texts;
     collectTexts(p_window->contentItem(), texts);

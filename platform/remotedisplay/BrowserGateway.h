@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-// Remote mode shows the interface in a web browser. Where it runs on Qt's VNC server, a gateway
-// does the browser's part: a web server on the remote-mode port hands browsers a VNC client page
-// and carries the page's connection to the VNC server on this machine. The gateway is a program
-// of its own, started and stopped by this one; nothing of it outlives this program, even one
+// Remote mode shows the interface in a web browser. Where it runs on a display with a VNC server
+// (XvncDisplay), a gateway does the browser's part: a web server on the remote-mode port hands
+// browsers a VNC client page and carries the page's connection to the VNC server's Unix socket. The gateway
+// is a program of its own, started and stopped by this one; nothing of it outlives this program, even one
 // that crashes.
 // Used on the GUI thread only; missing(), portFree() and freePort() also before the application
 // object exists, removeLeftovers() once it exists (the folders are named after the application).
@@ -40,9 +40,9 @@ public:
     // installed"); empty when nothing is missing.
     virtual QString missing() const = 0;
 
-    // Starts serving the page on p_webPort, for the VNC server on 127.0.0.1:p_vncPort. serving()
-    // follows once browsers can connect, failed() when the gateway could not start.
-    virtual void start(int p_webPort, int p_vncPort) = 0;
+    // Starts serving the page on p_webPort, for the VNC server on the Unix socket p_vncSocket.
+    // serving() follows once browsers can connect, failed() when the gateway could not start.
+    virtual void start(int p_webPort, const QString& p_vncSocket) = 0;
     // Stops the gateway and waits until nothing of it runs any more. failed() is not emitted.
     virtual void stop() = 0;
     // Between serving() and stop() or failed().

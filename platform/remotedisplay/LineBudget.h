@@ -20,6 +20,9 @@ public:
     // Every line refused and not yet reported, whether its window has ended or not.
     int takeAllRefused();
 
+    // When the open window ends (on the clock of admit()); -1 when no window is open.
+    qint64 windowEndMs() const { return m_windowOpen ? m_windowStart + m_windowMs : -1; }
+
     int lines() const { return m_lines; }
     qint64 windowMs() const { return m_windowMs; }
 

@@ -117,9 +117,9 @@ WebsockifyGateway::WebsockifyGateway(const QString& p_program, const QString& p_
     m_probe.setInterval(probeIntervalMs);
     connect(&m_probe, &QTimer::timeout, this, &WebsockifyGateway::onProbe);
     m_clock.start();
-    m_logSummary.setInterval(int(m_logBudget.windowMs()));
-    connect(&m_logSummary, &QTimer::timeout, this,
-            [this] { logRefusedLines(m_logBudget.takeRefused(m_clock.elapsed())); });
+    m_logSummary.setSingleShot(true);
+    m_logSummary.setTimerType(Qt::PreciseTimer);
+    connect(&m_logSummary, &QTimer::timeout, this, &WebsockifyGateway::onLogWindowEnd);
 }
 
 WebsockifyGateway::~WebsockifyGateway()
@@ -149,24 +149,6 @@ QByteArray WebsockifyGateway::indexPage(const QString& p_title)
                                         "</html>\n")
                              .arg(p_title.toHtmlEscaped(), QLatin1String(clientAddress));
     return page.toUtf8();
-}
-
-QByteArray WebsockifyGateway::clientPage(const QByteArray& p_original)
-{
-    const int head = p_original.indexOf("</head>");
-    const int body = p_original.lastIndexOf("</body>");
-    if (head < 0 || body < head)
-        return p_original;
-    static const char style[] = "<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>\n";
-    static const char filter[] =
-        "<svg width=\"0\" height=\"0\" style=\"position: absolute\" aria-hidden=\"true\">"
-        "<filter id=\"swap-red-blue\" color-interpolation-filters=\"sRGB\">"
-        "<feColorMatrix type=\"matrix\" values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\"/>"
-        "</filter></svg>\n";
-    QByteArray page = p_original;
-    page.insert(body, filter);
-    page.insert(head, style);
-    return page;
 }
 
 QStringList WebsockifyGateway::clientFiles(const QString& p_clientFolder)
@@ -280,17 +262,9 @@ bool WebsockifyGateway::prepareFolder(QString* p_error)
         discardFolder();
         return false;
     }
-    const QString clientPath = QDir(m_clientFolder).filePath(QStringLiteral("vnc.html"));
-    QFile original(clientPath);
-    const QByteArray text =
-        original.open(QIODevice::ReadOnly) ? clientPage(original.readAll()) : QByteArray();
-    if (text.isEmpty() || !writeFile(web.filePath(QStringLiteral("vnc.html")), text, p_error)) {
-        *p_error = QStringLiteral("cannot write %1 from %2")
-                       .arg(web.filePath(QStringLiteral("vnc.html")), clientPath);
-        discardFolder();
-        return false;
-    }
-    for (const QString& file : clientFiles(m_clientFolder)) {
+    // noVNC's page and what it loads.
+    const QStringList files = QStringList{QStringLiteral("vnc.html")} + clientFiles(m_clientFolder);
+    for (const QString& file : files) {
         const QString link = web.filePath(file);
         if (!web.mkpath(QFileInfo(file).path()) || !QFile::link(QDir(m_clientFolder).filePath(file), link)) {
             *p_error =
@@ -308,7 +282,7 @@ void WebsockifyGateway::discardFolder()
     m_folder.reset();
 }
 
-void WebsockifyGateway::start(int p_webPort, int p_vncPort)
+void WebsockifyGateway::start(int p_webPort, const QString& p_vncSocket)
 {
     if (m_process)
         return;
@@ -343,17 +317,15 @@ void WebsockifyGateway::start(int p_webPort, int p_vncPort)
     m_process->setProcessEnvironment(environment);
     // websockify listens on every interface: remote mode is for browsers on other machines.
     m_process->setArguments({QStringLiteral("--web"), webFolder(), QStringLiteral("--auth-plugin"),
-                             QLatin1String(gatePluginClass), QString::number(p_webPort),
-                             QStringLiteral("127.0.0.1:%1").arg(p_vncPort)});
+                             QLatin1String(gatePluginClass), QStringLiteral("--unix-target"), p_vncSocket,
+                             QString::number(p_webPort)});
     connect(m_process.get(), &QProcess::readyRead, this, &WebsockifyGateway::onOutput);
     connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &WebsockifyGateway::onFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &WebsockifyGateway::onErrorOccurred);
     m_process->start(QIODevice::ReadOnly);
-    if (m_process) {
+    if (m_process)
         m_probe.start();
-        m_logSummary.start();
-    }
 }
 
 void WebsockifyGateway::stop()
@@ -400,7 +372,7 @@ void WebsockifyGateway::fail(const QString& p_reason)
 void WebsockifyGateway::onOutput()
 {
     while (m_process && m_process->canReadLine()) {
-        const QString line = QString::fromLocal8Bit(m_process->readLine()).trimmed();
+        const QString line = cutLine(QString::fromLocal8Bit(m_process->readLine()).trimmed());
         if (line.isEmpty())
             continue;
         logLine(line);
@@ -410,10 +382,34 @@ void WebsockifyGateway::onOutput()
     }
 }
 
+QString WebsockifyGateway::cutLine(const QString& p_line)
+{
+    if (p_line.size() <= loggedLineLength)
+        return p_line;
+    return p_line.left(loggedLineLength) +
+           QStringLiteral(" [%1 more characters]").arg(p_line.size() - loggedLineLength);
+}
+
 void WebsockifyGateway::logLine(const QString& p_line)
 {
     if (m_logBudget.admit(m_clock.elapsed()))
         qDebug().noquote() << "websockify:" << p_line;
+    scheduleLogWindowEnd();
+}
+
+void WebsockifyGateway::scheduleLogWindowEnd()
+{
+    const qint64 end = m_logBudget.windowEndMs();
+    if (end < 0 || m_logSummary.isActive())
+        return;
+    m_logSummary.start(int(qMax<qint64>(0, end - m_clock.elapsed())));
+}
+
+void WebsockifyGateway::onLogWindowEnd()
+{
+    logRefusedLines(m_logBudget.takeRefused(m_clock.elapsed()));
+    // A timer may come a little early: the window still open is waited for again.
+    scheduleLogWindowEnd();
 }
 
 void WebsockifyGateway::logRefusedLines(int p_refused)
@@ -433,7 +429,7 @@ void WebsockifyGateway::onFinished(int p_exitCode, QProcess::ExitStatus p_status
 {
     if (m_process && m_process->bytesAvailable() > 0 && !m_process->canReadLine()) {
         // A last line without its line end.
-        const QString line = QString::fromLocal8Bit(m_process->readAll()).trimmed();
+        const QString line = cutLine(QString::fromLocal8Bit(m_process->readAll()).trimmed());
         if (!line.isEmpty())
             m_output << line;
     }

@@ -13,7 +13,8 @@ class QLockFile;
 class QTemporaryDir;
 
 // The gateway on Linux: websockify (Debian package websockify) serves a folder of web pages on
-// the remote-mode port and carries the browsers' WebSocket connections to the VNC server; the
+// the remote-mode port and carries the browsers' WebSocket connections to the VNC server's Unix
+// socket (--unix-target), so that the gateway's port is the only one open to the network; the
 // pages are noVNC's (Debian package novnc). http://<host>:<port>/ shows the interface.
 // The folder served is a temporary one holding only what the page loads: an index.html that opens
 // noVNC's client, connected at once and scaled to the browser's window, the client's page and
@@ -23,14 +24,12 @@ class QTemporaryDir;
 // the Host header): a page of another site, opened in any browser of the network, cannot drive the
 // interface. Clients without an Origin (not browsers) are refused too. The rules are a module of
 // ours that websockify loads (velmira_gate.py).
-// Qt's VNC server sends its 32-bit pixels as they are, whatever pixel format the client asked
-// for, and noVNC takes them for another order: it would show red and blue swapped. The folder's
-// copy of noVNC's page (vnc.html) swaps them back with a colour filter on the picture.
 // websockify runs in a process group of its own, which stop() ends as a whole; it is killed
 // when this program ends in any other way (PR_SET_PDEATHSIG). The temporary folder records its
 // owner (a lock held by this process): what a killed owner left is removed by removeLeftovers().
 // websockify writes a line per connection; the log takes at most a few of them in a while
-// (LineBudget), and says how many it did not take.
+// (LineBudget), each cut to a bounded length, and says how many it did not take when the while
+// ends.
 class WebsockifyGateway : public BrowserGateway
 {
     Q_OBJECT
@@ -43,6 +42,8 @@ public:
     // websockify's lines in the log: at most this many every ten minutes.
     static constexpr int logLines = 20;
     static constexpr int logWindowMs = 10 * 60 * 1000;
+    // A line of websockify's longer than this is cut (a request line may be 64 KiB long).
+    static constexpr int loggedLineLength = 300;
     // A folder without its owner's lock is being made, unless it is older than this.
     static constexpr int unownedFolderAgeS = 10 * 60;
 
@@ -55,15 +56,12 @@ public:
     ~WebsockifyGateway() override;
 
     QString missing() const override;
-    void start(int p_webPort, int p_vncPort) override;
+    void start(int p_webPort, const QString& p_vncSocket) override;
     void stop() override;
     bool isServing() const override;
 
     // The page the browsers open first: it goes on to noVNC's client with its options.
     static QByteArray indexPage(const QString& p_title);
-    // noVNC's page p_original with the filter that swaps red and blue on the picture; unchanged
-    // when it is not a page of the expected shape.
-    static QByteArray clientPage(const QByteArray& p_original);
     // The files of noVNC's folder p_clientFolder that its page loads, relative to it, beside the
     // page itself (vnc.html).
     static QStringList clientFiles(const QString& p_clientFolder);
@@ -73,6 +71,9 @@ public:
     static int removeLeftovers(const QString& p_temporaryFolder);
     // "<application name in lower case>-browser-": the beginning of the gateway folders' names.
     static QString folderPrefix();
+
+    // p_line cut to loggedLineLength characters, saying how many more it had.
+    static QString cutLine(const QString& p_line);
 
     // The folder the browsers are served: index.html, vnc.html and links to noVNC's files.
     QString webFolder() const;
@@ -86,6 +87,8 @@ private:
     void onOutput();
     void logLine(const QString& p_line);
     void logRefusedLines(int p_refused);
+    void scheduleLogWindowEnd();
+    void onLogWindowEnd();
     void onFinished(int p_exitCode, QProcess::ExitStatus p_status);
     void onErrorOccurred(QProcess::ProcessError p_error);
     void onProbe();

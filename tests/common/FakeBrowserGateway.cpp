@@ -15,11 +15,11 @@ FakeBrowserGateway::~FakeBrowserGateway()
         s_last = nullptr;
 }
 
-void FakeBrowserGateway::start(int p_webPort, int p_vncPort)
+void FakeBrowserGateway::start(int p_webPort, const QString& p_vncSocket)
 {
     ++starts;
     webPort = p_webPort;
-    vncPort = p_vncPort;
+    vncSocket = p_vncSocket;
     if (!lacking.isEmpty()) {
         emit failed(lacking);
         return;

@@ -16,7 +16,7 @@ public:
     ~FakeBrowserGateway() override;
 
     QString missing() const override { return lacking; }
-    void start(int p_webPort, int p_vncPort) override;
+    void start(int p_webPort, const QString& p_vncSocket) override;
     void stop() override;
     bool isServing() const override { return servingNow; }
 
@@ -33,7 +33,7 @@ public:
     QString startFailure;
     // Seen by the test.
     int webPort = 0;
-    int vncPort = 0;
+    QString vncSocket;
     int starts = 0;
     int stops = 0;
     bool servingNow = false;

@@ -446,8 +446,9 @@ private slots:
         auto next = start(home);
         const QJsonObject shown = waitForWindow(home, *next);
         QVERIFY2(!shown.isEmpty(), "no window was drawn");
-        QVERIFY2(shown["platform"].toString() == "vnc" || shown["platform"].toString() == "webgl",
-                 qPrintable(shown["platform"].toString()));
+        // A remote run: its platform set by the program (xcb on remote mode's display, or webgl).
+        const QString variable = shown["qpaPlatformVariable"].toString();
+        QVERIFY2(variable == "xcb" || variable.startsWith("webgl"), qPrintable(variable));
         QVERIFY(!home.remoteMode());
         QCOMPARE(quit(*next), 0);
     }
@@ -488,12 +489,11 @@ private slots:
         const QJsonObject shown = waitForWindow(home, *remote);
         QVERIFY2(!shown.isEmpty(), "no window was drawn in remote mode");
         const QString platform = shown["platform"].toString();
-        QVERIFY2(platform == "vnc" || platform == "webgl", qPrintable(platform));
-        // Port 0 stands for any free port; on vnc that of Qt's VNC server, behind the browsers' one.
+        // Port 0 stands for any free port; without WebGL, the window is on remote mode's display.
         const QString variable = shown["qpaPlatformVariable"].toString();
-        QVERIFY2(variable == "webgl:port=0" ||
-                     QRegularExpression("^vnc:port=[1-9][0-9]*:size=1280x800$").match(variable).hasMatch(),
-                 qPrintable(variable));
+        QVERIFY2((platform == "webgl" && variable == "webgl:port=0") ||
+                     (platform == "xcb" && variable == "xcb"),
+                 qPrintable(platform + " " + variable));
         QVERIFY(!home.remoteMode());
         QCOMPARE(quit(*remote), 0);
 

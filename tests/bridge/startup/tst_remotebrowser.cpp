@@ -6,9 +6,12 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
+#include <QNetworkInterface>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <unistd.h>
 
 using ProgramRun::Home;
 using ProgramRun::quit;
@@ -36,16 +39,87 @@ private:
         return 0;
     }
 
-    // The websockify processes the program started.
-    static QList<qint64> gatewaysOf(const QProcess& p_program)
+    // The processes the program started whose command line holds p_name.
+    static QList<qint64> childrenNamed(const QProcess& p_program, const QString& p_name)
     {
         QList<qint64> result;
         for (qint64 child : ProcessTable::childrenOf(p_program.processId())) {
             const QStringList arguments = ProcessTable::commandLine(child);
-            if (arguments.join(' ').contains("websockify"))
+            if (!arguments.isEmpty() && QFileInfo(arguments.first()).fileName() == p_name)
+                result << child;
+            else if (p_name == "websockify" && arguments.join(' ').contains("websockify"))
                 result << child;
         }
         return result;
+    }
+
+    // The websockify processes the program started.
+    static QList<qint64> gatewaysOf(const QProcess& p_program)
+    {
+        return childrenNamed(p_program, "websockify");
+    }
+
+    // The program and every process below it.
+    static QList<qint64> processTree(qint64 p_root)
+    {
+        QList<qint64> tree{p_root};
+        for (int i = 0; i < tree.size(); ++i)
+            tree << ProcessTable::childrenOf(tree.at(i));
+        return tree;
+    }
+
+    // The TCP ports the processes listen on (IPv4 and IPv6), as Linux's /proc shows them.
+    static QSet<int> listeningPorts(const QList<qint64>& p_processes)
+    {
+        QSet<QString> sockets;
+        for (qint64 pid : p_processes) {
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+                // "socket:[inode]" (QFileInfo takes it for a path).
+                char buffer[128] = {};
+                const ssize_t length =
+                    ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), buffer, sizeof buffer - 1);
+                const QString name = length > 0 ? QString::fromLatin1(buffer, int(length)) : QString();
+                if (name.startsWith("socket:["))
+                    sockets << name.mid(8, name.size() - 9);
+            }
+        }
+        QSet<int> ports;
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(table);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : file.readAll().split('\n').mid(1)) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                // "sl local remote st ... inode": 0A is LISTEN.
+                if (fields.size() < 10 || fields.at(3) != "0A" ||
+                    !sockets.contains(QString::fromLatin1(fields.at(9))))
+                    continue;
+                ports << fields.at(1).split(':').last().toInt(nullptr, 16);
+            }
+        }
+        return ports;
+    }
+
+    // An IPv4 address of one of this machine's interfaces other than loopback; null when none.
+    static QHostAddress ownNonLoopbackAddress()
+    {
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+                return address;
+        }
+        return {};
+    }
+
+    // Whether a connection from p_address to p_address:p_port (another computer's way in, on
+    // this machine) is accepted.
+    static bool acceptsFrom(const QHostAddress& p_address, int p_port)
+    {
+        QTcpSocket socket;
+        if (!socket.bind(p_address))
+            return false;
+        socket.connectToHost(p_address, quint16(p_port));
+        return socket.waitForConnected(5000);
     }
 
     static QString log(const Home& p_home)
@@ -165,12 +239,14 @@ private slots:
         auto program = start(home);
         const QJsonObject shown = waitForWindow(home, *program);
         QVERIFY2(!shown.isEmpty(), "no window was drawn in remote mode");
-        QCOMPARE(shown["platform"].toString(), QStringLiteral("vnc"));
-        QCOMPARE(shown["qpaPlatformVariable"].toString(),
-                 QStringLiteral("vnc:port=%1:size=1280x800").arg(port + 1));
-        // The window fills the VNC screen.
+        // Shown as on a desktop, on the remote display.
+        QCOMPARE(shown["platform"].toString(), QStringLiteral("xcb"));
+        QCOMPARE(shown["qpaPlatformVariable"].toString(), QStringLiteral("xcb"));
+        // The window fills the remote display's screen.
         QCOMPARE(shown["windowWidth"].toInt(), 1280);
         QCOMPARE(shown["windowHeight"].toInt(), 800);
+        // The interface knows it is served (no full screen, no quitting from the browser).
+        QCOMPARE(shown["remotePlatform"].toBool(), true);
         QVERIFY(!home.remoteMode());
         QVERIFY2(
             waitForLog(home,
@@ -179,6 +255,8 @@ private slots:
             qPrintable(log(home)));
         const QList<qint64> gateways = gatewaysOf(*program);
         QCOMPARE(gateways.size(), 1);
+        const QList<qint64> displays = childrenNamed(*program, "Xvnc");
+        QCOMPARE(displays.size(), 1);
 
         HeadlessBrowser browser(QSize(1280, 800));
         QVERIFY2(browser.start(), qPrintable(browser.error()));
@@ -206,7 +284,9 @@ private slots:
             QVERIFY(!ProcessTable::alive(gateway));
             QVERIFY(ProcessTable::groupMembers(gateway).isEmpty());
         }
-        QVERIFY(log(home).contains("Remote mode on platform vnc:port="));
+        QVERIFY(!ProcessTable::alive(displays.first()));
+        QVERIFY(browserFolders(home).isEmpty());
+        QVERIFY(log(home).contains("Remote mode on platform xcb, display :"));
 
         // The next start is a normal one, without a gateway.
         QVERIFY(QFile::remove(home.probe() + "/started.json"));
@@ -214,6 +294,7 @@ private slots:
         const QJsonObject next = waitForWindow(home, *normal);
         QCOMPARE(next["platform"].toString(), QStringLiteral("xcb"));
         QCOMPARE(next["qpaPlatformVariable"].toString(), QString());
+        QCOMPARE(next["remotePlatform"].toBool(), false);
         QVERIFY(gatewaysOf(*normal).isEmpty());
         QCOMPARE(quit(*normal), 0);
     }
@@ -227,6 +308,8 @@ private slots:
         QVERIFY2(waitForLog(home, "Remote mode : open http://", *program), qPrintable(log(home)));
         const QList<qint64> gateways = gatewaysOf(*program);
         QCOMPARE(gateways.size(), 1);
+        const QList<qint64> displays = childrenNamed(*program, "Xvnc");
+        QCOMPARE(displays.size(), 1);
         // No quit, no destructor, no crash handler: the process ends at once.
         program->kill();
         QVERIFY(program->waitForFinished());
@@ -234,19 +317,54 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(gateway), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(ProcessTable::groupMembers(gateway).isEmpty(), 10000);
         }
-        // Its web folder stays behind until the next start, a normal one, removes it.
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(displays.first()), 10000);
+        // Its folders (the web pages, the display's socket and cookie) stay behind until the next
+        // start, a normal one, removes them.
         const QStringList left = browserFolders(home);
-        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.size(), 2);
         QVERIFY(QFile::remove(home.probe() + "/started.json"));
         auto next = start(home);
         QVERIFY(!waitForWindow(home, *next).isEmpty());
         QVERIFY(browserFolders(home).isEmpty());
-        QVERIFY2(log(home).contains("Removed the browser folder " + home.path("tmp/" + left.first())),
-                 qPrintable(log(home)));
+        for (const QString& folder : left)
+            QVERIFY2(log(home).contains("Removed the browser folder " + home.path("tmp/" + folder)),
+                     qPrintable(log(home)));
         QCOMPARE(quit(*next), 0);
     }
 
-    void withoutWebsockifyTheVncServerTakesThePort()
+    // Another computer reaches the interface through the gateway only: no other port of the
+    // program or of what it started (the display, websockify) takes a connection from the
+    // network, whatever it is sent (a VNC client, a page's fetch() with RFB in its body).
+    void onlyTheGatewayListens()
+    {
+        const QHostAddress own = ownNonLoopbackAddress();
+        QVERIFY2(!own.isNull(), "this machine has no address but loopback");
+        Home home;
+        const int port = freePortPair();
+        QVERIFY(port > 0);
+        home.setRemoteMode(true, port);
+        auto program = start(home);
+        QVERIFY(!waitForWindow(home, *program).isEmpty());
+        QVERIFY2(waitForLog(home, "Remote mode : open http://", *program), qPrintable(log(home)));
+
+        const QList<qint64> tree = processTree(program->processId());
+        const QSet<int> listening = listeningPorts(tree);
+        QVERIFY2(listening.contains(port), qPrintable(QString::number(listening.size())));
+        QSet<int> reachable;
+        for (int listened : listening) {
+            if (acceptsFrom(own, listened))
+                reachable << listened;
+        }
+        QCOMPARE(reachable, QSet<int>{port});
+        // The port next to it, where a VNC server used to listen, is closed too.
+        QVERIFY(!acceptsFrom(own, port + 1));
+        QVERIFY(!acceptsFrom(QHostAddress::LocalHost, port + 1));
+        QCOMPARE(quit(*program), 0);
+    }
+
+    // Without websockify no browser can be served: the program starts as a normal one, on this
+    // computer's screen, says why, and opens no port.
+    void withoutWebsockifyNothingListens()
     {
         Home home;
         const int port = freePortPair();
@@ -260,16 +378,17 @@ private slots:
         program->setProcessChannelMode(QProcess::ForwardedChannels);
         program->start(QStringLiteral(VELMIRA_BINARY), QStringList());
         const QJsonObject shown = waitForWindow(home, *program);
-        QVERIFY2(!shown.isEmpty(), "no window was drawn in remote mode");
-        QCOMPARE(shown["qpaPlatformVariable"].toString(),
-                 QStringLiteral("vnc:port=%1:size=1280x800").arg(port));
-        QVERIFY(waitForLog(
-            home,
-            QStringLiteral("Remote mode : no web browser client (websockify is not installed (Debian "
-                           "package websockify)); Qt's VNC server listens on port %1 for VNC clients")
-                .arg(port),
-            *program));
+        QVERIFY2(!shown.isEmpty(), "no window was drawn");
+        QCOMPARE(shown["platform"].toString(), QStringLiteral("xcb"));
+        QCOMPARE(shown["qpaPlatformVariable"].toString(), QString());
+        QVERIFY(waitForLog(home,
+                           "Remote mode : no web browser client (websockify is not installed (Debian "
+                           "package websockify)); the interface is shown on this computer's screen",
+                           *program));
+        QVERIFY(!home.remoteMode());
         QVERIFY(gatewaysOf(*program).isEmpty());
+        QVERIFY(childrenNamed(*program, "Xvnc").isEmpty());
+        QVERIFY(listeningPorts(processTree(program->processId())).isEmpty());
         QCOMPARE(quit(*program), 0);
     }
 };

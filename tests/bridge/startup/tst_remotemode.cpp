@@ -1,10 +1,12 @@
 #include "FakeBrowserGateway.h"
 #include "TestEnvironment.h"
+#include "remotedisplay/XvncDisplay.h"
 #include "settings/ApplicationSettings.h"
 #include "startup/RemoteMode.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -45,31 +47,25 @@ private:
         return result;
     }
 
+    const QByteArray m_display = qgetenv("DISPLAY");
+    const QByteArray m_authority = qgetenv("XAUTHORITY");
+
 private slots:
     void cleanup()
     {
         RemoteMode::setPluginLookup({});
         qunsetenv("QT_QPA_PLATFORM");
+        // What settle() pointed at a remote display.
+        for (const auto& [name, value] :
+             {std::pair{"DISPLAY", m_display}, std::pair{"XAUTHORITY", m_authority}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
     }
 
-    void platformText_data()
-    {
-        QTest::addColumn<int>("port");
-        QTest::addColumn<bool>("webgl");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("webgl plug-in") << 8080 << true << "webgl:port=8080";
-        QTest::newRow("vnc in its place") << 8080 << false << "vnc:port=8080:size=1280x800";
-        QTest::newRow("port 0") << 0 << false << "vnc:port=0:size=1280x800";
-        QTest::newRow("high port") << 65535 << true << "webgl:port=65535";
-    }
-
-    void platformText()
-    {
-        QFETCH(int, port);
-        QFETCH(bool, webgl);
-        QFETCH(QString, expected);
-        QCOMPARE(RemoteMode::platformText(port, webgl), expected);
-    }
+    void webglPlatform() { QCOMPARE(RemoteMode::webglPlatform(8080), QStringLiteral("webgl:port=8080")); }
 
     void pluginLookup_data()
     {
@@ -107,61 +103,47 @@ private slots:
     void plan_data()
     {
         QTest::addColumn<bool>("taken");
-        QTest::addColumn<bool>("nextTaken");
         QTest::addColumn<QString>("missing");
-        // Offsets from the port of the row; -1: another free port, 0: none.
-        QTest::addColumn<int>("browser");
-        QTest::addColumn<int>("vnc");
+        QTest::addColumn<bool>("served");
         QTest::addColumn<QString>("problem");
 
-        QTest::newRow("gateway, port and next free") << false << false << "" << 0 << 1 << "";
-        QTest::newRow("gateway, next taken") << false << true << "" << 0 << -1 << "";
-        QTest::newRow("gateway, port taken") << true << false << "" << -2 << 1 << "port %1 is in use";
-        QTest::newRow("no gateway") << false << false << "websockify is not installed" << -2 << 0
+        QTest::newRow("everything there, port free") << false << "" << true << "";
+        QTest::newRow("port taken") << true << "" << false << "port %1 is in use";
+        QTest::newRow("no gateway") << false << "websockify is not installed" << false
                                     << "websockify is not installed";
         QTest::newRow("no gateway, port taken")
-            << true << false << "websockify is not installed" << -2 << 1 << "port %1 is in use";
+            << true << "websockify is not installed" << false << "websockify is not installed";
     }
 
     void plan()
     {
         QFETCH(bool, taken);
-        QFETCH(bool, nextTaken);
         QFETCH(QString, missing);
-        QFETCH(int, browser);
-        QFETCH(int, vnc);
+        QFETCH(bool, served);
         QFETCH(QString, problem);
-        const Ports test = ports(taken, nextTaken);
+        const Ports test = ports(taken, false);
         QVERIFY(test.port > 0);
         QCOMPARE(bool(test.listener), taken);
-        QCOMPARE(bool(test.nextListener), nextTaken);
 
         const RemoteMode::Plan plan = RemoteMode::plan(test.port, false, missing);
-        QCOMPARE(plan.browserPort, browser == -2 ? 0 : test.port + browser);
-        if (vnc >= 0) {
-            QCOMPARE(plan.vncPort, test.port + vnc);
-        } else {
-            QVERIFY(plan.vncPort > 0);
-            QVERIFY(plan.vncPort != test.port && plan.vncPort != test.port + 1);
-        }
-        QCOMPARE(plan.platform, RemoteMode::platformText(plan.vncPort, false));
+        QCOMPARE(plan.browserPort, served ? test.port : 0);
+        // Without a browser client the run is a normal one: no VNC server on a port instead.
+        QCOMPARE(plan.platform, served ? QStringLiteral("xcb") : QString());
         QCOMPARE(plan.problem, problem.contains("%1") ? problem.arg(test.port) : problem);
+        QVERIFY(plan.vncSocket.isEmpty());
     }
 
     void planOnAnyPort()
     {
-        // Port 0: the system picks both, different ones.
         const RemoteMode::Plan served = RemoteMode::plan(0, false, QString());
         QVERIFY(served.browserPort > 0);
-        QVERIFY(served.vncPort > 0);
-        QVERIFY(served.vncPort != served.browserPort);
-        QCOMPARE(served.platform, RemoteMode::platformText(served.vncPort, false));
+        QCOMPARE(served.platform, QStringLiteral("xcb"));
         QVERIFY(served.problem.isEmpty());
 
-        const RemoteMode::Plan vncOnly = RemoteMode::plan(0, false, "noVNC is not installed");
-        QCOMPARE(vncOnly.browserPort, 0);
-        QVERIFY(vncOnly.vncPort > 0);
-        QCOMPARE(vncOnly.problem, QStringLiteral("noVNC is not installed"));
+        const RemoteMode::Plan none = RemoteMode::plan(0, false, "noVNC is not installed");
+        QCOMPARE(none.browserPort, 0);
+        QVERIFY(none.platform.isEmpty());
+        QCOMPARE(none.problem, QStringLiteral("noVNC is not installed"));
     }
 
     void planWithWebgl()
@@ -172,7 +154,7 @@ private slots:
             const RemoteMode::Plan plan = RemoteMode::plan(port, true, "websockify is not installed");
             QCOMPARE(plan.platform, QStringLiteral("webgl:port=%1").arg(port));
             QCOMPARE(plan.browserPort, 0);
-            QCOMPARE(plan.vncPort, 0);
+            QVERIFY(plan.vncSocket.isEmpty());
             QVERIFY(plan.problem.isEmpty());
         }
     }
@@ -185,13 +167,14 @@ private slots:
         QTest::addColumn<bool>("webgl");
         QTest::addColumn<QString>("platform");
 
-        QTest::newRow("enabled, no argument, vnc")
-            << true << 1 << QVariant("free") << false << "vnc:port=%2:size=1280x800";
+        QTest::newRow("enabled, no argument, remote display")
+            << true << 1 << QVariant("free") << false << "xcb";
         QTest::newRow("enabled, no argument, webgl")
             << true << 1 << QVariant(8080) << true << "webgl:port=8080";
         QTest::newRow("enabled, port not a number, webgl")
             << true << 1 << QVariant("x") << true << "webgl:port=0";
-        QTest::newRow("enabled, port not a number, vnc") << true << 1 << QVariant("x") << false << "vnc";
+        QTest::newRow("enabled, port not a number, remote display")
+            << true << 1 << QVariant("x") << false << "xcb";
         QTest::newRow("enabled, one argument") << true << 2 << QVariant(8080) << false << "";
         QTest::newRow("disabled") << false << 1 << QVariant(8080) << false << "";
     }
@@ -214,36 +197,57 @@ private slots:
         RemoteMode::setPluginLookup([webgl](const QString& p_name) { return p_name == "webgl" && webgl; });
         QSignalSpy changed(settings, &ApplicationSettings::remoteModeEnabledChanged);
         FakeBrowserGateway gateway;
+        XvncDisplay display;
 
-        const RemoteMode::Plan plan = RemoteMode::settle(*settings, argc, gateway);
-        if (platform == "vnc") {
-            // Any free port, for want of a number.
-            QVERIFY(plan.browserPort > 0);
-            platform = RemoteMode::platformText(plan.vncPort, false);
-        }
-        platform.replace("%2", QString::number(test.port + 1));
+        const RemoteMode::Plan plan = RemoteMode::settle(*settings, argc, gateway, display);
         QCOMPARE(plan.platform, platform);
-        if (platform.startsWith("vnc"))
+        if (platform == "xcb") {
+            // The port as stored, or any free port for want of a number.
             QCOMPARE(plan.browserPort, port.toInt() != 0 ? port.toInt() : plan.browserPort);
+            QVERIFY(plan.browserPort > 0);
+            // The display runs, and Qt will connect to it.
+            QVERIFY(display.processId() > 0);
+            QCOMPARE(plan.display, display.displayName());
+            QCOMPARE(plan.vncSocket, display.vncSocket());
+            QVERIFY(QFileInfo(plan.vncSocket).exists());
+            QCOMPARE(qEnvironmentVariable("DISPLAY"), plan.display);
+            QCOMPARE(qEnvironmentVariable("XAUTHORITY"), display.authorityFile());
+        } else {
+            QCOMPARE(display.processId(), 0);
+        }
         QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), platform);
         const bool switchedOff = !platform.isEmpty();
         QCOMPARE(settings->settings()->value("General/RemoteModeEnabled").toBool(), enabled && !switchedOff);
         QCOMPARE(changed.count(), switchedOff ? 1 : 0);
-        // Nothing starts before the application object exists.
+        // The gateway starts once the application object exists.
         QCOMPARE(gateway.starts, 0);
+        display.stop();
         if (switchedOff) {
             QCOMPARE(changed.at(0).at(0).toBool(), false);
             // On disk at once, and only once: the next start is a normal one.
             QSettings file(settings->settings()->fileName(), QSettings::IniFormat);
             QCOMPARE(file.value("General/RemoteModeEnabled").toBool(), false);
             qunsetenv("QT_QPA_PLATFORM");
-            QVERIFY(RemoteMode::settle(*settings, argc, gateway).platform.isEmpty());
+            QVERIFY(RemoteMode::settle(*settings, argc, gateway, display).platform.isEmpty());
             QVERIFY(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
         }
     }
 
-    void settleAsksTheGateway()
+    void settleWithoutBrowserClient_data()
     {
+        QTest::addColumn<QString>("lacking");
+        QTest::addColumn<bool>("xvnc");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no noVNC") << "noVNC is not installed" << true << "noVNC is not installed";
+        QTest::newRow("no Xvnc") << "" << false
+                                 << "Xvnc is not installed (Debian package tigervnc-standalone-server)";
+    }
+
+    void settleWithoutBrowserClient()
+    {
+        QFETCH(QString, lacking);
+        QFETCH(bool, xvnc);
+        QFETCH(QString, problem);
         ApplicationSettings::destroyInstance();
         ApplicationSettings* settings = ApplicationSettings::instance();
         const Ports test = ports(false, false);
@@ -251,67 +255,63 @@ private slots:
         settings->settings()->setValue("General/RemoteModePort", test.port);
         RemoteMode::setPluginLookup([](const QString&) { return false; });
         FakeBrowserGateway gateway;
-        gateway.lacking = "noVNC is not installed";
+        gateway.lacking = lacking;
+        QTemporaryDir empty;
+        XvncDisplay display(xvnc ? QString() : empty.filePath("Xvnc"));
 
-        const RemoteMode::Plan plan = RemoteMode::settle(*settings, 1, gateway);
-        // Qt's VNC server takes the port itself.
-        QCOMPARE(plan.platform, RemoteMode::platformText(test.port, false));
+        const RemoteMode::Plan plan = RemoteMode::settle(*settings, 1, gateway, display);
+        // A normal start: nothing serves the interface on a port instead.
+        QVERIFY(plan.platform.isEmpty());
         QCOMPARE(plan.browserPort, 0);
-        QCOMPARE(plan.problem, QStringLiteral("noVNC is not installed"));
+        QCOMPARE(plan.problem, problem);
+        QCOMPARE(display.processId(), 0);
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+        QVERIFY(!settings->remoteModeEnabled());
+        QTest::ignoreMessage(QtCriticalMsg,
+                             qPrintable("Remote mode : no web browser client (" + problem +
+                                        "); the interface is shown on this computer's screen"));
+        RemoteMode::serve(plan, gateway);
+        QCOMPARE(gateway.starts, 0);
     }
 
     void serve_data()
     {
-        QTest::addColumn<QString>("lacking");
         QTest::addColumn<QString>("startFailure");
-        QTest::addColumn<bool>("browserPort");
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("serving")
             << ""
-            << "" << true
-            << "Remote mode : open http://<address of this computer>:5900/ in a web browser "
-               "(Qt's VNC server on port 5901)";
+            << "Remote mode : open http://<address of this computer>:5900/ in a web browser";
         QTest::newRow("gateway fails")
-            << ""
-            << "websockify ended with exit code 1" << true
-            << "Remote mode : no web browser client (websockify ended with exit code 1); "
-               "Qt's VNC server listens on port 5901 for VNC clients";
-        QTest::newRow("no gateway")
-            << "noVNC is not installed"
-            << "" << false
-            << "Remote mode : no web browser client (noVNC is not installed); Qt's VNC "
-               "server listens on port 5901 for VNC clients";
+            << "websockify ended with exit code 1"
+            << "Remote mode : no web browser client (websockify ended with exit code 1); nothing else "
+               "serves the interface";
     }
 
     void serve()
     {
-        QFETCH(QString, lacking);
         QFETCH(QString, startFailure);
-        QFETCH(bool, browserPort);
         QFETCH(QString, logged);
 
         RemoteMode::Plan plan;
-        plan.platform = "vnc:port=5901";
-        plan.browserPort = browserPort ? 5900 : 0;
-        plan.vncPort = 5901;
-        plan.problem = lacking;
+        plan.platform = "xcb";
+        plan.browserPort = 5900;
+        plan.display = ":7";
+        plan.vncSocket = "/tmp/velmira-browser-x/vnc";
         FakeBrowserGateway gateway;
         gateway.startFailure = startFailure;
-        QTest::ignoreMessage(QtInfoMsg, "Remote mode on platform vnc:port=5901");
-        QTest::ignoreMessage(startFailure.isEmpty() && lacking.isEmpty() ? QtInfoMsg : QtCriticalMsg,
-                             qPrintable(logged));
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Remote mode on platform xcb, display :7 of Xvnc (its VNC server on the "
+                             "Unix socket /tmp/velmira-browser-x/vnc only)");
+        QTest::ignoreMessage(startFailure.isEmpty() ? QtInfoMsg : QtCriticalMsg, qPrintable(logged));
         RemoteMode::serve(plan, gateway);
-        QCOMPARE(gateway.starts, browserPort ? 1 : 0);
-        if (browserPort) {
-            QCOMPARE(gateway.webPort, 5900);
-            QCOMPARE(gateway.vncPort, 5901);
-        }
-        if (startFailure.isEmpty() && browserPort) {
+        QCOMPARE(gateway.starts, 1);
+        QCOMPARE(gateway.webPort, 5900);
+        QCOMPARE(gateway.vncSocket, plan.vncSocket);
+        if (startFailure.isEmpty()) {
             // Ending later is logged too; the program goes on.
-            QTest::ignoreMessage(QtCriticalMsg,
-                                 "Remote mode : no web browser client (websockify crashed); Qt's VNC "
-                                 "server listens on port 5901 for VNC clients");
+            QTest::ignoreMessage(QtCriticalMsg, "Remote mode : no web browser client (websockify crashed); "
+                                                "nothing else serves the interface");
             gateway.end("websockify crashed");
         }
     }

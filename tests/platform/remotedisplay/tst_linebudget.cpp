@@ -66,6 +66,21 @@ private slots:
         QVERIFY(!budget.admit(4));
         QCOMPARE(budget.takeRefused(60000), 1);
     }
+
+    void windowEnd()
+    {
+        LineBudget budget(1, 1000);
+        QCOMPARE(budget.windowEndMs(), -1);
+        QVERIFY(budget.admit(250));
+        QCOMPARE(budget.windowEndMs(), 1250);
+        QVERIFY(!budget.admit(900));
+        QCOMPARE(budget.windowEndMs(), 1250);
+        // Closed by the report at its end; the next line opens a window of its own.
+        QCOMPARE(budget.takeRefused(1250), 1);
+        QCOMPARE(budget.windowEndMs(), -1);
+        QVERIFY(budget.admit(3000));
+        QCOMPARE(budget.windowEndMs(), 4000);
+    }
 };
 
 VELMIRA_TEST_MAIN(TestLineBudget)

@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -105,6 +107,55 @@ private:
         return socket.readLine().trimmed();
     }
 
+    // The head of the gateway's answer (status line and header lines, up to the empty line) to
+    // p_request sent from p_source, one of this machine's addresses.
+    static QByteArray answerHead(int p_port, const QByteArray& p_request,
+                                 const QHostAddress& p_source = QHostAddress(QHostAddress::LocalHost))
+    {
+        QTcpSocket socket;
+        if (!socket.bind(p_source))
+            return "cannot bind";
+        socket.connectToHost(QHostAddress::LocalHost, quint16(p_port));
+        if (!socket.waitForConnected(10000))
+            return "no connection";
+        socket.write(p_request);
+        // The event loop runs meanwhile: the gateway's output is read as in the program.
+        QByteArray head;
+        QElapsedTimer clock;
+        clock.start();
+        while (!head.contains("\r\n\r\n")) {
+            QTest::qWait(20);
+            head += socket.readAll();
+            if (clock.elapsed() > 10000 ||
+                (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0))
+                return head.isEmpty() ? QByteArray("no answer") : head;
+        }
+        return head.left(head.indexOf("\r\n\r\n") + 2);
+    }
+
+    // The status code of an answer's head ("200").
+    static QByteArray status(const QByteArray& p_head)
+    {
+        return p_head.startsWith("HTTP/1.") ? p_head.mid(9, 3) : p_head.left(60);
+    }
+
+    static QByteArray upgradeRequest(const QByteArray& p_host, const QByteArray& p_origin)
+    {
+        return "GET / HTTP/1.1\r\nHost: " + p_host + "\r\nOrigin: " + p_origin +
+               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    }
+
+    // An IPv4 address of one of this machine's interfaces other than loopback; null when it has none.
+    static QHostAddress ownNonLoopbackAddress()
+    {
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+                return address;
+        }
+        return {};
+    }
+
     // A gateway of this system's serving on a free port.
     static std::unique_ptr<WebsockifyGateway>
     serving(int* p_port, const LineBudget& p_logBudget = LineBudget(WebsockifyGateway::logLines,
@@ -113,11 +164,14 @@ private:
         auto gateway = std::make_unique<WebsockifyGateway>(QString(), QString(), p_logBudget);
         QSignalSpy started(gateway.get(), &BrowserGateway::serving);
         *p_port = BrowserGateway::freePort();
-        gateway->start(*p_port, BrowserGateway::freePort());
+        gateway->start(*p_port, noVncServer());
         if (!started.wait(WebsockifyGateway::startTimeoutMs))
             return nullptr;
         return gateway;
     }
+
+    // Where no VNC server listens: the page's WebSocket is accepted, then closed.
+    static QString noVncServer() { return QDir::temp().filePath("no-vnc-server"); }
 
     // A stand-in for websockify: a shell script with the given body.
     static QString script(const QTemporaryDir& p_folder, const QByteArray& p_body)
@@ -159,7 +213,7 @@ private slots:
             return;
         // Asked to start, it says the same and starts nothing.
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), missing);
         QCOMPARE(gateway.processId(), 0);
@@ -172,41 +226,6 @@ private slots:
         QVERIFY(page.contains("<title>A&lt;B &amp; C</title>"));
         QVERIFY(page.contains("<meta http-equiv=\"refresh\" content=\"0; "
                               "url=vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true\">"));
-    }
-
-    void clientPage_data()
-    {
-        QTest::addColumn<QByteArray>("original");
-        QTest::addColumn<bool>("filtered");
-        QTest::newRow("page")
-            << QByteArray("<html><head><title>x</title></head><body><div id=\"noVNC_container\"></div>"
-                          "</body></html>")
-            << true;
-        QTest::newRow("no head end") << QByteArray("<html><body></body></html>") << false;
-        QTest::newRow("body end before head end") << QByteArray("<html></body><head></head></html>") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-
-    void clientPage()
-    {
-        QFETCH(QByteArray, original);
-        QFETCH(bool, filtered);
-        const QByteArray page = WebsockifyGateway::clientPage(original);
-        if (!filtered) {
-            QCOMPARE(page, original);
-            return;
-        }
-        // The style in the head, the filter it names in the body, the rest as it was.
-        const int style =
-            page.indexOf("<style>#noVNC_container canvas { filter: url(#swap-red-blue); }</style>");
-        const int filter = page.indexOf("<filter id=\"swap-red-blue\"");
-        QVERIFY(style >= 0 && style < page.indexOf("</head>"));
-        QVERIFY(filter > page.indexOf("<body>") && filter < page.indexOf("</body>"));
-        QVERIFY(page.contains("values=\"0 0 1 0 0  0 1 0 0 0  1 0 0 0 0  0 0 0 1 0\""));
-        QByteArray rest = page;
-        rest.remove(page.indexOf("<svg"), page.indexOf("</svg>\n") + 7 - page.indexOf("<svg"));
-        rest.remove(style, rest.indexOf("</style>\n") + 9 - style);
-        QCOMPARE(rest, original);
     }
 
     void webSocketsOnlyFromThePage_data()
@@ -251,6 +270,176 @@ private slots:
         auto gateway = serving(&port);
         QVERIFY(gateway);
         QCOMPARE(upgradeAnswer(port, headers), answer);
+    }
+
+    // A page of another site may make its own name lead to this machine (DNS rebinding): it is
+    // then same-origin with itself. Only the machine's own names and addresses are answered.
+    void answersOnlyToTheMachinesNames_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("answered");
+        const QString name = QHostInfo::localHostName().toLower();
+        QTest::newRow("loopback address") << "127.0.0.1" << true;
+        QTest::newRow("another loopback address") << "127.0.0.2" << true;
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("host name") << name << true;
+        QTest::newRow("host name in capitals") << name.toUpper() << true;
+        QTest::newRow("host name .local") << name.section('.', 0, 0) + ".local" << true;
+        const QHostAddress own = ownNonLoopbackAddress();
+        if (!own.isNull())
+            QTest::newRow("address of an interface") << own.toString() << true;
+        QTest::newRow("another site") << "evil.example" << false;
+        QTest::newRow("the host name inside another") << name + ".evil.example" << false;
+        QTest::newRow("an address of another machine") << "203.0.113.9" << false;
+        QTest::newRow("every address") << "0.0.0.0" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void answersOnlyToTheMachinesNames()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, answered);
+        int port = 0;
+        auto gateway = serving(&port);
+        QVERIFY(gateway);
+        const QByteArray authority =
+            (host.isEmpty() ? QString() : host + ':' + QString::number(port)).toLatin1();
+        const QByteArray page = answerHead(port, "GET /vnc.html HTTP/1.1\r\nHost: " + authority +
+                                                     "\r\nConnection: close\r\n\r\n");
+        QVERIFY2(status(page) == (answered ? "200" : "403"), page.constData());
+        const QByteArray upgrade = answerHead(port, upgradeRequest(authority, "http://" + authority));
+        QVERIFY2(status(upgrade) == (answered ? "101" : "403"), upgrade.constData());
+    }
+
+    // Framed in another site's page, the interface would take clicks the user meant for that page.
+    void pagesCannotBeFramed_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("index") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                               << QByteArray("200");
+        QTest::newRow("client page") << QByteArray("GET /vnc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                     << QByteArray("200");
+        QTest::newRow("head") << QByteArray("HEAD /vnc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                              << QByteArray("200");
+        QTest::newRow("missing file")
+            << QByteArray("GET /none.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << QByteArray("404");
+        QTest::newRow("foreign name")
+            << QByteArray("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n") << QByteArray("403");
+    }
+
+    void pagesCannotBeFramed()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, expected);
+        int port = 0;
+        auto gateway = serving(&port);
+        QVERIFY(gateway);
+        const QByteArray head = answerHead(port, request);
+        QVERIFY2(status(head) == expected, head.constData());
+        QVERIFY2(head.contains("\r\nX-Frame-Options: DENY\r\n"), head.constData());
+        QVERIFY2(head.contains("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"), head.constData());
+    }
+
+    // The processes websockify has for its connections.
+    static int handlers(qint64 p_gateway)
+    {
+        return int(ProcessTable::find([p_gateway](const ProcessTable::Entry& p_entry) {
+                       return p_entry.parent == p_gateway;
+                   }).size());
+    }
+
+    // Connections that never finish their request: each would hold a process of websockify as long
+    // as its client wished.
+    void heldConnectionsAreBounded()
+    {
+        int port = 0;
+        auto gateway = serving(&port);
+        QVERIFY(gateway);
+        const qint64 pid = gateway->processId();
+        constexpr int held = 80;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < held; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+            QVERIFY(socket->waitForConnected(10000));
+            socket->write("GET /vnc.ht");
+            socket->flush();
+            sockets.push_back(std::move(socket));
+        }
+        QTest::qWait(1000);
+        QCoreApplication::processEvents();
+        // Few processes from one address.
+        QVERIFY2(handlers(pid) <= 16, qPrintable(QString::number(handlers(pid))));
+        // The venue's own browser, from another address, still gets the page and its WebSocket.
+        const QHostAddress venue("127.0.0.2");
+        const QByteArray page =
+            answerHead(port, "GET /vnc.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", venue);
+        QVERIFY2(status(page) == "200", page.constData());
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+        const QByteArray upgrade = answerHead(port, upgradeRequest(host, "http://" + host), venue);
+        QVERIFY2(status(upgrade) == "101", upgrade.constData());
+        // The held ones end by themselves: a request has ten seconds.
+        for (auto& socket : sockets) {
+            while (socket->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 40000)
+                socket->waitForDisconnected(1000);
+            QVERIFY(socket->state() != QAbstractSocket::ConnectedState);
+        }
+        QVERIFY2(clock.elapsed() >= 10000 - 1000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(handlers(pid), 0, 10000);
+    }
+
+    // Long request lines make long log lines: the budget of lines would not bound the log.
+    void longLinesAreCut()
+    {
+        LogCapture capture;
+        const int before = LogCapture::lines().size();
+        int port = 0;
+        auto gateway = serving(&port);
+        QVERIFY(gateway);
+        const QByteArray line =
+            "GET /" + QByteArray(65000, 'A') + " more HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray head = answerHead(port, line);
+            QVERIFY2(status(head) == "400", head.left(100).constData());
+        }
+        auto longLogged = [before] { return LogCapture::lines().mid(before).filter("AAAAAAAAAA"); };
+        QTRY_COMPARE_WITH_TIMEOUT(longLogged().size(), 3, 10000);
+        for (const QString& logged : longLogged()) {
+            QVERIFY2(logged.size() < 400, qPrintable(QString::number(logged.size())));
+            QVERIFY2(logged.contains(QRegularExpression(" \\[\\d+ more characters\\]$")), qPrintable(logged));
+        }
+    }
+
+    // "N lines not logged" comes when their window closes, not at the next tick of a clock of its
+    // own.
+    void refusedLinesAreToldWhenTheirWindowCloses()
+    {
+        constexpr int windowMs = 6000;
+        LogCapture capture;
+        const int before = LogCapture::lines().size();
+        int port = 0;
+        auto gateway = serving(&port, LineBudget(1, windowMs));
+        QVERIFY(gateway);
+        auto summaries = [before] {
+            return LogCapture::lines().mid(before).filter(
+                QRegularExpression("^websockify: \\d+ lines not logged"));
+        };
+        // websockify's own lines at its start fill the first window.
+        QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 1, 2 * windowMs);
+        QTest::qWait(1000);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray head = answerHead(port, "GET / more HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QVERIFY2(status(head) == "400", head.constData());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 2, 3 * windowMs);
+        QVERIFY2(clock.elapsed() < windowMs + 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(summaries().last() == "websockify: 2 lines not logged (at most 1 every 6 s)",
+                 qPrintable(summaries().last()));
     }
 
     void servesOnlyTheClient_data()
@@ -371,7 +560,7 @@ private slots:
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
         const int port = BrowserGateway::freePort();
-        gateway.start(port, BrowserGateway::freePort());
+        gateway.start(port, noVncServer());
         QVERIFY(serving.wait(WebsockifyGateway::startTimeoutMs));
         QVERIFY(gateway.isServing());
         QVERIFY(failed.isEmpty());
@@ -395,7 +584,8 @@ private slots:
         const Reply client = get(port, "/vnc.html");
         QCOMPARE(client.status, 200);
         QVERIFY(client.body.contains("noVNC"));
-        QVERIFY(client.body.contains("swap-red-blue"));
+        // Served as noVNC has it: the VNC server sends the pixels in the format the client asks for.
+        QVERIFY(!client.body.contains("filter"));
         QCOMPARE(get(port, "/app/ui.js").status, 200);
         // Another port of this machine would be no secret: nothing outside the folder is served.
         QCOMPARE(get(port, "/../../etc/passwd").status, 404);
@@ -418,7 +608,7 @@ private slots:
         WebsockifyGateway gateway;
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(other.serverPort(), BrowserGateway::freePort());
+        gateway.start(other.serverPort(), noVncServer());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("port %1 is in use").arg(other.serverPort()));
         QVERIFY(serving.isEmpty());
@@ -444,14 +634,14 @@ private slots:
         WebsockifyGateway gateway(script(folder, body));
         QVERIFY(gateway.missing().isEmpty());
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(failed.wait(10000));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), reason);
         QVERIFY(!gateway.isServing());
         QVERIFY(gateway.webFolder().isEmpty());
         // A new start after the failure runs again.
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(failed.wait(10000));
     }
 
@@ -467,7 +657,7 @@ private slots:
         file.close();
         WebsockifyGateway gateway(path);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY2(failed.at(0).at(0).toString().startsWith("websockify could not be started: "),
                  qPrintable(failed.at(0).at(0).toString()));
@@ -478,7 +668,7 @@ private slots:
         WebsockifyGateway gateway;
         QSignalSpy serving(&gateway, &BrowserGateway::serving);
         QSignalSpy failed(&gateway, &BrowserGateway::failed);
-        gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+        gateway.start(BrowserGateway::freePort(), noVncServer());
         QVERIFY(serving.wait(WebsockifyGateway::startTimeoutMs));
         QVERIFY(ProcessTable::signalProcess(gateway.processId(), SIGKILL));
         QVERIFY(failed.wait(10000));
@@ -561,7 +751,7 @@ private slots:
         };
         WebsockifyGateway running(script(temporary, "exec sleep 60"));
         if (kind == "running") {
-            running.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+            running.start(BrowserGateway::freePort(), noVncServer());
             QVERIFY(!running.webFolder().isEmpty());
             path = QFileInfo(running.webFolder()).absolutePath();
         } else if (kind == "file") {
@@ -618,7 +808,7 @@ static int runOwner(int p_argc, char** p_argv)
         qWarning("%s", qPrintable(p_reason));
         QCoreApplication::exit(1);
     });
-    gateway.start(BrowserGateway::freePort(), BrowserGateway::freePort());
+    gateway.start(BrowserGateway::freePort(), QDir::temp().filePath("no-vnc-server"));
     return application.exec();
 }
 
