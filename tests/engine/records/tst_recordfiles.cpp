@@ -331,6 +331,27 @@ private slots:
         QCOMPARE(summary.at(12), QByteArray("NbLignes;25"));
     }
 
+    // A concert started while no result comes (no audio server yet): its summary starts with its
+    // first measured second, and the log says how long it waited for it.
+    void recordThatWaitsForItsFirstResults()
+    {
+        prepare(french(), QStringLiteral("waits"));
+        setClock(at(3, 6, 14));
+        m_manager->startRecord();
+        m_manager->onRecordTimerTimeout();
+        m_manager->onRecordTimerTimeout();
+        setClock(at(3, 8, 40));
+        QTest::ignoreMessage(
+            QtInfoMsg, "Record measured from 03:08:40 : started 03:06:14, nothing measured for 146 s before");
+        m_manager->onMusicLevelResultsReady(levels(at(3, 8, 40), 80, 90));
+        measureEverySecond(at(3, 8, 41), at(3, 10, 5), 80, 90);
+        m_manager->stopRecord();
+        const QList<QByteArray> summary = newestSummary(path(continuousFile));
+        QCOMPARE(summary.at(2), QByteArray("Debut;03:08:40"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;03:10:05"));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;2"));
+    }
+
     // The wall clock set back an hour in the middle of an overrun: the lines after it still flag
     // the overrun, the overrun's time is the monotonic clock's, and the summary gives the start on
     // the clock of the end.
