@@ -386,7 +386,7 @@ void DataMusicRecordMgr::startRecord()
 
     m_recordOpened = Clock::now();
     m_recordOpenedMs = MonotonicClock::nowMs();
-    // The summary's end is the time of this record's last line, never of an earlier record's.
+    // The time of this record's last minute line, never of an earlier record's.
     m_lastLineTime = QDateTime();
     m_record = std::make_unique<RecordWriter>(
         RecordFormat::location(m_baseDir.path(), m_recordOpened.date(), m_eventName),

@@ -282,11 +282,13 @@ private slots:
 
         QVERIFY(m_source->remove());
         QVERIFY(journal.waitForMessage(QStringLiteral("Microphone lost : ")) >= 0);
+        // Once no result has come for longer than a gap, four minute lines while it is lost; the
+        // page's duration stands still.
+        QTest::qWait(int(DataMusicRecordMgr::resultGapMs) + 500);
         const QTime atLoss = records->lAeqOverrunTime();
         const int measuredSeconds = journal.levels.size() - resultsAtOverrun;
-        // Four minute lines while it is lost; the page's duration stands still.
-        const int linesAtLoss = minuteLines(file).size();
-        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= linesAtLoss + 4, 20000);
+        const int linesInGap = minuteLines(file).size();
+        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= linesInGap + 4, 20000);
         QCOMPARE(records->lAeqOverrunTime(), atLoss);
         facade.setRecordMode(QMLAudioInterface::Undefined);
         QVERIFY(!facade.audioRecording());
@@ -303,19 +305,15 @@ private slots:
                  qPrintable(QStringLiteral("%1 counted, %2 measured").arg(seconds).arg(measuredSeconds)));
         QCOMPARE(summary.value(6), QByteArray("Depassement;Nombre;1"));
 
-        // The lines after the loss repeat the last measured second and flag no overrun; the
-        // summary ends with that second.
+        // The lines written while nothing was measured repeat the last measured second and flag no
+        // overrun; the summary ends with that second.
         const QList<QByteArray> lines = minuteLines(file);
+        QVERIFY(lines.size() >= linesInGap + 4);
         const QByteArray lastMeasured = lines.last().left(12);
-        int gapLines = 0;
-        for (const QByteArray& line : lines) {
-            if (!line.startsWith(lastMeasured))
-                continue;
-            ++gapLines;
-            if (gapLines > 1)
-                QVERIFY2(line.split(';').value(1) == "0", line.constData());
+        for (const QByteArray& line : lines.mid(linesInGap)) {
+            QVERIFY2(line.startsWith(lastMeasured), line.constData());
+            QVERIFY2(line.split(';').value(1) == "0", line.constData());
         }
-        QVERIFY2(gapLines >= 4, qPrintable(QString::number(gapLines)));
         QCOMPARE(summary.value(3), "Fin;" + lastMeasured.left(8));
     }
 
