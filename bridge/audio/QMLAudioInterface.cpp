@@ -838,9 +838,10 @@ void QMLAudioInterface::checkConcertWindow()
     const QDateTime now = Clock::now();
     if (now >= m_concertWindow.end) {
         if (m_concertStartPending) {
-            qWarning().noquote() << "Concert window passed without its start : the clock was set from"
-                                 << m_concertWindow.start.toString(QStringLiteral("hh:mm:ss")) << "to"
-                                 << now.toString(QStringLiteral("hh:mm:ss"));
+            qWarning().noquote() << "Concert window passed without its start : the clock shows"
+                                 << now.toString(Qt::ISODate) << ", the window was"
+                                 << m_concertWindow.start.toString(Qt::ISODate) << "to"
+                                 << m_concertWindow.end.toString(Qt::ISODate);
             emit error(tr("Concert window passed : The computer's clock was set past the end of the "
                           "concert window before it started; nothing was recorded. Check the clock and "
                           "choose the concert mode again."));
