@@ -87,10 +87,8 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
 
     m_elapsedTimeTimer.setInterval(500);
     connect(&m_elapsedTimeTimer, &QTimer::timeout, this, &QMLAudioInterface::elapsedTimeChanged);
-    m_concertStartTimer = TimerSource::create(this);
-    m_concertEndTimer = TimerSource::create(this);
-    connect(m_concertStartTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertStart);
-    connect(m_concertEndTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::onConcertEnd);
+    m_concertCheckTimer = TimerSource::create(this);
+    connect(m_concertCheckTimer, &SingleShotTimer::timeout, this, &QMLAudioInterface::checkConcertWindow);
     m_triggerResultsTimer = TimerSource::create(this);
     connect(m_triggerResultsTimer, &SingleShotTimer::timeout, this,
             &QMLAudioInterface::onTriggerResultsMissing);
@@ -186,12 +184,12 @@ int QMLAudioInterface::colourLevel(double p_value, double p_limit)
 
 bool QMLAudioInterface::isConcertStartArmed() const
 {
-    return m_concertStartTimer->isActive();
+    return m_concertStartPending;
 }
 
 bool QMLAudioInterface::isConcertEndArmed() const
 {
-    return m_concertEndTimer->isActive();
+    return m_concertEndPending;
 }
 
 // ---- measuring and recording ---------------------------------------------------------------------
@@ -471,14 +469,17 @@ void QMLAudioInterface::onTriggerResultsMissing()
 
 void QMLAudioInterface::addChartPoint(const MusicLevelResults& p_results)
 {
-    if (m_lastChartPoint.isNull())
-        m_lastChartPoint = p_results.timestamp;
-    if (m_lastChartPoint.secsTo(p_results.timestamp) < 60)
+    // A minute apart on the monotonic clock: a wall clock set back would hold the chart still for
+    // as long. The points keep the time stamps of their results.
+    const qint64 nowMs = MonotonicClock::nowMs();
+    if (!m_lastChartPointMs)
+        m_lastChartPointMs = nowMs;
+    if (nowMs - *m_lastChartPointMs < 60000)
         return;
     m_realTimeModel->addPoint(p_results.timestamp.toMSecsSinceEpoch(), p_results.slowLAeq, p_results.slowLCeq,
                               p_results.minuteLAeq, p_results.minuteLCeq);
     emit realTimeModelChanged();
-    m_lastChartPoint = p_results.timestamp;
+    m_lastChartPointMs = nowMs;
 }
 
 void QMLAudioInterface::setShownLevel(const ShownLevel& p_level, double p_value, double p_limit)
@@ -803,32 +804,64 @@ bool QMLAudioInterface::leaveModeWithoutMeasurement()
 
 void QMLAudioInterface::armConcertWindow(const ConcertWindow& p_window)
 {
-    const QDateTime now = Clock::now();
-    // The end first: a start that fails leaves the concert mode, which disarms it again.
-    m_concertEndTimer->start(now.msecsTo(p_window.end));
-    if (p_window.contains(now)) {
-        onConcertStart();
-        return;
-    }
+    m_concertWindow = p_window;
     m_concertRoom = ApplicationSettings::instance()->currentRoom();
-    m_concertStartTimer->start(now.msecsTo(p_window.start));
-    updateConcertArmed();
+    m_concertStartPending = true;
+    m_concertEndPending = true;
+    checkConcertWindow();
 }
 
 void QMLAudioInterface::disarmConcertWindow()
 {
-    m_concertStartTimer->stop();
-    m_concertEndTimer->stop();
+    m_concertStartPending = false;
+    m_concertEndPending = false;
+    m_concertCheckTimer->stop();
     updateConcertArmed();
 }
 
 void QMLAudioInterface::updateConcertArmed()
 {
-    const bool armed = m_concertStartTimer->isActive();
+    const bool armed = m_concertStartPending;
     if (armed == m_concertArmed)
         return;
     m_concertArmed = armed;
     emit concertArmedChanged();
+}
+
+void QMLAudioInterface::checkConcertWindow()
+{
+    if (!m_concertEndPending)
+        return;
+    // The window is what the wall clock shows: a timer armed hours ahead runs on the monotonic
+    // clock and would miss a clock set meanwhile (a technician, a network coming up late). The
+    // window's bounds are instants, so a change to or from daylight saving time moves nothing.
+    const QDateTime now = Clock::now();
+    if (now >= m_concertWindow.end) {
+        if (m_concertStartPending) {
+            qWarning().noquote() << "Concert window passed without its start : the clock shows"
+                                 << now.toString(Qt::ISODate) << ", the window was"
+                                 << m_concertWindow.start.toString(Qt::ISODate) << "to"
+                                 << m_concertWindow.end.toString(Qt::ISODate);
+            emit error(tr("Concert window passed : The computer's clock was set past the end of the "
+                          "concert window before it started; nothing was recorded. Check the clock and "
+                          "choose the concert mode again."));
+        }
+        m_concertStartPending = false;
+        m_concertEndPending = false;
+        updateConcertArmed();
+        onConcertEnd();
+        return;
+    }
+    if (m_concertStartPending && now >= m_concertWindow.start) {
+        m_concertStartPending = false;
+        onConcertStart();
+        // A concert that could not start has left the mode.
+        if (!m_concertEndPending)
+            return;
+    }
+    updateConcertArmed();
+    const QDateTime next = m_concertStartPending ? m_concertWindow.start : m_concertWindow.end;
+    m_concertCheckTimer->start(std::min(now.msecsTo(next), concertCheckMs));
 }
 
 void QMLAudioInterface::onConcertStart()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/ConcertWindow.h"
 #include "processing/MusicLevelProcessingModule.h"
 #include "processing/MusicLevelResults.h"
 #include "processing/ProcessingResults.h"
@@ -25,7 +26,6 @@ class FilterBankProcessingModule;
 class QMLCorrectionModel;
 class QMLRealTimeModel;
 class SingleShotTimer;
-struct ConcertWindow;
 
 // The object through which the QML interface runs the measurement engine (context property
 // "QMLAudio"). It owns the measurement chain (capture input, filter bank, level module), the two
@@ -39,9 +39,11 @@ struct ConcertWindow;
 // or the measurement it asks for). After every request recordState is read back from the level
 // module, so a refused request shows as an unchanged state.
 //
-// Time: local dates and times come from Clock, the trigger duration from MonotonicClock (both in
-// engine/time) and the concert window's timers and the automatic mode's wait for missing results
-// from TimerSource, so tests drive hours in no time.
+// Time: local dates and times come from Clock, the trigger duration and the spacing of the chart
+// points from MonotonicClock (both in engine/time) and the concert window's checks and the
+// automatic mode's wait for missing results from TimerSource, so tests drive hours in no time. The
+// concert window is held against the wall clock at every check, once a second, so that it follows
+// a clock set while it waits or runs.
 //
 // While measuring, the input is watched (AudioInputWatch). A microphone that stops delivering is
 // reported after a while. A microphone that is lost is reported at once and nothing of another one
@@ -125,6 +127,9 @@ public:
     // Whether the concert window's start and end are armed.
     bool isConcertStartArmed() const;
     bool isConcertEndArmed() const;
+
+    // How often an armed or running concert window is held against the wall clock.
+    static constexpr qint64 concertCheckMs = 1000;
 
     // Results come every second: in the automatic mode, once none has come for this long on top of
     // the trigger time, the level counts as below the trigger (the record stops).
@@ -242,6 +247,9 @@ private:
     void armConcertWindow(const ConcertWindow& p_window);
     void disarmConcertWindow();
     void updateConcertArmed();
+    // Starts or ends the concert when the wall clock has reached the window's start or end, and
+    // checks again within a second.
+    void checkConcertWindow();
     void onConcertStart();
     void onConcertEnd();
     // The microphone of the measurement is gone: nothing is measured until it is back.
@@ -268,11 +276,13 @@ private:
     QString m_deviceId;
     QMLCorrectionModel* m_correctionModel = nullptr;
     QMLRealTimeModel* m_realTimeModel = nullptr;
-    QDateTime m_lastChartPoint;
+    std::optional<qint64> m_lastChartPointMs; // monotonic time of the last chart point
     QTimer m_elapsedTimeTimer;
     AudioInputWatch* m_inputWatch = nullptr;
-    SingleShotTimer* m_concertStartTimer = nullptr;
-    SingleShotTimer* m_concertEndTimer = nullptr;
+    SingleShotTimer* m_concertCheckTimer = nullptr;
+    ConcertWindow m_concertWindow;
+    bool m_concertStartPending = false; // the window's start is still to come
+    bool m_concertEndPending = false;   // and its end
     bool m_concertArmed = false;
     QString m_concertRoom; // the room the armed concert was chosen in
     SingleShotTimer* m_triggerResultsTimer = nullptr;

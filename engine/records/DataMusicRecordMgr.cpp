@@ -140,10 +140,11 @@ void DataMusicRecordMgr::setIntegrationTimes(int p_recordSeconds, int p_slowSeco
 
 bool DataMusicRecordMgr::isOverrunTested(const MusicLevelResults& p_results) const
 {
-    // The slow levels mean something once their window has filled, with a minute to spare.
+    // The slow levels mean something once their window has filled, with a minute to spare. The
+    // seconds are the record clock's: a wall clock set back or forward meanwhile changes nothing.
     if (!m_recordStart.isValid() || !p_results.timestamp.isValid())
         return false;
-    const qint64 seconds = m_recordStart.msecsTo(p_results.timestamp) / 1000;
+    const qint64 seconds = m_recordClock.elapsed() / 1000;
     return seconds > qint64(m_slowSeconds) + 60;
 }
 
@@ -152,42 +153,73 @@ bool DataMusicRecordMgr::isOverrun(double p_level, double p_limit)
     return p_level > p_limit + overrunMargin;
 }
 
-bool DataMusicRecordMgr::updateOverrun(Overrun& p_overrun, bool p_over)
+bool DataMusicRecordMgr::updateOverrun(Overrun& p_overrun, bool p_over, qint64 p_stepMs)
 {
-    if (p_over) {
-        if (p_overrun.clock.isValid())
-            return false;
+    // The span up to these results belongs to a running overrun, whether it goes on or ends here:
+    // an overrun lasts from its first results to the first results below the limit.
+    if (p_overrun.running)
+        p_overrun.totalMs += p_stepMs;
+    if (p_over == p_overrun.running)
+        return false;
+    p_overrun.running = p_over;
+    if (p_over)
         ++p_overrun.count;
-        p_overrun.clock.start();
-        return true;
-    }
-    if (p_overrun.clock.isValid()) {
-        p_overrun.totalMs += p_overrun.clock.elapsed();
-        p_overrun.clock.invalidate();
-    }
-    return false;
+    return p_over;
+}
+
+qint64 DataMusicRecordMgr::measuredStep(qint64 p_nowMs) const
+{
+    const qint64 sinceLast = p_nowMs - m_lastResultsMs;
+    // After a gap the results stand for their own second only: the silence before it was not
+    // measured.
+    return sinceLast >= 0 && sinceLast <= resultGapMs ? sinceLast : blockMs;
+}
+
+bool DataMusicRecordMgr::isMeasuring() const
+{
+    return m_recordStart.isValid() && MonotonicClock::nowMs() - m_lastResultsMs <= resultGapMs;
 }
 
 void DataMusicRecordMgr::onMusicLevelResultsReady(const MusicLevelResults& p_results)
 {
+    const qint64 nowMs = MonotonicClock::nowMs();
+    qint64 stepMs = 0;
     if (!m_recordStart.isValid()) {
         m_recordStart = Clock::now();
         m_recordClock.start();
+        m_firstResultsMs = nowMs;
+        if (m_record) {
+            // A record may wait long for its first second (an audio server that is not there yet): the
+            // log tells from when it really measured.
+            const qint64 waitedMs = nowMs - m_recordOpenedMs;
+            qInfo().noquote() << QStringLiteral("Record measured from %1 : started %2, nothing measured "
+                                                "for %3 s before")
+                                     .arg(m_recordStart.toString(QStringLiteral("hh:mm:ss")),
+                                          m_recordOpened.toString(QStringLiteral("hh:mm:ss")))
+                                     .arg(waitedMs / 1000);
+        }
+    } else {
+        stepMs = measuredStep(nowMs);
     }
+    m_lastResultsMs = nowMs;
     emit recordTimeChanged();
 
+    m_lastResultsOver = false;
     if (isOverrunTested(p_results)) {
         const bool lAeqOver = isOverrun(p_results.slowLAeq, m_lAeqLimit);
-        if (updateOverrun(m_lAeqOverrun, lAeqOver))
+        const bool lAeqCounted = m_lAeqOverrun.running;
+        if (updateOverrun(m_lAeqOverrun, lAeqOver, stepMs))
             emit lAeqOverrunCountChanged();
-        if (lAeqOver)
+        if (lAeqOver || lAeqCounted)
             emit lAeqOverrunTimeChanged();
 
         const bool lCeqOver = isOverrun(p_results.slowLCeq, m_lCeqLimit);
-        if (updateOverrun(m_lCeqOverrun, lCeqOver))
+        const bool lCeqCounted = m_lCeqOverrun.running;
+        if (updateOverrun(m_lCeqOverrun, lCeqOver, stepMs))
             emit lCeqOverrunCountChanged();
-        if (lCeqOver)
+        if (lCeqOver || lCeqCounted)
             emit lCeqOverrunTimeChanged();
+        m_lastResultsOver = lAeqOver || lCeqOver;
     }
     m_lastResults = p_results;
 }
@@ -202,6 +234,7 @@ void DataMusicRecordMgr::resetCounters()
     emit lCeqOverrunCountChanged();
     emit lCeqOverrunTimeChanged();
     m_recordClock.invalidate();
+    m_lastResultsOver = false;
     emit recordTimeChanged();
     m_recordTimer.stop();
     m_lineCount = 0;
@@ -305,17 +338,30 @@ RecordFormat::Header DataMusicRecordMgr::header() const
     return header;
 }
 
+QDateTime DataMusicRecordMgr::measuredStart() const
+{
+    // The wall clock may have been set since the first results (a technician, a network coming up
+    // late; daylight saving does not count, instants are compared): the record's span is the
+    // monotonic clock's, so its start is then given on the clock of now, as its end is.
+    const qint64 wallMs = m_recordStart.msecsTo(Clock::now());
+    const qint64 monotonicMs = MonotonicClock::nowMs() - m_firstResultsMs;
+    if (qAbs(wallMs - monotonicMs) <= clockStepMs)
+        return m_recordStart;
+    return m_recordStart.addMSecs(wallMs - monotonicMs);
+}
+
 RecordFormat::Summary DataMusicRecordMgr::summary() const
 {
     RecordFormat::Summary summary;
-    // A record that got no results at all still tells when it ran: from its start to its stop.
-    summary.recordStart = m_recordStart.isValid() ? m_recordStart : m_recordOpened;
-    if (m_lastLineTime.isValid())
-        summary.lastLineTime = m_lastLineTime;
-    else if (m_recordStart.isValid())
-        summary.lastLineTime = m_lastResults.timestamp; // stopped before its first line
-    else
+    if (m_recordStart.isValid()) {
+        // From the first measured second to the last one, as the overruns are counted.
+        summary.recordStart = measuredStart();
+        summary.lastLineTime = m_lastResults.timestamp;
+    } else {
+        // A record that got no results at all still tells when it ran: from its start to its stop.
+        summary.recordStart = m_recordOpened;
         summary.lastLineTime = Clock::now();
+    }
     summary.lAeqLimit = m_lAeqLimit;
     summary.lAeqOverrunCount = m_lAeqOverrun.count;
     summary.lAeqOverrunTime = lAeqOverrunTime();
@@ -339,7 +385,8 @@ void DataMusicRecordMgr::startRecord()
         return;
 
     m_recordOpened = Clock::now();
-    // The summary's end is the time of this record's last line, never of an earlier record's.
+    m_recordOpenedMs = MonotonicClock::nowMs();
+    // The time of this record's last minute line, never of an earlier record's.
     m_lastLineTime = QDateTime();
     m_record = std::make_unique<RecordWriter>(
         RecordFormat::location(m_baseDir.path(), m_recordOpened.date(), m_eventName),
@@ -359,8 +406,9 @@ void DataMusicRecordMgr::onRecordTimerTimeout()
         return;
     const MusicLevelResults results = m_lastResults;
     m_lastLineTime = results.timestamp;
-    const bool overrun = isOverrunTested(results) && (isOverrun(results.slowLAeq, m_lAeqLimit) ||
-                                                      isOverrun(results.slowLCeq, m_lCeqLimit));
+    // A line written while nothing is measured repeats the last measured second: it is no overrun,
+    // as the time without results counts in none.
+    const bool overrun = m_lastResultsOver && isMeasuring();
     m_record->addLine(m_format.minuteLine(results, overrun));
     writeWaiting();
 }
@@ -368,6 +416,11 @@ void DataMusicRecordMgr::onRecordTimerTimeout()
 void DataMusicRecordMgr::stopRecord()
 {
     if (m_record) {
+        if (m_recordStart.isValid() && measuredStart() != m_recordStart)
+            qWarning().noquote() << QStringLiteral("Wall clock set during the record : it started at %1 by "
+                                                   "the clock then, %2 by the clock at its end")
+                                        .arg(m_recordStart.toString(QStringLiteral("hh:mm:ss")),
+                                             measuredStart().toString(QStringLiteral("hh:mm:ss")));
         m_record->setSummary(m_format.summary(summary()));
         // Written now when it can be; else it waits with the records stopped before it.
         m_unfinished.push_back(std::move(m_record));

@@ -44,6 +44,11 @@ public:
     static constexpr int recordIntervalMs = 60000;
     // An overrun is a slow level more than this above its limit.
     static constexpr double overrunMargin = 0.5;
+    // Results come once a second, each standing for the second of sound before it. A longer silence
+    // between two of them (a lost microphone, measuring stopped, a frozen audio server) was not
+    // measured: it counts in no overrun, and the minute lines written meanwhile flag none.
+    static constexpr qint64 resultGapMs = 3000;
+    static constexpr qint64 blockMs = 1000;
     // Minute lines kept while the file cannot be written: one week.
     static constexpr int maxPendingLines = RecordWriter::maxPendingLines;
 
@@ -86,7 +91,8 @@ public:
 
     // What the facade reads: the folder of the current record file, the local date and time of the
     // first results of the counting period (invalid while waiting for them) and the milliseconds
-    // since then (0 while waiting).
+    // since then on the monotonic clock (0 while waiting), which a step of the wall clock leaves
+    // alone.
     QDir recordDir() const { return m_recordDir; }
     QDateTime recordStart() const { return m_recordStart; }
     qint64 recordElapsedMs() const { return m_recordClock.elapsed(); }
@@ -126,6 +132,9 @@ public:
     // The time stamp of the results of the current record's last minute line (invalid before its
     // first line), or of the last record's.
     QDateTime lastLineTime() const { return m_lastLineTime; }
+    // Whether the latest results are still those of the sound being measured: none has been missing
+    // for longer than a gap.
+    bool isMeasuring() const;
     QChar separator() const { return m_format.separator(); }
 
 signals:
@@ -153,27 +162,39 @@ public slots:
     void onMusicCorrectionResultsReady(const MusicCorrectionResults& p_results);
 
 private:
-    // One overrun quantity (LAeq or LCeq): how many overruns started and how long they lasted.
+    // One overrun quantity (LAeq or LCeq): how many overruns started and how long they lasted, in
+    // measured time: the monotonic time from result to result while it lasts, without the gaps.
     struct Overrun
     {
         int count = 0;
-        ElapsedClock clock; // runs while an overrun lasts
-        qint64 totalMs = 0; // the finished overruns
-        qint64 timeMs() const { return totalMs + clock.elapsed(); }
+        bool running = false; // an overrun lasts
+        qint64 totalMs = 0;   // the finished overruns and the running one, up to the latest results
+        qint64 timeMs() const { return totalMs; }
     };
 
     DataMusicRecordMgr();
 
+    // Whether results arriving now are tested for overruns: the slow window has filled, with a
+    // minute to spare, on the record clock.
     bool isOverrunTested(const MusicLevelResults& p_results) const;
     static bool isOverrun(double p_level, double p_limit);
-    // Returns true when a new overrun started.
-    static bool updateOverrun(Overrun& p_overrun, bool p_over);
+    // Adds p_stepMs, the measured time since the previous results, to a running overrun, and starts
+    // or ends one. Returns true when a new overrun started.
+    static bool updateOverrun(Overrun& p_overrun, bool p_over, qint64 p_stepMs);
+    // The measured time that results arriving now add: the time since the previous ones, or one
+    // block after a gap.
+    qint64 measuredStep(qint64 p_nowMs) const;
     void setRowValues(int p_key, const QVector<double>& p_bands, const QVariant& p_lAeq,
                       const QVariant& p_lCeq);
     CorrectionResult* newRow(int p_key, const QVariantList& p_values);
     QVariantList blankValues() const;
     RecordFormat::Header header() const;
     RecordFormat::Summary summary() const;
+    // The local time of the first results on the wall clock as it is now: the record start, unless
+    // the wall clock was set since.
+    QDateTime measuredStart() const;
+    // How far the wall clock may drift from the monotonic one over a record before it counts as set.
+    static constexpr qint64 clockStepMs = 2000;
     // Writes what waits, the stopped records first, in the order they stopped: a record never
     // writes into a file before an earlier one that still waits for it.
     void writeWaiting();
@@ -196,6 +217,10 @@ private:
     QDir m_recordDir;
     ElapsedClock m_recordClock;
     QDateTime m_recordStart;
+    qint64 m_recordOpenedMs = 0;    // monotonic time of the running record's start
+    qint64 m_firstResultsMs = 0;    // monotonic time of the first results of the counting period
+    qint64 m_lastResultsMs = 0;     // and of the latest ones; both meaningless while m_recordStart is invalid
+    bool m_lastResultsOver = false; // the latest results were tested and over a limit
     QDateTime m_lastLineTime;
     QString m_correctionName;
     QDateTime m_correctionDateTime;

@@ -43,7 +43,7 @@ public:
     struct Summary
     {
         QDateTime recordStart;
-        QDateTime lastLineTime;
+        QDateTime lastLineTime; // "Fin": the last measured second (or the stop of a record without any)
         double lAeqLimit = 0.0;
         int lAeqOverrunCount = 0;
         QTime lAeqOverrunTime; // invalid (24 hours or more) writes an empty field

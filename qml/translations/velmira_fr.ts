@@ -627,6 +627,10 @@
         <translation>Impossible de démarrer la mesure : Vérifiez que les paramètres de l&apos;entrée audio sont corrects.</translation>
     </message>
     <message>
+        <source>Concert window passed : The computer&apos;s clock was set past the end of the concert window before it started; nothing was recorded. Check the clock and choose the concert mode again.</source>
+        <translation>Plage du concert dépassée : L&apos;horloge de l&apos;ordinateur a été avancée au-delà de la fin de la plage du concert avant son début ; rien n&apos;a été enregistré. Vérifiez l&apos;horloge et choisissez de nouveau le mode concert.</translation>
+    </message>
+    <message>
         <source>Concert timer not valid : Ensure that the start and end times are valid and different.</source>
         <translation>Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et différentes.</translation>
     </message>

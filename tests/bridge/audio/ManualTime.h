@@ -61,6 +61,10 @@ public:
     }
     void advanceTo(const QDateTime& p_time) { advanceMs(now().msecsTo(p_time)); }
 
+    // The wall clock set by p_ms (a technician, the network): the monotonic clock and the timers
+    // do not move.
+    void stepWallClockMs(qint64 p_ms) { origin() = origin().addMSecs(p_ms); }
+
 private:
     class Timer : public SingleShotTimer
     {

@@ -290,6 +290,82 @@ private slots:
         QCOMPARE(facade->recordMode(), Mode::Undefined);
     }
 
+    void clockSet_data()
+    {
+        QTest::addColumn<QDateTime>("chosen");
+        QTest::addColumn<qint64>("stepAfterMs");  // real time from the choice to the step
+        QTest::addColumn<qint64>("stepMs");       // how far the wall clock is set
+        QTest::addColumn<qint64>("startAfterMs"); // real time from the choice to the start; -1: none
+        QTest::addColumn<qint64>("endAfterMs");   // and to the end
+        // Window 22:00 to 23:00.
+        QTest::newRow("forward an hour while waiting: starts on the set clock")
+            << at(0, 21, 58).addSecs(55) << qint64(8000) << hourMs << qint64(8000) << qint64(65000);
+        QTest::newRow("back an hour while recording: ends at 23:00 on the set clock")
+            << at(0, 21, 58).addSecs(55) << qint64(5 * 60000 + 10000) << -hourMs << qint64(65000)
+            << qint64(65000) + 2 * hourMs;
+        QTest::newRow("back an hour while waiting: starts at 22:00 on the set clock")
+            << at(0, 21, 30) << qint64(60000) << -hourMs << hourMs / 2 + hourMs << 5 * hourMs / 2;
+        QTest::newRow("forward while recording: ends at 23:00 on the set clock")
+            << at(0, 22) << qint64(60000) << hourMs / 2 << qint64(0) << qint64(60000) + hourMs / 2 - 60000;
+        QTest::newRow("forward past the end while waiting: never starts")
+            << at(0, 21) << qint64(60000) << 3 * hourMs << qint64(-1) << qint64(60000);
+    }
+
+    // The wall clock set while the concert waits or records (a technician fixing the time, a
+    // network coming up late): the window follows the clock, within a second.
+    void clockSet()
+    {
+        QFETCH(QDateTime, chosen);
+        QFETCH(qint64, stepAfterMs);
+        QFETCH(qint64, stepMs);
+        QFETCH(qint64, startAfterMs);
+        QFETCH(qint64, endAfterMs);
+        enableWindow(QStringLiteral("22:00"), QStringLiteral("23:00"));
+        ManualTime time(chosen);
+        auto facade = concertFacade();
+        QSignalSpy recording(facade.get(), &QMLAudioInterface::audioRecordingChanged);
+        QSignalSpy errors(facade.get(), &QMLAudioInterface::error);
+        facade->setRecordMode(Mode::Concert);
+
+        // The real time at which the recording is seen on and off, to the second.
+        qint64 startedAt = -1;
+        qint64 endedAt = -1;
+        qint64 elapsed = 0;
+        const auto step = [&](qint64 p_ms) {
+            time.advanceMs(p_ms);
+            elapsed += p_ms;
+            if (startedAt < 0 && facade->audioRecording())
+                startedAt = elapsed;
+            if (startedAt >= 0 && endedAt < 0 && !facade->audioRecording())
+                endedAt = elapsed;
+            if (startedAt < 0 && endedAt < 0 && facade->recordMode() == Mode::Undefined)
+                endedAt = elapsed;
+        };
+        if (facade->audioRecording())
+            startedAt = 0;
+        while (elapsed < stepAfterMs)
+            step(1000);
+        time.stepWallClockMs(stepMs);
+        while (elapsed < 3 * hourMs && endedAt < 0)
+            step(1000);
+
+        if (startAfterMs < 0) {
+            QCOMPARE(startedAt, qint64(-1));
+            QCOMPARE(recording.count(), 0);
+            QCOMPARE(errors.count(), 1);
+            QVERIFY(errors.at(0).at(0).toString().startsWith(QStringLiteral("Concert window passed")));
+        } else {
+            QVERIFY2(startedAt >= startAfterMs && startedAt <= startAfterMs + 1000,
+                     qPrintable(QString::number(startedAt)));
+            QCOMPARE(recording.count(), 2);
+            QCOMPARE(errors.count(), 0);
+        }
+        QVERIFY2(endedAt >= endAfterMs && endedAt <= endAfterMs + 1000, qPrintable(QString::number(endedAt)));
+        QCOMPARE(facade->recordMode(), Mode::Undefined);
+        QVERIFY(!facade->isConcertStartArmed());
+        QVERIFY(!facade->isConcertEndArmed());
+    }
+
     void unusableWindow_data()
     {
         QTest::addColumn<QString>("startTime");

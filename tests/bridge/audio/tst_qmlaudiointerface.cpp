@@ -592,11 +592,13 @@ private slots:
         QCOMPARE(facade->recordState(), M::Measurement);
         QSignalSpy changed(facade.get(), &QMLAudioInterface::realTimeModelChanged);
 
+        time.advanceMs(5000);
         const QDateTime first = start.addSecs(5);
         for (int s = 0; s < 181; ++s) {
             FacadeFixture::feed(*facade,
                                 FacadeFixture::second(first.addSecs(s), s < 90 ? 85.0 : 95.0, 100.0));
             QCOMPARE(facade->realTimeChart()->pointCount(), s / 60);
+            time.advanceMs(1000);
         }
         QCOMPARE(changed.count(), 3);
         QMLRealTimeModel* chart = facade->realTimeChart();
@@ -611,6 +613,29 @@ private slots:
         QVERIFY(qAbs(chart->data(chart->index(2, 2)).toDouble() - 100.0) < 1e-9);
         QVERIFY(qAbs(facade->fastLAeq() - 95.0) < 1e-9);
         QCOMPARE(facade->fastLAeqThemeIndex(), 1);
+    }
+
+    // The wall clock set back an hour, then forward, while rehearsing: a point a minute on the
+    // monotonic clock all the same, each with its result's time stamp.
+    void chartPointsAfterTheClockIsSet()
+    {
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setRecordMode(Mode::Rehearsals);
+        QCOMPARE(facade->recordState(), M::Measurement);
+        QMLRealTimeModel* chart = facade->realTimeChart();
+        for (int s = 0; s <= 300; ++s) {
+            if (s == 90)
+                time.stepWallClockMs(-3600 * 1000);
+            if (s == 210)
+                time.stepWallClockMs(2 * 3600 * 1000);
+            FacadeFixture::feed(*facade, FacadeFixture::second(time.now(), 95.0, 100.0));
+            QCOMPARE(chart->pointCount(), s / 60);
+            time.advanceMs(1000);
+        }
+        QCOMPARE(chart->data(chart->index(1, 0)).toLongLong(), start.addSecs(120 - 3600).toMSecsSinceEpoch());
+        QCOMPARE(chart->data(chart->index(3, 0)).toLongLong(), start.addSecs(240 + 3600).toMSecsSinceEpoch());
     }
 
     void automaticTrigger_data()

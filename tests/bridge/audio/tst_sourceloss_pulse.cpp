@@ -251,6 +251,72 @@ private slots:
         QVERIFY2(journal.foreignLevels().isEmpty(), qPrintable(journal.foreignLevels()));
     }
 
+    // Child mode, 99.6 dB(A) playing, a concert in overrun; the microphone removed, the concert
+    // stopped while it is still gone: the overrun time is the measured time only, the lines
+    // written while nothing was measured flag no overrun, and the summary ends with the last
+    // measured second.
+    void lossIsNoOverrunTime()
+    {
+        storeCalibration();
+        // The chosen microphone's tone reads 99.6 dB(A) against the child limit of 94.
+        PulseTestDevice::storeOffset(*m_device, 99.6 - toneLevel(chosenAmplitude) + offset);
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->setAdultModeEnabled(false);
+        settings->setChildMaxdBA(94);
+        // Overruns are tested from the 61st second on, a minute line every two seconds.
+        settings->setSlowIntegrationTime(0);
+        DataMusicRecordMgr::setRecordIntervalForTesting(2000);
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        facade.setEventName(QStringLiteral("Child"));
+        facade.setRecordMode(QMLAudioInterface::Concert);
+        QVERIFY(facade.audioRecording());
+        const QString file = records->recordFileName();
+
+        QTRY_VERIFY_WITH_TIMEOUT(records->lAeqOverrunCount() == 1, 90000);
+        const int resultsAtOverrun = journal.levels.size();
+        QVERIFY(journal.waitForMoreLevels(6));
+        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).last().split(';').value(1) == "1", 10000);
+
+        QVERIFY(m_source->remove());
+        QVERIFY(journal.waitForMessage(QStringLiteral("Microphone lost : ")) >= 0);
+        // Once no result has come for longer than a gap, four minute lines while it is lost; the
+        // page's duration stands still.
+        QTest::qWait(int(DataMusicRecordMgr::resultGapMs) + 500);
+        const QTime atLoss = records->lAeqOverrunTime();
+        const int measuredSeconds = journal.levels.size() - resultsAtOverrun;
+        const int linesInGap = minuteLines(file).size();
+        QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= linesInGap + 4, 20000);
+        QCOMPARE(records->lAeqOverrunTime(), atLoss);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+        QVERIFY(!facade.audioRecording());
+
+        // From the first overrun second to the last measured one.
+        const QList<QByteArray> summary = summaryOf(file);
+        const QByteArray duration = summary.value(7);
+        QVERIFY2(duration.startsWith(";Duree;"), duration.constData());
+        const int seconds =
+            QTime::fromString(QString::fromLatin1(duration.mid(7)), QStringLiteral("hh:mm:ss"))
+                .msecsSinceStartOfDay() /
+            1000;
+        QVERIFY2(seconds >= measuredSeconds - 2 && seconds <= measuredSeconds + 1,
+                 qPrintable(QStringLiteral("%1 counted, %2 measured").arg(seconds).arg(measuredSeconds)));
+        QCOMPARE(summary.value(6), QByteArray("Depassement;Nombre;1"));
+
+        // The lines written while nothing was measured repeat the last measured second and flag no
+        // overrun; the summary ends with that second.
+        const QList<QByteArray> lines = minuteLines(file);
+        QVERIFY(lines.size() >= linesInGap + 4);
+        const QByteArray lastMeasured = lines.last().left(12);
+        for (const QByteArray& line : lines.mid(linesInGap)) {
+            QVERIFY2(line.startsWith(lastMeasured), line.constData());
+            QVERIFY2(line.split(';').value(1) == "0", line.constData());
+        }
+        QCOMPARE(summary.value(3), "Fin;" + lastMeasured.left(8));
+    }
+
     // A room or console step whose microphone goes is cancelled back to where the user starts it
     // again; started again once the microphone is back, it measures that microphone only.
     void correctionStepIsCancelled_data()
@@ -349,6 +415,15 @@ private:
                 lines.append(line.trimmed());
         }
         return lines;
+    }
+
+    // The newest summary of a record file: the 14 lines below "Resultats".
+    static QList<QByteArray> summaryOf(const QString& p_file)
+    {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : LevelTest::readFile(p_file).split('\n'))
+            lines.append(line.trimmed());
+        return lines.mid(lines.indexOf("Resultats") + 1, 14);
     }
 
     // Minute lines holding the chosen microphone's level.

@@ -85,6 +85,13 @@ private slots:
             << "Concert timer not valid : Ensure that the start and end times are valid and different."
             << "Minuterie du concert invalide : Vérifiez que les heures de début et de fin sont valides et "
                "différentes.";
+        QTest::newRow("concert window passed")
+            << "QMLAudioInterface"
+            << "Concert window passed : The computer's clock was set past the end of the concert window "
+               "before it started; nothing was recorded. Check the clock and choose the concert mode again."
+            << "Plage du concert dépassée : L'horloge de l'ordinateur a été avancée au-delà de la fin de la "
+               "plage du concert avant son début ; rien n'a été enregistré. Vérifiez l'horloge et choisissez "
+               "de nouveau le mode concert.";
         QTest::newRow("room exists 1") << "ApplicationSettings"
                                        << "Room or configuration "
                                        << "La salle ou configuration ";

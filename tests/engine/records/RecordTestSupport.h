@@ -16,7 +16,6 @@
 namespace RecordTest {
 
 using LevelTest::readFile;
-using LevelTest::setClock;
 
 // ---- monotonic clock -------------------------------------------------------------------------------
 
@@ -40,6 +39,22 @@ inline void driveMonotonicClock()
 inline void advance(qint64 p_ms)
 {
     monotonicMs() += p_ms;
+}
+
+// Time passes: the wall clock shows p_time, and the monotonic clock has moved as far when it moves
+// forward.
+inline void setClock(const QDateTime& p_time)
+{
+    const QDateTime before = LevelTest::clockTime();
+    if (before.isValid() && before < p_time)
+        advance(before.msecsTo(p_time));
+    LevelTest::setClock(p_time);
+}
+
+// The wall clock set, as a technician or the network sets it: the monotonic clock does not move.
+inline void stepWallClock(const QDateTime& p_time)
+{
+    LevelTest::setClock(p_time);
 }
 
 // ---- manager ---------------------------------------------------------------------------------------

@@ -80,15 +80,26 @@ class TestDataMusicRecordMgr : public QObject
         m_manager->setLAeqLimit(100);
         m_manager->setLCeqLimit(110);
         setClock(at(20, 0, 0));
+        m_startMs = RecordTest::monotonicMs();
         m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0), 80, 90));
         m_recorder->events.clear();
     }
 
-    // Results p_seconds after the record start.
+    // Results p_seconds after the record start, arriving then on the monotonic clock.
     void feed(int p_seconds, double p_slowLAeq, double p_slowLCeq)
     {
+        RecordTest::monotonicMs() = m_startMs + qint64(p_seconds) * 1000;
         m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addSecs(p_seconds), p_slowLAeq, p_slowLCeq));
     }
+
+    // Results every second from p_first to p_last seconds after the record start.
+    void feedEverySecond(int p_first, int p_last, double p_slowLAeq, double p_slowLCeq)
+    {
+        for (int second = p_first; second <= p_last; ++second)
+            feed(second, p_slowLAeq, p_slowLCeq);
+    }
+
+    qint64 m_startMs = 0;
 
 private slots:
     void init()
@@ -287,7 +298,7 @@ private slots:
         QCOMPARE(m_manager->recordStart(), at(20, 0, 0)); // the wall clock, not the time stamp
         QCOMPARE(m_manager->recordTime(), QTime(0, 0));
         advance(61500);
-        setClock(at(20, 5, 0)); // a wall clock that jumps changes nothing
+        stepWallClock(at(20, 5, 0)); // a wall clock that jumps changes nothing
         QCOMPARE(m_manager->recordElapsedMs(), 61500);
         QCOMPARE(m_manager->recordTime(), QTime(0, 1, 1, 500));
         m_manager->onMusicLevelResultsReady(levels(at(20, 1, 1), 80, 90));
@@ -317,6 +328,7 @@ private slots:
         QFETCH(int, offsetMs);
         QFETCH(bool, tested);
         startCounting(slowSeconds);
+        advance(offsetMs);
         m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addMSecs(offsetMs), 120, 130));
         QCOMPARE(m_manager->lAeqOverrunCount(), tested ? 1 : 0);
         QCOMPARE(m_manager->lCeqOverrunCount(), tested ? 1 : 0);
@@ -377,8 +389,8 @@ private slots:
         }
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
         advance(1000);
-        feed(965, 100.5, 100); // the end: no signal of its own
-        QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged"}));
+        feed(965, 100.5, 100); // the end: its last second
+        QCOMPARE(m_recorder->take(), QStringList({"recordTimeChanged", "lAeqOverrunTimeChanged"}));
         advance(5000);
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 4));
         QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0));
@@ -387,33 +399,84 @@ private slots:
     void overrunThatStartsEndsAndStartsAgain()
     {
         startCounting();
-        feed(1000, 100, 111); // LCeq over
-        advance(30000);
-        feed(1030, 100, 110); // LCeq ends after 30 s
-        advance(10000);
-        feed(1040, 100, 115); // and starts again
-        advance(12500);
+        feedEverySecond(1000, 1029, 100, 111); // LCeq over
+        feed(1030, 100, 110);                  // ends after 30 s
+        feedEverySecond(1031, 1039, 100, 110);
+        feedEverySecond(1040, 1052, 100, 115); // and starts again
         QCOMPARE(m_manager->lCeqOverrunCount(), 2);
-        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 42, 500));
-        feed(1052, 100, 109);
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 42));
+        feed(1053, 100, 109);
         advance(60000);
-        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 42, 500));
+        QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 0, 43));
         QCOMPARE(m_manager->lAeqOverrunCount(), 0);
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0));
     }
 
-    // Measuring switched off during an overrun: its clock goes on without results.
-    void overrunClockRunsOnWithoutResults()
+    // The time between results counts as it passes on the monotonic clock, a late second and the
+    // quick one after it included.
+    void overrunTimeFollowsTheMonotonicClock()
     {
         startCounting();
-        feed(1000, 103, 100);
+        feed(1000, 101, 100);
+        advance(1250);
+        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 41), 101, 100));
+        advance(2700);
+        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 42), 101, 100));
+        advance(50);
+        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 43), 101, 100));
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 4));
+    }
+
+    // Nothing measured (a lost microphone, measuring switched off): the overrun's time stops with
+    // the last results, and results after the gap add only their own second.
+    void overrunTimeStopsWithoutResults()
+    {
+        startCounting();
+        feedEverySecond(1000, 1009, 103, 100);
+        QSignalSpy times(m_manager, &DataMusicRecordMgr::lAeqOverrunTimeChanged);
         advance(3 * 3600 * 1000);
-        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(3, 0));
-        advance(21 * 3600 * 1000 - 1);
-        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(23, 59, 59, 999));
-        advance(1);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 9));
+        QVERIFY(!m_manager->isMeasuring());
+        QCOMPARE(times.count(), 0);
+        feed(1009 + 3 * 3600, 103, 100);
+        feed(1010 + 3 * 3600, 103, 100);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 11));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QVERIFY(m_manager->isMeasuring());
+    }
+
+    // A whole day in overrun has no time of day.
+    void overrunOfADayHasNoTimeOfDay()
+    {
+        startCounting();
+        feedEverySecond(1000, 1000 + 24 * 3600 - 1, 103, 100);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(23, 59, 59));
+        feed(1000 + 24 * 3600, 103, 100);
         QVERIFY(!m_manager->lAeqOverrunTime().isValid());
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+    }
+
+    // The wall clock set back an hour, or forward, while the overrun lasts: the seconds of the
+    // record and of the overrun are the monotonic clock's.
+    void wallClockSetDuringAnOverrun_data()
+    {
+        QTest::addColumn<int>("stepSeconds");
+        QTest::newRow("back an hour") << -3600;
+        QTest::newRow("forward an hour") << 3600;
+    }
+    void wallClockSetDuringAnOverrun()
+    {
+        QFETCH(int, stepSeconds);
+        startCounting();
+        for (int second = 1; second <= 1000; ++second) {
+            advance(1000);
+            const QDateTime wall = at(20, 0, 0).addSecs(second + (second > 980 ? stepSeconds : 0));
+            stepWallClock(wall);
+            m_manager->onMusicLevelResultsReady(levels(wall, 101, 100));
+        }
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 39));
+        QCOMPARE(m_manager->recordElapsedMs(), 1000000);
     }
 
     void resetCountersStartsANewPeriod()
@@ -437,8 +500,10 @@ private slots:
         // The next results start the new period: overruns are tested again only after the wait.
         setClock(at(21, 0, 0));
         m_manager->onMusicLevelResultsReady(levels(at(21, 0, 0), 103, 113));
+        setClock(at(21, 16, 0));
         m_manager->onMusicLevelResultsReady(levels(at(21, 16, 0), 103, 113));
         QCOMPARE(m_manager->lAeqOverrunCount(), 0);
+        setClock(at(21, 16, 1));
         m_manager->onMusicLevelResultsReady(levels(at(21, 16, 1), 103, 113));
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
         QCOMPARE(m_manager->recordStart(), at(21, 0, 0));

@@ -163,16 +163,26 @@ private slots:
 
         setLimits(100, 112);
         startWithResults(at(21, 0, 0));
+        setClock(at(21, 16, 1));
         m_manager->onMusicLevelResultsReady(
             levels(at(21, 16, 1), 101.2, 100.51, 113.4, 112.5, 115.8,
                    {70.2, 77.9, 83.4, 88.8, 93.6, 96.2, 91.7, 84.5, 75.5, 63.9}));
         m_manager->onRecordTimerTimeout();
-        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 2), 100.6, 113));
-        advance(90000);
+        // Measured every second: the LCeq overrun lasts 90 s.
+        for (QDateTime second = at(21, 16, 2); second < at(21, 17, 32); second = second.addSecs(1)) {
+            setClock(second);
+            m_manager->onMusicLevelResultsReady(levels(second, 100.6, 113));
+        }
+        setClock(at(21, 17, 32));
         m_manager->onMusicLevelResultsReady(levels(at(21, 17, 32), 101.9, 100.7, 112.8, 112, 116.1,
                                                    {71, 78.5, 84, 89.2, 94, 96.8, 92.1, 85, 76, 64.3}));
         m_manager->onRecordTimerTimeout();
-        advance(day - 90000);
+        // The LAeq overrun goes on for a day, measured to its last second, without another line.
+        const QDateTime dayLater = at(21, 17, 32).addSecs(day / 1000);
+        for (QDateTime second = at(21, 17, 33); second <= dayLater; second = second.addSecs(1)) {
+            setClock(second);
+            m_manager->onMusicLevelResultsReady(levels(second, 100.7, 112));
+        }
         QVERIFY(!m_manager->lAeqOverrunTime().isValid());
         QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 1, 30));
         m_manager->stopRecord();
@@ -271,6 +281,104 @@ private slots:
         QCOMPARE(lines.size(), 20 + 14 + 2 + 1);
         QVERIFY(lines.at(34).startsWith("00:00:30.000;0;"));
         QCOMPARE(lines.at(35), lines.at(34));
+    }
+
+    // Measured every second from p_first to p_last (inclusive) at the given slow levels, the
+    // minute lines written at every whole minute of the wall clock.
+    void measureEverySecond(const QDateTime& p_first, const QDateTime& p_last, double p_slowLAeq,
+                            double p_slowLCeq)
+    {
+        for (QDateTime second = p_first; second <= p_last; second = second.addSecs(1)) {
+            setClock(second);
+            m_manager->onMusicLevelResultsReady(levels(second, p_slowLAeq, p_slowLCeq));
+            if (second.time().second() == 0)
+                m_manager->onRecordTimerTimeout();
+        }
+    }
+
+    // The microphone lost during an overrun, the record stopped while it is still lost: the time
+    // without results is in no overrun, the lines written meanwhile flag none, and the summary ends
+    // with the last measured second.
+    void lossIsNoOverrunTime()
+    {
+        prepare(french(), QStringLiteral("loss"));
+        setLimits(94, 115);
+        startWithResults(at(20, 0, 0));
+        // Over the limit from the first tested second, 20:16:01, to 20:20:30.
+        measureEverySecond(at(20, 0, 1), at(20, 20, 30), 99.6, 100);
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 4, 29));
+        // Lost: five minute lines without results, then the stop.
+        for (int minute = 21; minute <= 25; ++minute) {
+            setClock(at(20, minute, 0));
+            m_manager->onRecordTimerTimeout();
+        }
+        setClock(at(20, 25, 42));
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 4, 29));
+        m_manager->stopRecord();
+
+        const QString file = path(continuousFile);
+        const QList<QByteArray> lines = minuteLinesOf(file);
+        QCOMPARE(lines.size(), 25);
+        QCOMPARE(lines.at(15), QByteArray("20:16:00.000;0"));
+        for (const QByteArray& line : lines.mid(16, 4))
+            QVERIFY2(line.endsWith(";1"), line.constData());
+        QCOMPARE(lines.mid(20), QVector<QByteArray>(5, "20:20:30.000;0").toList());
+        const QList<QByteArray> summary = newestSummary(file);
+        QCOMPARE(summary.at(2), QByteArray("Debut;20:00:00"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;20:20:30"));
+        QCOMPARE(summary.at(6), QByteArray("Depassement;Nombre;1"));
+        QCOMPARE(summary.at(7), QByteArray(";Duree;00:04:29"));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;25"));
+    }
+
+    // A concert started while no result comes (no audio server yet): its summary starts with its
+    // first measured second, and the log says how long it waited for it.
+    void recordThatWaitsForItsFirstResults()
+    {
+        prepare(french(), QStringLiteral("waits"));
+        setClock(at(3, 6, 14));
+        m_manager->startRecord();
+        m_manager->onRecordTimerTimeout();
+        m_manager->onRecordTimerTimeout();
+        setClock(at(3, 8, 40));
+        QTest::ignoreMessage(
+            QtInfoMsg, "Record measured from 03:08:40 : started 03:06:14, nothing measured for 146 s before");
+        m_manager->onMusicLevelResultsReady(levels(at(3, 8, 40), 80, 90));
+        measureEverySecond(at(3, 8, 41), at(3, 10, 5), 80, 90);
+        m_manager->stopRecord();
+        const QList<QByteArray> summary = newestSummary(path(continuousFile));
+        QCOMPARE(summary.at(2), QByteArray("Debut;03:08:40"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;03:10:05"));
+        QCOMPARE(summary.at(12), QByteArray("NbLignes;2"));
+    }
+
+    // The wall clock set back an hour in the middle of an overrun: the lines after it still flag
+    // the overrun, the overrun's time is the monotonic clock's, and the summary gives the start on
+    // the clock of the end.
+    void wallClockSetBackDuringARecord()
+    {
+        prepare(french(), QStringLiteral("clock-back"));
+        setLimits(94, 115);
+        startWithResults(at(22, 0, 3));
+        measureEverySecond(at(22, 0, 4), at(22, 17, 10), 99.58, 100);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 1, 6));
+        // 22:17:10 becomes 21:17:11 for the next second.
+        stepWallClock(at(21, 17, 10));
+        measureEverySecond(at(21, 17, 11), at(21, 48, 30), 99.58, 100);
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 32, 26));
+        m_manager->stopRecord();
+
+        const QString file = path(continuousFile);
+        const QList<QByteArray> lines = minuteLinesOf(file);
+        QCOMPARE(lines.size(), 17 + 31);
+        for (const QByteArray& line : lines.mid(16))
+            QVERIFY2(line.endsWith(";1"), line.constData());
+        const QList<QByteArray> summary = newestSummary(file);
+        QCOMPARE(summary.at(2), QByteArray("Debut;21:00:03"));
+        QCOMPARE(summary.at(3), QByteArray("Fin;21:48:30"));
+        QCOMPARE(summary.at(7), QByteArray(";Duree;00:32:26"));
     }
 
     void startWhileOpenResetsAndKeepsTheFile()
@@ -413,6 +521,7 @@ private slots:
             QStringLiteral("The record is not being saved: the folder \"%1\" cannot be created. "
                            "Trying again every minute.")
                 .arg(QDir::toNativeSeparators(blocker.fileName() + QStringLiteral("/") + continuousFolder)));
+        setClock(at(10, 20, 0));
         m_manager->onMusicLevelResultsReady(levels(at(10, 20, 0), 120, 130));
         m_manager->onRecordTimerTimeout();
         QCOMPARE(errors.count(), 1); // once for the whole failure

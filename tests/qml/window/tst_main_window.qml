@@ -558,6 +558,22 @@ MainWindowTestCase {
         compare(takeMessage(), message)
     }
 
+    // The computer's clock set past a waiting concert's whole window: the message in French, whole
+    // in the dialog.
+    function test_concertWindowPassed() {
+        openWindow()
+        var message = qsTranslate("QMLAudioInterface", "Concert window passed : The computer's clock was set past the end of the concert window before it started; nothing was recorded. Check the clock and choose the concert mode again.")
+        verify(message.indexOf("Plage du concert dépassée") === 0, message)
+        QMLAudio.error(message)
+        var dialog = find("infoDialog")
+        tryCompare(dialog, "opened", true)
+        compare(dialogText(dialog), message)
+        waitForItemPolished(dialog.contentItem)
+        var path = TestSupport.reviewFolder() + "/concert_window_passed.png"
+        verify(TestSupport.saveWindowImage(path), path)
+        compare(takeMessage(), message)
+    }
+
     // A record that cannot be written says so; once everything kept meanwhile has been written,
     // the message that says so takes the failure's place on screen.
     function test_recordWritingResumed() {
