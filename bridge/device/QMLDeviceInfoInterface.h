@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class AudioInputWatch;
@@ -34,6 +35,14 @@ class QMLDeviceInfo;
 // and the user told. A calibration, or a measurement (through refreshWhenNoDevice), that starts
 // while none is known lists them again first, as the user's search does.
 //
+// The microphone chosen last (InputDeviceId in the settings) stays chosen across starts: when it is
+// not there at start (a USB microphone not yet plugged in, its source unloaded), no other device
+// takes its place and nothing is written over its identifier. The facade says it waits for it
+// (absentMicrophone, and a message), measuring and calibrating are refused meanwhile, and the
+// facade asks the endpoint layer every few seconds, off the GUI thread, whether it is listed;
+// once it is, it becomes the current device and the user is told. Choosing another microphone
+// is the user's act: the search takes the first device listed, as on a first start.
+//
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
 // its last result can no longer be applied: the calibration has to be started again.
@@ -50,6 +59,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(double lAeq READ lAeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double lCeq READ lCeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
+    Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -70,6 +80,15 @@ public:
     double lAeq() const;
     double lCeq() const;
     double newSensitivity() const;
+    // The name of the chosen microphone while the facade waits for it; empty otherwise.
+    QString absentMicrophone() const { return m_absentName; }
+    // The message that says the facade waits for the chosen microphone; empty when it does not.
+    QString absenceMessage() const;
+
+    // Asked before the user's search replaces the current device: a message that refuses it (a
+    // concert waits for its start with this microphone), or an empty text that allows it.
+    using ChangeRefusal = std::function<QString()>;
+    void setChangeRefusal(ChangeRefusal p_refusal) { m_changeRefusal = std::move(p_refusal); }
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -80,8 +99,9 @@ public:
     // Whether it is looking.
     bool isLookingForDevices() const { return m_deviceLookTimer.isActive(); }
 
-    // Lists the devices again when no capture device is known, as the user's search does;
-    // nothing otherwise (a known device stays the current one).
+    // Lists the devices again when no capture device is known: the chosen microphone when it is
+    // there now (or still waits for it), else the first device, as on a first start; nothing
+    // otherwise (a known device stays the current one).
     void refreshWhenNoDevice();
 
     // Starts the calibration on the current device in its preferred format; false, after error(),
@@ -92,8 +112,9 @@ public:
     // drops a loaded frequency response). Refused with error() while no result of a calibration
     // of the current device exists, or when the result measured nothing (silence).
     Q_INVOKABLE void applyCalibration();
-    // Lists the devices again and makes a new current device. A running calibration is stopped
-    // first: its input still reads the device it was started on.
+    // The user's search: lists the devices again and makes the first one current (the user
+    // chooses it). A running calibration is stopped first: its input still reads the device it
+    // was started on. Refused, with error(), when the change refusal says so.
     Q_INVOKABLE void refreshDeviceList();
 
 signals:
@@ -103,6 +124,7 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void volumeChanged();
     void calibrationResultAvailableChanged();
+    void absentMicrophoneChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -112,6 +134,14 @@ private slots:
 
 private:
     QMLDeviceInfoInterface();
+    // Which device a listing makes current: the chosen one (kept while absent), or the first.
+    enum class Selection
+    {
+        Chosen,
+        First
+    };
+    void selectDevice(Selection p_selection);
+    void setAbsentId(const QString& p_id);
     void setCalibrationResultAvailable(bool p_available);
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
@@ -131,6 +161,10 @@ private:
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
     QTimer m_deviceLookTimer;
-    // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
+    // The look for a capture endpoint, on a thread of Qt's pool: whether one (or the absent chosen
+    // one) is listed.
     QFutureWatcher<bool> m_deviceLook;
+    QString m_absentId;
+    QString m_absentName;
+    ChangeRefusal m_changeRefusal;
 };
