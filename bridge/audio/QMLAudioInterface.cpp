@@ -714,8 +714,7 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
             if (m_levelModule->state() != M::Measurement)
                 emit error(otherPlaceRefusal());
         } else {
-            emit error(
-                tr("Wrong device : Ensure that the calibrated device is the same as the current one."));
+            emit error(noCalibrationRefusal());
         }
         break;
     }
@@ -728,6 +727,11 @@ QString QMLAudioInterface::otherPlaceRefusal() const
               "correction procedure for this room.");
 }
 
+QString QMLAudioInterface::noCalibrationRefusal() const
+{
+    return tr("Wrong device : Ensure that the calibrated device is the same as the current one.");
+}
+
 QString QMLAudioInterface::concertRefusal() const
 {
     // A microphone that is not there yet may come before the start; one that is there and not
@@ -738,9 +742,12 @@ QString QMLAudioInterface::concertRefusal() const
         if (!refusal.isEmpty())
             return refusal;
     }
+    // No room measuring can start while the concert waits: without a calibration now, there is
+    // none at the start.
+    if (!DataMusicRecordMgr::instance()->correctionDateTime().isValid())
+        return noCalibrationRefusal();
     const ApplicationSettings* settings = ApplicationSettings::instance();
-    if (m_recordState == M::ReadyForMeasurement &&
-        !m_levelModule->calibrationMadeIn(settings->establishment(), settings->currentRoom()))
+    if (!m_levelModule->calibrationMadeIn(settings->establishment(), settings->currentRoom()))
         return otherPlaceRefusal();
     return QString();
 }

@@ -245,8 +245,10 @@ private:
     // nothing runs or records in it.
     bool leaveModeWithoutMeasurement();
     void addChartPoint(const MusicLevelResults& p_results);
-    // The refusal of a measurement whose calibration was made in another venue or room.
+    // The refusal of a measurement whose calibration was made in another venue or room, and of one
+    // without a calibration.
     QString otherPlaceRefusal() const;
+    QString noCalibrationRefusal() const;
     // What already refuses a concert chosen for later, in a text for the user; empty when nothing
     // does.
     QString concertRefusal() const;
