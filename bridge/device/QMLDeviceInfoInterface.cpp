@@ -314,8 +314,9 @@ void QMLDeviceInfoInterface::setAbsentId(const QString& p_id)
         m_absentName = DeviceStore::value(p_id, QStringLiteral("name")).toString();
         if (m_absentName.isEmpty())
             m_absentName = p_id;
-        qWarning().noquote() << "Chosen microphone absent :" << m_absentName
-                             << "(" + p_id + "); waiting for it";
+        qWarning().noquote() << "Chosen microphone absent :"
+                             << (m_absentName == p_id ? p_id : m_absentName + " (" + p_id + ")")
+                             << "; waiting for it";
     }
     emit absentMicrophoneChanged();
 }
