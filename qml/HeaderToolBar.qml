@@ -20,10 +20,11 @@ ToolBar {
                                            || QMLAudio.recordState === RecordState.Measurement
 
     // A mode button is usable with a calibrated microphone, a loaded calibration, and no other
-    // mode active.
+    // mode active; the button of the mode in use always, so that it can be left (an armed concert
+    // whose microphone changed, a rehearsal whose microphone was lost).
     function modeEnabled(p_mode) {
-        return deviceCalibrated && readyToMeasure
-                && (QMLAudio.recordMode === RecordMode.Undefined || QMLAudio.recordMode === p_mode)
+        return Rules.modeButtonEnabled(p_mode, QMLAudio.recordMode, RecordMode.Undefined, deviceCalibrated,
+                                       readyToMeasure)
     }
 
     // The Concert button while a concert is recording, or armed for later: the stop dialog.

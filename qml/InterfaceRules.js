@@ -107,3 +107,12 @@ function buildDateText(p_gitDate, p_locale) {
     return p_locale.dayName(weekDay) + " " + day + " " + p_locale.monthName(month) + " " + year + " "
             + parts[3] + ":" + parts[4];
 }
+
+// Whether the button of the record mode p_mode can be pressed: the mode in use always (it is left
+// through it); another one only while no mode is in use, with a calibrated microphone and a
+// loaded calibration.
+function modeButtonEnabled(p_mode, p_currentMode, p_noMode, p_deviceCalibrated, p_readyToMeasure) {
+    if (p_currentMode === p_mode)
+        return true
+    return p_currentMode === p_noMode && p_deviceCalibrated && p_readyToMeasure
+}

@@ -118,6 +118,16 @@ function valuePointSize(parentHeight, itemHeight, divisor, fallback) {
     return itemHeight / divisor
 }
 
+// The sign of a missing microphone: the one lost while measuring first, else the chosen one absent
+// since the start; empty while the microphone is there.
+function microphoneNotice(lostName, absentName, lostText, absentText) {
+    if (lostName)
+        return lostText.arg(lostName)
+    if (absentName)
+        return absentText.arg(absentName)
+    return ""
+}
+
 // Y range of a Measurement chart around the rounded slow level: 8 dB below it when the window is
 // maximised or full screen (6 dB otherwise), 4 dB above; ticks every 2 dB on the reference's
 // parity. No level puts it around 0, as before the first measurement.

@@ -145,10 +145,22 @@ Item {
         function onAdultModeEnabledChanged() { measurementPage.refreshGraphs() }
     }
 
+    // Above the numbers, as long as the microphone is missing.
+    MicrophoneNotice {
+        id: microphoneNotice
+        objectName: "microphoneNotice"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: 5
+        font.pointSize: 16
+    }
+
     GridLayout {
         id: grid
         anchors.fill: parent
         anchors.margins: 5
+        anchors.topMargin: microphoneNotice.shown ? microphoneNotice.height + 10 : 5
         columns: 3
         rows: 4
         columnSpacing: 5

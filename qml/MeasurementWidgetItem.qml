@@ -44,11 +44,28 @@ Window {
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
+            visible: !microphoneNotice.shown
             text: qsTr("Average sound exposure over 15 minutes")
             font.pointSize: 48
             fontSizeMode: Text.HorizontalFit
             minimumPointSize: 8
             horizontalAlignment: Text.AlignHCenter
+        }
+
+        // In the title's place, as long as the microphone is missing.
+        MicrophoneNotice {
+            id: microphoneNotice
+            objectName: "microphoneNotice"
+            Layout.row: 0
+            Layout.column: 0
+            Layout.columnSpan: 4
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            font.pointSize: 48
+            fontSizeMode: Text.HorizontalFit
+            minimumPointSize: 8
+            elide: Text.ElideNone
         }
 
         Rectangle {

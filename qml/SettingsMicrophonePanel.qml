@@ -64,7 +64,8 @@ Item {
             Layout.rowSpan: 2
             checkable: false
             highlighted: true
-            enabled: !QMLAudio.audioMeasuring && !QMLAudioDevicesInfo.calibrationStarted
+            // Not while a concert waits for its start: it is to measure with this microphone.
+            enabled: !QMLAudio.audioMeasuring && !QMLAudioDevicesInfo.calibrationStarted && !QMLAudio.concertArmed
             icon.source: microphonePanel.iconFolder + "sync_black_24dp.svg"
             Material.accent: Material.Blue
             ToolTip.text: qsTr("Search Microphone")
@@ -81,7 +82,10 @@ Item {
             clip: true
             textFormat: Text.PlainText
             text: microphonePanel.device && microphonePanel.device.name !== ""
-                  ? microphonePanel.device.name : qsTr("No Microphone Found")
+                  ? microphonePanel.device.name
+                  : QMLAudioDevicesInfo.absentMicrophone !== ""
+                    ? qsTr("Microphone absent : %1").arg(QMLAudioDevicesInfo.absentMicrophone)
+                    : qsTr("No Microphone Found")
         }
 
         GridLayout {

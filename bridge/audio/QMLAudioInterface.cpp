@@ -75,6 +75,7 @@ QMLAudioInterface* QMLAudioInterface::instance()
             return QMLDeviceInfoInterface::instance()->currentDevice();
         });
         s_instance->setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
+        s_instance->setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->absenceMessage(); });
         // Gone with the application object, before the record manager, which was created first.
         qAddPostRoutine(&destroyInstance);
     }
@@ -161,6 +162,11 @@ void QMLAudioInterface::setDeviceSearch(DeviceSearch p_search)
     m_deviceSearch = std::move(p_search);
 }
 
+void QMLAudioInterface::setDeviceAbsence(DeviceAbsence p_absence)
+{
+    m_deviceAbsence = std::move(p_absence);
+}
+
 const AdvancedAudioDeviceInfo* QMLAudioInterface::currentDevice() const
 {
     return m_deviceSource ? m_deviceSource() : nullptr;
@@ -229,14 +235,9 @@ bool QMLAudioInterface::startMeasuring()
         m_deviceSearch();
         device = currentDevice();
     }
-    // The empty device that stands for none found is no device either (it would be refused as
-    // not calibrated, which sends the user to the wrong place).
-    if (!device || device->type() == MicrophoneType::Invalid || !device->hasCaptureDevice()) {
-        emit error(tr("Device not valid : Ensure that the device is properly connected."));
-        return false;
-    }
-    if (!device->calibrated()) {
-        emit error(tr("Device not calibrated : Ensure that the device is calibrated."));
+    const QString refusal = deviceRefusal(device);
+    if (!refusal.isEmpty()) {
+        emit error(refusal);
         return false;
     }
 
@@ -265,8 +266,33 @@ bool QMLAudioInterface::startMeasuring()
     return true;
 }
 
+QString QMLAudioInterface::deviceRefusal(const AdvancedAudioDeviceInfo* p_device) const
+{
+    // The empty device that stands for none found is no device either (it would be refused as
+    // not calibrated, which sends the user to the wrong place).
+    if (!p_device || p_device->type() == MicrophoneType::Invalid || !p_device->hasCaptureDevice()) {
+        // The chosen microphone not plugged in yet: another one is not taken in its place.
+        const QString absence = m_deviceAbsence ? m_deviceAbsence() : QString();
+        if (!absence.isEmpty())
+            return absence;
+        return tr("Device not valid : Ensure that the device is properly connected.");
+    }
+    if (!p_device->calibrated())
+        return tr("Device not calibrated : Ensure that the device is calibrated.");
+    return QString();
+}
+
+QString QMLAudioInterface::deviceChangeRefusal() const
+{
+    if (!m_concertArmed)
+        return QString();
+    return tr("Concert planned : The microphone cannot be changed while a concert waits for its start time. "
+              "Leave the concert mode first.");
+}
+
 void QMLAudioInterface::stopMeasuring()
 {
+    setLostMicrophone(QString());
     m_elapsedTimeTimer.stop();
     m_inputWatch->stop();
     m_filterBank->stop();
@@ -303,6 +329,7 @@ void QMLAudioInterface::onMicrophoneLost(const QString& p_microphone)
                        .arg(p_microphone));
         break;
     default:
+        setLostMicrophone(p_microphone);
         emit error(tr("Microphone lost : %1 is no longer available (unplugged, or its audio server "
                       "stopped). Measuring is paused and goes on by itself as soon as the microphone "
                       "is back; until then the levels are not updated.")
@@ -313,11 +340,26 @@ void QMLAudioInterface::onMicrophoneLost(const QString& p_microphone)
 
 void QMLAudioInterface::onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt)
 {
+    setLostMicrophone(QString());
     // This message replaces the one of the loss when the user was away: it tells both ends.
     const QString time = QStringLiteral("hh:mm:ss");
     emit error(tr("Microphone back : %1 delivers sound again; nothing was measured from %2 to %3. "
                   "Measuring goes on.")
                    .arg(p_microphone, p_lostAt.toString(time), Clock::now().toString(time)));
+}
+
+void QMLAudioInterface::setLostMicrophone(const QString& p_microphone)
+{
+    if (p_microphone == m_lostMicrophone)
+        return;
+    m_lostMicrophone = p_microphone;
+    emit lostMicrophoneChanged();
+}
+
+bool QMLAudioInterface::inputLost() const
+{
+    const AudioInputWatch::State state = m_inputWatch->state();
+    return state == AudioInputWatch::State::Lost || state == AudioInputWatch::State::Reopening;
 }
 
 void QMLAudioInterface::setAudioRecording(bool p_recording)
@@ -371,6 +413,10 @@ void QMLAudioInterface::setEventName(const QString& p_eventName)
 void QMLAudioInterface::onProcessingResultsReady(const ProcessingResults& p_results)
 {
     ThreadHandOver::takeOver();
+    // The last second of a microphone that is gone may still have been in the filter bank's thread
+    // when the loss was told: shown now, it would stay on screen for the whole loss.
+    if (inputLost())
+        return;
     // While measuring, the level module reports the same uncorrected levels for this second a
     // moment later, with the corrected ones: published then, the second changes the display once,
     // in one frame, rather than in two frames a few milliseconds apart.
@@ -398,6 +444,9 @@ void QMLAudioInterface::onCorrectionMeasureAdded(const QVector<double>& p_LAeqs,
 
 void QMLAudioInterface::onMusicLevelResultsReady(const MusicLevelResults& p_results)
 {
+    // A late second of a lost microphone (see onProcessingResultsReady).
+    if (inputLost())
+        return;
     if (m_recordMode == Automatic)
         updateTrigger(p_results.fastLAeq);
 
@@ -419,12 +468,14 @@ void QMLAudioInterface::onMusicLevelResultsReady(const MusicLevelResults& p_resu
                            &QMLAudioInterface::slowLCeqChanged,
                            &QMLAudioInterface::slowLCeqThemeIndexChanged};
     if (m_audioRecording || m_recordMode == Rehearsals) {
-        addChartPoint(p_results);
         const ApplicationSettings* settings = ApplicationSettings::instance();
         setShownLevel(fastA, p_results.fastLAeq, settings->currentMaxdBA());
         setShownLevel(slowA, p_results.slowLAeq, settings->currentMaxdBA());
         setShownLevel(fastC, p_results.fastLCeq, settings->currentMaxdBC());
         setShownLevel(slowC, p_results.slowLCeq, settings->currentMaxdBC());
+        // After the levels: the charts place their axes around the slow level when a point comes,
+        // and after a loss it was 0 until this second.
+        addChartPoint(p_results);
     } else {
         for (const ShownLevel& level : {fastA, slowA, fastC, slowC})
             clearShownLevel(level);
@@ -662,15 +713,44 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
             m_levelModule->setFastIntegrationTime(settings->fastIntegrationTime());
             m_levelModule->startMeasurement(settings->establishment(), settings->currentRoom());
             if (m_levelModule->state() != M::Measurement)
-                emit error(tr("Measurement refused : The loaded calibration was made for another "
-                              "venue or room. Run the correction procedure for this room."));
+                emit error(otherPlaceRefusal());
         } else {
-            emit error(
-                tr("Wrong device : Ensure that the calibrated device is the same as the current one."));
+            emit error(noCalibrationRefusal());
         }
         break;
     }
     readStateBack();
+}
+
+QString QMLAudioInterface::otherPlaceRefusal() const
+{
+    return tr("Measurement refused : The loaded calibration was made for another venue or room. Run the "
+              "correction procedure for this room.");
+}
+
+QString QMLAudioInterface::noCalibrationRefusal() const
+{
+    return tr("Wrong device : Ensure that the calibrated device is the same as the current one.");
+}
+
+QString QMLAudioInterface::concertRefusal() const
+{
+    // A microphone that is not there yet may come before the start; one that is there and not
+    // calibrated, or a calibration of another place, stays so unless the user acts.
+    const AdvancedAudioDeviceInfo* device = currentDevice();
+    if (device && device->hasCaptureDevice()) {
+        const QString refusal = deviceRefusal(device);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    // No room measuring can start while the concert waits: without a calibration now, there is
+    // none at the start.
+    if (!DataMusicRecordMgr::instance()->correctionDateTime().isValid())
+        return noCalibrationRefusal();
+    const ApplicationSettings* settings = ApplicationSettings::instance();
+    if (!m_levelModule->calibrationMadeIn(settings->establishment(), settings->currentRoom()))
+        return otherPlaceRefusal();
+    return QString();
 }
 
 QString QMLAudioInterface::calibrationFailure(const CalibrationCheck& p_check) const
@@ -753,6 +833,14 @@ void QMLAudioInterface::setRecordMode(QMLAudioInterface::RecordMode p_mode)
         if (!window) {
             emit error(
                 tr("Concert timer not valid : Ensure that the start and end times are valid and different."));
+            setRecordMode(Undefined);
+            return;
+        }
+        // Said now, when the concert is chosen, rather than when nobody may be there to hear it.
+        const QString refusal = window->contains(Clock::now()) ? QString() : concertRefusal();
+        if (!refusal.isEmpty()) {
+            qWarning().noquote() << "Concert refused when chosen :" << refusal;
+            emit error(refusal);
             setRecordMode(Undefined);
             return;
         }

@@ -49,7 +49,9 @@ class SingleShotTimer;
 // reported after a while. A microphone that is lost is reported at once and nothing of another one
 // is ever measured: a measurement (rehearsals, a concert and its record, the automatic mode) pauses
 // and goes on by itself when the microphone is back; a room or console step is cancelled, to be
-// started again.
+// started again. While a measurement waits for its microphone, lostMicrophone names it for the
+// interface's sign of the loss, and nothing of it is shown, not even a last second that was still
+// in the filter bank when the loss was told.
 //
 // Everything runs on the GUI thread; the filter bank's results arrive from its worker thread
 // through a queued connection.
@@ -81,6 +83,7 @@ class QMLAudioInterface : public QObject
     Q_PROPERTY(MusicLevelProcessingModule::State recordState READ recordState WRITE setRecordState NOTIFY
                    recordStateChanged)
     Q_PROPERTY(bool concertArmed READ concertArmed NOTIFY concertArmedChanged)
+    Q_PROPERTY(QString lostMicrophone READ lostMicrophone NOTIFY lostMicrophoneChanged)
 
 public:
     enum RecordMode
@@ -98,6 +101,9 @@ public:
     using DeviceSource = std::function<const AdvancedAudioDeviceInfo*()>;
     // Lists the capture devices again, as the user's search does.
     using DeviceSearch = std::function<void()>;
+    // Why there is no capture device: the message that the chosen microphone is absent (the
+    // device facade waits for it), or an empty text.
+    using DeviceAbsence = std::function<QString()>;
 
     // The one facade, built on first use and destroyed with the application object.
     static QMLAudioInterface* instance();
@@ -111,6 +117,9 @@ public:
     // Asked when measuring starts while the source gives no capture device (an audio server that
     // came up since the last listing); without a search the start is refused at once.
     void setDeviceSearch(DeviceSearch p_search);
+    // Asked when measuring cannot start for want of a capture device: its message is said rather
+    // than the one for a device that is not valid.
+    void setDeviceAbsence(DeviceAbsence p_absence);
 
     // Colour level of a shown value against a limit: 0 idle (no value: not a number, or no level
     // that sound gives, see SignalProcessingToolbox::isSoundLevel), 1 below the limit minus 3 dB, 2
@@ -176,6 +185,11 @@ public slots:
     // A concert waits for its time window to start: the room and its calibration must stay as
     // they are until then.
     bool concertArmed() const { return m_concertArmed; }
+    // The microphone whose loss pauses measuring, until it is back; empty otherwise.
+    QString lostMicrophone() const { return m_lostMicrophone; }
+    // Why the current device may not be replaced now (a concert waits for its start with it), in a
+    // text for the user; empty when it may.
+    QString deviceChangeRefusal() const;
 
 signals:
     void audioMeasuringChanged();
@@ -201,6 +215,7 @@ signals:
     void recordModeChanged();
     void recordStateChanged();
     void concertArmedChanged();
+    void lostMicrophoneChanged();
 
 private slots:
     void onProcessingResultsReady(const ProcessingResults& p_results);
@@ -235,6 +250,13 @@ private:
     // nothing runs or records in it.
     bool leaveModeWithoutMeasurement();
     void addChartPoint(const MusicLevelResults& p_results);
+    // The refusal of a measurement whose calibration was made in another venue or room, and of one
+    // without a calibration.
+    QString otherPlaceRefusal() const;
+    QString noCalibrationRefusal() const;
+    // What already refuses a concert chosen for later, in a text for the user; empty when nothing
+    // does.
+    QString concertRefusal() const;
     // The message for a validation of the console step that the level module refused or could not
     // write.
     QString calibrationFailure(const CalibrationCheck& p_check) const;
@@ -255,6 +277,12 @@ private:
     // The microphone of the measurement is gone: nothing is measured until it is back.
     void onMicrophoneLost(const QString& p_microphone);
     void onMicrophoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
+    void setLostMicrophone(const QString& p_microphone);
+    // Whether the input measured is lost: nothing that comes from it now is shown.
+    bool inputLost() const;
+    // The message that refuses measuring for want of a usable device (none, the chosen one absent,
+    // one not calibrated); empty when p_device can be measured.
+    QString deviceRefusal(const AdvancedAudioDeviceInfo* p_device) const;
 
     DeviceAudioInput* m_audioInput = nullptr;
     FilterBankProcessingModule* m_filterBank = nullptr;
@@ -292,5 +320,7 @@ private:
     State m_recordState = MusicLevelProcessingModule::Undefined;
     DeviceSource m_deviceSource;
     DeviceSearch m_deviceSearch;
+    DeviceAbsence m_deviceAbsence;
+    QString m_lostMicrophone;
     bool m_replaceCorrectionChart = false;
 };

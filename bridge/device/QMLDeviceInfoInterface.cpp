@@ -3,6 +3,7 @@
 #include "audio/AudioInputWatch.h"
 #include "audio/DeviceAudioInput.h"
 #include "device/MicrophoneRanges.h"
+#include "device/DeviceStore.h"
 #include "device/QMLDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/CalibrationProcessingModule.h"
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -119,7 +121,13 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
         m_readingLost = true;
         clearReading();
     });
-    refreshDeviceList();
+    selectDevice(Selection::Chosen);
+    if (!m_absentId.isEmpty()) {
+        // Queued: at start the device list is made before the window that shows the message exists.
+        const QString message = absenceMessage();
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit error(message); }, Qt::QueuedConnection);
+    }
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
@@ -238,6 +246,11 @@ bool QMLDeviceInfoInterface::startCalibration()
     refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
+    if (!m_absentId.isEmpty()) {
+        qWarning().noquote() << "Calibration not started : the chosen microphone is absent";
+        emit error(absenceMessage());
+        return false;
+    }
     if (!m_currentDevice || !m_currentDevice->hasCaptureDevice()) {
         qWarning().noquote() << "Calibration not started : no microphone";
         emit error(tr("Calibration not started : No microphone found. Connect the microphone and "
@@ -306,18 +319,40 @@ void QMLDeviceInfoInterface::applyCalibration()
 
 void QMLDeviceInfoInterface::refreshDeviceList()
 {
+    const QString refusal = m_changeRefusal ? m_changeRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "Microphone search refused :" << refusal;
+        emit error(refusal);
+        return;
+    }
+    selectDevice(Selection::First);
+}
+
+void QMLDeviceInfoInterface::selectDevice(Selection p_selection)
+{
     if (calibrationStarted())
         stopCalibration();
     setCalibrationResultAvailable(false);
 
     m_devices = listDevices();
+    ApplicationSettings* appSettings = ApplicationSettings::instance();
+    const QString chosenId = p_selection == Selection::Chosen ? appSettings->inputDeviceId() : QString();
+    if (!chosenId.isEmpty()) {
+        // The chosen microphone first, the current device; when it is not listed, none is.
+        const auto chosen =
+            std::find_if(m_devices.begin(), m_devices.end(),
+                         [&](const AdvancedAudioDeviceInfo& p_d) { return p_d.id() == chosenId; });
+        if (chosen != m_devices.end())
+            std::rotate(m_devices.begin(), chosen, chosen + 1);
+    }
+    const bool absent = !chosenId.isEmpty() && (m_devices.isEmpty() || m_devices.first().id() != chosenId);
     QMLDeviceInfo* next = nullptr;
-    if (m_devices.isEmpty()) {
+    if (m_devices.isEmpty() || absent) {
         next = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
     } else {
         next = new QMLDeviceInfo(m_devices.first());
         const QAudioFormat format = next->preferredFormat();
-        QSettings* settings = ApplicationSettings::instance()->settings();
+        QSettings* settings = appSettings->settings();
         settings->setValue(QStringLiteral("General/InputDeviceId"), next->id());
         settings->setValue(QStringLiteral("General/InputDeviceSampleRate"), format.sampleRate());
         settings->setValue(QStringLiteral("General/InputDeviceSampleSize"), format.sampleSize());
@@ -328,6 +363,7 @@ void QMLDeviceInfoInterface::refreshDeviceList()
     // QML moves to the new device before the old one goes, and the old one goes only once the
     // caller (possibly a handler of its own signal) has returned.
     QMLDeviceInfo* previous = std::exchange(m_currentDevice, next);
+    setAbsentId(absent ? chosenId : QString());
     emit currentDeviceChanged();
     if (previous)
         previous->deleteLater();
@@ -335,19 +371,49 @@ void QMLDeviceInfoInterface::refreshDeviceList()
     updateDeviceLook();
 }
 
+void QMLDeviceInfoInterface::setAbsentId(const QString& p_id)
+{
+    if (p_id == m_absentId)
+        return;
+    m_absentId = p_id;
+    // Named as it was when it was last there (the device store keeps the name of every device it
+    // has seen); an identifier is all there is of one never seen.
+    m_absentName.clear();
+    if (!p_id.isEmpty()) {
+        m_absentName = DeviceStore::value(p_id, QStringLiteral("name")).toString();
+        if (m_absentName.isEmpty())
+            m_absentName = p_id;
+        qWarning().noquote() << "Chosen microphone absent :"
+                             << (m_absentName == p_id ? p_id : m_absentName + " (" + p_id + ")")
+                             << "; waiting for it";
+    }
+    emit absentMicrophoneChanged();
+}
+
+QString QMLDeviceInfoInterface::absenceMessage() const
+{
+    if (m_absentId.isEmpty())
+        return QString();
+    return tr("Microphone absent : %1 is not connected. The program waits for it and selects it as soon as "
+              "it is plugged in; nothing is measured until then. To use another microphone, search for the "
+              "microphones on the Settings page.")
+        .arg(m_absentName);
+}
+
 void QMLDeviceInfoInterface::refreshWhenNoDevice()
 {
     if (m_currentDevice && m_currentDevice->hasCaptureDevice())
         return;
     qInfo().noquote() << "No capture device known : listing the devices again";
-    refreshDeviceList();
+    selectDevice(Selection::Chosen);
 }
 
 void QMLDeviceInfoInterface::updateDeviceLook()
 {
     // Where Qt Multimedia lists the devices, its list follows the system by itself (the user's
     // search finds what came); only the endpoint layer is asked here.
-    const bool look = m_devices.isEmpty() && CaptureEndpoints::instance()->listsCaptureDevices();
+    const bool look =
+        !m_absentId.isEmpty() || (m_devices.isEmpty() && CaptureEndpoints::instance()->listsCaptureDevices());
     if (look && !m_deviceLookTimer.isActive()) {
         qInfo().noquote() << "No capture device : looking for one every" << m_deviceLookTimer.interval()
                           << "ms";
@@ -361,11 +427,17 @@ void QMLDeviceInfoInterface::lookForDevices()
 {
     if (m_deviceLook.isRunning())
         return;
+    const QString absentId = m_absentId;
     ThreadHandOver::handOver();
     // A server that does not answer keeps the question waiting for seconds: never on the GUI thread.
-    m_deviceLook.setFuture(QtConcurrent::run([] {
+    m_deviceLook.setFuture(QtConcurrent::run([absentId] {
         ThreadHandOver::takeOver();
-        const bool found = !CaptureEndpoints::instance()->activeEndpoints().isEmpty();
+        const QVector<CaptureEndpoints::Endpoint> endpoints = CaptureEndpoints::instance()->activeEndpoints();
+        const bool found =
+            absentId.isEmpty()
+                ? !endpoints.isEmpty()
+                : std::any_of(endpoints.cbegin(), endpoints.cend(),
+                              [&](const CaptureEndpoints::Endpoint& p_e) { return p_e.id == absentId; });
         ThreadHandOver::handOver();
         return found;
     }));
@@ -375,10 +447,10 @@ void QMLDeviceInfoInterface::onDevicesLooked()
 {
     ThreadHandOver::takeOver();
     // A refresh of the user's may have come first.
-    if (!m_devices.isEmpty() || !m_deviceLook.result())
+    if ((!m_devices.isEmpty() && m_absentId.isEmpty()) || !m_deviceLook.result())
         return;
-    refreshDeviceList();
-    if (m_devices.isEmpty())
+    selectDevice(Selection::Chosen);
+    if (!m_currentDevice->hasCaptureDevice())
         return;
     const QString name = m_currentDevice->name();
     qInfo().noquote() << "Capture device found :" << name;

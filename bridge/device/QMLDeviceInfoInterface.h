@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class AudioInputWatch;
@@ -35,6 +36,14 @@ class QMLDeviceInfo;
 // and the user told. A calibration, or a measurement (through refreshWhenNoDevice), that starts
 // while none is known lists them again first, as the user's search does.
 //
+// The microphone chosen last (InputDeviceId in the settings) stays chosen across starts: when it is
+// not there at start (a USB microphone not yet plugged in, its source unloaded), no other device
+// takes its place and nothing is written over its identifier. The facade says it waits for it
+// (absentMicrophone, and a message), measuring and calibrating are refused meanwhile, and the
+// facade asks the endpoint layer every few seconds, off the GUI thread, whether it is listed;
+// once it is, it becomes the current device and the user is told. Choosing another microphone
+// is the user's act: the search takes the first device listed, as on a first start.
+//
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
 // its last result can no longer be applied: the calibration has to be started again.
@@ -59,6 +68,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
     Q_PROPERTY(bool calibrationApplicable READ calibrationApplicable NOTIFY calibrationReadingChanged)
     Q_PROPERTY(QString calibrationRefusal READ calibrationRefusal NOTIFY calibrationReadingChanged)
+    Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -91,6 +101,15 @@ public:
     // The same for the first result of a start: the input drops its first two seconds, and an
     // audio server may take some more to deliver the first sound.
     static constexpr int firstReadingTimeoutMs = 8000;
+    // The name of the chosen microphone while the facade waits for it; empty otherwise.
+    QString absentMicrophone() const { return m_absentName; }
+    // The message that says the facade waits for the chosen microphone; empty when it does not.
+    QString absenceMessage() const;
+
+    // Asked before the user's search replaces the current device: a message that refuses it (a
+    // concert waits for its start with this microphone), or an empty text that allows it.
+    using ChangeRefusal = std::function<QString()>;
+    void setChangeRefusal(ChangeRefusal p_refusal) { m_changeRefusal = std::move(p_refusal); }
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -101,8 +120,9 @@ public:
     // Whether it is looking.
     bool isLookingForDevices() const { return m_deviceLookTimer.isActive(); }
 
-    // Lists the devices again when no capture device is known, as the user's search does;
-    // nothing otherwise (a known device stays the current one).
+    // Lists the devices again when no capture device is known: the chosen microphone when it is
+    // there now (or still waits for it), else the first device, as on a first start; nothing
+    // otherwise (a known device stays the current one).
     void refreshWhenNoDevice();
 
     // Starts the calibration on the current device in its preferred format; false, after error(),
@@ -113,8 +133,9 @@ public:
     // drops a loaded frequency response). Refused with error() while no result of a calibration
     // of the current device exists, or while its reading is not applicable (calibrationRefusal).
     Q_INVOKABLE void applyCalibration();
-    // Lists the devices again and makes a new current device. A running calibration is stopped
-    // first: its input still reads the device it was started on.
+    // The user's search: lists the devices again and makes the first one current (the user
+    // chooses it). A running calibration is stopped first: its input still reads the device it
+    // was started on. Refused, with error(), when the change refusal says so.
     Q_INVOKABLE void refreshDeviceList();
 
 signals:
@@ -125,6 +146,7 @@ signals:
     void volumeChanged();
     void calibrationResultAvailableChanged();
     void calibrationReadingChanged();
+    void absentMicrophoneChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -134,6 +156,14 @@ private slots:
 
 private:
     QMLDeviceInfoInterface();
+    // Which device a listing makes current: the chosen one (kept while absent), or the first.
+    enum class Selection
+    {
+        Chosen,
+        First
+    };
+    void selectDevice(Selection p_selection);
+    void setAbsentId(const QString& p_id);
     void setCalibrationResultAvailable(bool p_available);
     // The reading starts afresh: at every start and stop, and when the input stops delivering.
     void clearReading();
@@ -160,6 +190,10 @@ private:
     QTimer m_readingTimer;
     bool m_readingLost = false;
     QTimer m_deviceLookTimer;
-    // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
+    // The look for a capture endpoint, on a thread of Qt's pool: whether one (or the absent chosen
+    // one) is listed.
     QFutureWatcher<bool> m_deviceLook;
+    QString m_absentId;
+    QString m_absentName;
+    ChangeRefusal m_changeRefusal;
 };

@@ -61,6 +61,9 @@ void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)
     context->setContextProperty(QStringLiteral("UpdateMgr"), UpdateMgr::instance());
     // After the measurement facade: the device facade's second audio input comes last.
     context->setContextProperty(QStringLiteral("QMLAudioDevicesInfo"), QMLDeviceInfoInterface::instance());
+    // A concert that waits for its start is to measure with the microphone it was chosen with.
+    QMLDeviceInfoInterface::instance()->setChangeRefusal(
+        [] { return QMLAudioInterface::instance()->deviceChangeRefusal(); });
 }
 
 } // namespace EngineApi

@@ -322,13 +322,18 @@ void MusicLevelProcessingModule::startMeasurement(const QString& p_etb, const QS
         refuse();
         return;
     }
-    // One venue at a time: its name with or without spaces at its ends (as older versions stored
-    // it) is the same venue. Rooms are matched as stored: two rooms may differ only by such spaces.
-    if (p_etb.trimmed() != m_etb.trimmed() || p_location != m_location) {
+    if (!calibrationMadeIn(p_etb, p_location)) {
         emit error(tr("calibration location is not corresponding to measurement location"));
         return;
     }
     setState(Measurement);
+}
+
+bool MusicLevelProcessingModule::calibrationMadeIn(const QString& p_etb, const QString& p_location) const
+{
+    // One venue at a time: its name with or without spaces at its ends (as older versions stored
+    // it) is the same venue. Rooms are matched as stored: two rooms may differ only by such spaces.
+    return p_etb.trimmed() == m_etb.trimmed() && p_location == m_location;
 }
 
 void MusicLevelProcessingModule::onProcessingResultsReady(const ProcessingResults& p_results)

@@ -89,7 +89,13 @@ public:
     void cancelCalibration();
     // Loads the newest complete calibration of the room p_location.
     bool loadCalibration(const QString& p_location);
+    // Starts a measurement in the venue p_etb and room p_location; refused unless the calibration
+    // in force was made there (calibrationMadeIn).
     void startMeasurement(const QString& p_etb, const QString& p_location);
+    // Whether the calibration in force was made in the venue p_etb (with or without spaces at its
+    // ends, as older versions stored it) and the room p_location (matched as stored: two rooms may
+    // differ only by such spaces).
+    bool calibrationMadeIn(const QString& p_etb, const QString& p_location) const;
 
     // Room levels (loudest tenth of the room seconds per weighting), console levels (all console
     // seconds) and corrections from the calibration file; publishes them. With p_write and a console

@@ -589,6 +589,10 @@
         <source>Calibration lost : The stored frequency response of the microphone %1 is damaged. Load its calibration file again before measuring.</source>
         <translation>Calibration perdue : La réponse en fréquence enregistrée du micro %1 est endommagée. Rechargez son fichier de calibration avant de mesurer.</translation>
     </message>
+    <message>
+        <source>Microphone absent : %1 is not connected. The program waits for it and selects it as soon as it is plugged in; nothing is measured until then. To use another microphone, search for the microphones on the Settings page.</source>
+        <translation>Microphone absent : %1 n&apos;est pas branché. Le programme l&apos;attend et le reprend dès qu&apos;il est branché ; d&apos;ici là, rien n&apos;est mesuré. Pour utiliser un autre microphone, lancez la recherche des microphones dans les réglages.</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -674,6 +678,10 @@
         <source>Concert cancelled : The room was changed while the concert waited for its start time. Choose the concert mode again.</source>
         <translation>Concert annulé : La salle a été changée pendant que le concert attendait son heure de début. Choisissez de nouveau le mode concert.</translation>
     </message>
+    <message>
+        <source>Concert planned : The microphone cannot be changed while a concert waits for its start time. Leave the concert mode first.</source>
+        <translation>Concert programmé : Le microphone ne peut pas être changé tant qu&apos;un concert attend son heure de début. Quittez d&apos;abord le mode concert.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsMicrophonePanel</name>
@@ -704,6 +712,10 @@
     <message>
         <source>Range (dB)</source>
         <translation>Dynamique (dB)</translation>
+    </message>
+    <message>
+        <source>Microphone absent : %1</source>
+        <translation>Microphone absent : %1</translation>
     </message>
 </context>
 <context>
@@ -837,6 +849,17 @@
         <translation>Mise(s) à jour disponible(s) : 
 
 </translation>
+    </message>
+</context>
+<context>
+    <name>MicrophoneNotice</name>
+    <message>
+        <source>Microphone lost : %1. Measuring is paused until it is back.</source>
+        <translation>Microphone perdu : %1. La mesure est suspendue jusqu&apos;à son retour.</translation>
+    </message>
+    <message>
+        <source>Microphone absent : %1. Waiting for it; nothing is measured.</source>
+        <translation>Microphone absent : %1. En attente ; rien n&apos;est mesuré.</translation>
     </message>
 </context>
 </TS>

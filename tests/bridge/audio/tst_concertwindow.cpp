@@ -474,8 +474,9 @@ private slots:
     }
 
     // A concert whose measurement the level module refuses opens no record and writes nothing,
-    // not even after an evening of rehearsals: the refusal is shown, the concert mode left (the
-    // user may choose it again once the room's calibration is right), measuring off, nothing armed.
+    // not even after an evening of rehearsals: the refusal is shown (when the concert is chosen,
+    // also for a later window), the concert mode left (the user may choose it again once the
+    // room's calibration is right), measuring off, nothing armed.
     void refusedStartRecordsNothing()
     {
         QFETCH(bool, window);
@@ -504,12 +505,14 @@ private slots:
         QSignalSpy recording(facade.get(), &QMLAudioInterface::audioRecordingChanged);
 
         facade->setRecordMode(Mode::Concert);
-        if (window) {
-            QVERIFY(facade->concertArmed());
-            time.advanceMs(hourMs);
-        }
+        // Certain already when the concert is chosen for its window: said then, nothing armed, and
+        // the window's start changes nothing.
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), message);
+        QVERIFY(!facade->concertArmed());
+        if (window)
+            time.advanceMs(hourMs);
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(facade->recordMode(), Mode::Undefined);
         QVERIFY(!facade->audioMeasuring());
         QVERIFY(!facade->audioRecording());

@@ -202,6 +202,84 @@ private slots:
         QVERIFY(!facade.audioMeasuring());
     }
 
+    // The microphone unplugged just before its next second is complete: that second may still be
+    // in the filter bank's thread when the loss is told, and reach the facade after it. Nothing of
+    // it may be shown while the microphone is gone. Removals are timed 955-985 ms after a result,
+    // where the last second came late about one time in seven.
+    void lateSecondAfterLossShowsNothing()
+    {
+        storeCalibration();
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        int levelsAtLoss = -1;
+        connect(facade.inputWatch(), &AudioInputWatch::microphoneLost, this,
+                [&] { levelsAtLoss = journal.levels.size(); });
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QCOMPARE(facade.recordState(), M::Measurement);
+
+        int lateSeconds = 0;
+        for (int attempt = 0; attempt < 24 && lateSeconds < 3; ++attempt) {
+            QVERIFY(journal.waitForMoreLevels(2));
+            QVERIFY(isChosenLevel(facade.slowLAeq()));
+            QVERIFY(facade.lostMicrophone().isEmpty());
+            QVERIFY(journal.waitForMoreLevels(1));
+            QTest::qWait(955 + (attempt % 4) * 10);
+            levelsAtLoss = -1;
+            const int messagesBefore = journal.messages.size();
+            QVERIFY(m_source->remove());
+            QVERIFY(QTest::qWaitFor([&] { return levelsAtLoss >= 0; }, 20000));
+            // Long enough for any second still on its way.
+            QTest::qWait(1500);
+            if (journal.levels.size() > levelsAtLoss)
+                ++lateSeconds;
+            for (double level : {facade.fastLAeq(), facade.slowLAeq(), facade.fastLCeq(), facade.slowLCeq(),
+                                 facade.origLAeq(), facade.origLCeq()})
+                QVERIFY2(level == 0.0, qPrintable(QStringLiteral("attempt %1: %2 shown while the microphone "
+                                                                 "is lost")
+                                                      .arg(attempt)
+                                                      .arg(level)));
+            QCOMPARE(facade.slowLAeqThemeIndex(), 0);
+            QCOMPARE(facade.slowLCeqThemeIndex(), 0);
+            // The loss stays said until the microphone is back.
+            QCOMPARE(facade.lostMicrophone(), chosen);
+
+            QVERIFY(m_source->add());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return journal.messages.size() > messagesBefore + 1 &&
+                           journal.messages.last().startsWith(QStringLiteral("Microphone back : "));
+                },
+                20000));
+            QVERIFY(facade.lostMicrophone().isEmpty());
+        }
+        qInfo("%d late seconds after a loss", lateSeconds);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+    }
+
+    // After a loss longer than the chart's minute, the first chart point after the return comes
+    // with the measured slow level already shown: the charts place their axes around it.
+    void chartPointAfterReturnFollowsTheLevel()
+    {
+        storeCalibration();
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        Journal journal(facade);
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QVERIFY(journal.waitForMoreLevels(2));
+        QVERIFY(m_source->remove());
+        QVERIFY(journal.waitForMessage(QStringLiteral("Microphone lost : ")) >= 0);
+        QTest::qWait(61000);
+        QList<double> slowAtPoint;
+        connect(&facade, &QMLAudioInterface::realTimeModelChanged, this,
+                [&] { slowAtPoint.append(facade.slowLAeq()); });
+        QVERIFY(m_source->add());
+        QVERIFY(journal.waitForMessage(QStringLiteral("Microphone back : ")) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!slowAtPoint.isEmpty(), 10000);
+        QVERIFY2(isChosenLevel(slowAtPoint.first()), qPrintable(QString::number(slowAtPoint.first())));
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+    }
+
     // A concert: its record keeps its file while the microphone is gone and goes on in it when
     // the microphone is back; no line holds a level of the other microphone.
     void concertRecordGoesOn()

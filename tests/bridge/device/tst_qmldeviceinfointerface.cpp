@@ -112,6 +112,8 @@ private slots:
     {
         fixture.reset();
         QMLDeviceInfoInterface::destroyInstance();
+        // No microphone chosen yet, as on a first start (the fixture's ids are new every time).
+        appSettings().setValue("General/InputDeviceId", QString());
     }
     void cleanupTestCase() { QMLDeviceInfoInterface::destroyInstance(); }
 
@@ -166,7 +168,10 @@ private slots:
         for (const QString& input : qAsConst(inputs))
             addInput(input, !withoutEndpoint.contains(input));
         fixture.endpoints.setDefaultEndpoint(endpointId(defaultInput));
-        appSettings().setValue("General/InputDeviceId", "before");
+        // Where a device is listed, none was chosen before (a chosen one is kept, see
+        // chosenDeviceStaysChosen); where none is, nothing may be written.
+        if (expected.isEmpty())
+            appSettings().setValue("General/InputDeviceId", "before");
 
         QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
         QCOMPARE(names(facade->devices()), expected);
@@ -408,10 +413,12 @@ private slots:
     {
         QTest::addColumn<QString>("afterwards");
         QTest::addColumn<QString>("message");
+        // The microphone found before stays the chosen one: the program waits for it.
         QTest::newRow("microphone unplugged, searched again")
             << "unplugged"
-            << "Calibration not started : No microphone found. Connect the microphone and search for it "
-               "again.";
+            << "Microphone absent : Generic A is not connected. The program waits for it and selects it as "
+               "soon as it is plugged in; nothing is measured until then. To use another microphone, search "
+               "for the microphones on the Settings page.";
         QTest::newRow("microphone back with no usable format, searched again")
             << "no format"
             << "Calibration not started : The microphone could not be opened in its audio format. Ensure "
@@ -477,6 +484,67 @@ private slots:
         facade->refreshDeviceList();
         QCOMPARE(facade->currentDevice()->name(), QString());
         QVERIFY(facade->isLookingForDevices());
+    }
+
+    // The microphone chosen in an earlier run is the current device at start when it is listed,
+    // wherever it is in the list; when it is not, no other device takes its place: the facade says
+    // it waits for it, writes nothing over it, and takes it once it is there. The user's search
+    // chooses the first device again.
+    void chosenDeviceStaysChosen()
+    {
+        fixture.endpoints.setListsCaptureDevices(true);
+        fixture.endpoints.addEndpoint({endpointId("Default mic"), "Default mic", std::nullopt, 0.0, 1.0});
+        fixture.endpoints.addEndpoint({endpointId("Other mic"), "Other mic", std::nullopt, 0.0, 1.0});
+        fixture.endpoints.setDefaultEndpoint(endpointId("Default mic"));
+        appSettings().setValue("General/InputDeviceId", endpointId("Other mic"));
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QCOMPARE(facade->currentDevice()->name(), QString("Other mic"));
+        QCOMPARE(names(facade->devices()), (QStringList{"Other mic", "Default mic"}));
+        QCOMPARE(facade->absentMicrophone(), QString());
+        QVERIFY(!facade->isLookingForDevices());
+        QCOMPARE(appSettings().value("General/InputDeviceId").toString(), endpointId("Other mic"));
+
+        // Unplugged while the program is closed.
+        QMLDeviceInfoInterface::destroyInstance();
+        const QString id = endpointId("Other mic");
+        fixture.endpoints.removeEndpoint(id);
+        facade = QMLDeviceInfoInterface::instance();
+        facade->setDeviceLookIntervalMs(20);
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QVERIFY(!facade->currentDevice()->hasCaptureDevice());
+        QCOMPARE(facade->absentMicrophone(), QString("Other mic"));
+        QCOMPARE(appSettings().value("General/InputDeviceId").toString(), id);
+        QVERIFY(facade->isLookingForDevices());
+        QTRY_COMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith("Microphone absent : Other mic is not connected."),
+                 qPrintable(errors.at(0).at(0).toString()));
+        // Measuring's own look keeps waiting, as does a calibration.
+        facade->refreshWhenNoDevice();
+        QCOMPARE(facade->currentDevice()->name(), QString());
+        QVERIFY(!facade->startCalibration());
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(errors.at(1).at(0).toString(), facade->absenceMessage());
+
+        // Plugged in again.
+        fixture.endpoints.addEndpoint({id, "Other mic", std::nullopt, 0.0, 1.0});
+        QTRY_COMPARE(facade->currentDevice()->name(), QString("Other mic"));
+        QCOMPARE(facade->absentMicrophone(), QString());
+        QVERIFY(!facade->isLookingForDevices());
+        QCOMPARE(errors.count(), 3);
+        QCOMPARE(errors.at(2).at(0).toString(),
+                 QString("Microphone found : Other mic is now available and selected."));
+
+        // The user's search chooses the first device, and the change can be refused.
+        facade->setChangeRefusal([] { return QStringLiteral("Not now"); });
+        facade->refreshDeviceList();
+        QCOMPARE(facade->currentDevice()->name(), QString("Other mic"));
+        QCOMPARE(errors.count(), 4);
+        QCOMPARE(errors.at(3).at(0).toString(), QString("Not now"));
+        facade->setChangeRefusal({});
+        facade->refreshDeviceList();
+        QCOMPARE(facade->currentDevice()->name(), QString("Default mic"));
+        QCOMPARE(appSettings().value("General/InputDeviceId").toString(), endpointId("Default mic"));
     }
 
     // Where Qt Multimedia lists the devices, its list follows the system by itself: no look.

@@ -102,6 +102,10 @@ MainWindowTestCase {
         openPage()
         compare(control("deviceNameLabel").text, "Pas de micro trouvé")
         verify(!control("deviceDetails").visible)
+        // The chosen microphone not plugged in since the start: named, as the program waits for it.
+        QMLAudioDevicesInfo.absentMicrophone = "usbmic"
+        compare(control("deviceNameLabel").text, "Microphone absent : usbmic")
+        QMLAudioDevicesInfo.absentMicrophone = ""
     }
 
     function test_searchMicrophone() {
@@ -115,6 +119,9 @@ MainWindowTestCase {
         QMLAudioDevicesInfo.calibrationStarted = true
         verify(!search.enabled, "not while calibrating")
         QMLAudioDevicesInfo.calibrationStarted = false
+        QMLAudio.concertArmed = true
+        verify(!search.enabled, "not while a concert waits for its start")
+        QMLAudio.concertArmed = false
         mouseClick(search)
         compare(deviceChangedSpy.count, 1)
     }

@@ -16,6 +16,19 @@ TestCase {
         return Qt.formatDateTime(new Date(ms), "hh:mm")
     }
 
+    function test_microphoneNotice_data() {
+        return [
+            { tag: "microphone there", lost: "", absent: "", text: "" },
+            { tag: "lost", lost: "usbmic", absent: "", text: "lost usbmic" },
+            { tag: "absent", lost: "", absent: "usbmic", text: "absent usbmic" },
+            { tag: "lost before absent", lost: "mic1", absent: "mic2", text: "lost mic1" }
+        ]
+    }
+
+    function test_microphoneNotice(data) {
+        compare(MeasureDisplay.microphoneNotice(data.lost, data.absent, "lost %1", "absent %1"), data.text)
+    }
+
     function test_levelColor_data() {
         return [
             { tag: "idle", index: 0, colour: "idle" },

@@ -99,6 +99,43 @@ Item {
             compare(find("chartC").yAxis.max, 4)
         }
 
+        // A lost microphone (or the chosen one absent since the start) is said above the numbers
+        // until it is back; the numbers move down to make room and come back after.
+        function test_microphoneNotice_data() {
+            return [
+                { tag: "lost", lost: "usbmic", absent: "",
+                  text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." },
+                { tag: "absent at start", lost: "", absent: "usbmic",
+                  text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." }
+            ]
+        }
+
+        function test_microphoneNotice(data) {
+            var notice = find("microphoneNotice")
+            var number = find("slowNumberC")
+            verify(!notice.visible)
+            var top = number.mapToItem(page, 0, 0).y
+            QMLAudio.audioMeasuring = true
+            QMLAudio.lostMicrophone = data.lost
+            QMLAudioDevicesInfo.absentMicrophone = data.absent
+            tryCompare(notice, "visible", true)
+            compare(notice.text, data.text)
+            waitForItemPolished(page)
+            tryVerify(function() { return number.mapToItem(page, 0, 0).y >= notice.y + notice.height },
+                      3000, "the numbers below the notice")
+            verify(notice.contentWidth > 0)
+            if (data.tag === "lost") {
+                waitForRendering(page)
+                var path = TestSupport.reviewFolder() + "/measurement-page-microphone-lost.png"
+                grabImage(page).save(path)
+                compare(TestSupport.imageSize(path), Qt.size(page.width, page.height))
+            }
+            QMLAudio.lostMicrophone = ""
+            QMLAudioDevicesInfo.absentMicrophone = ""
+            tryCompare(notice, "visible", false)
+            tryVerify(function() { return number.mapToItem(page, 0, 0).y === top }, 3000, "the numbers back up")
+        }
+
         // Limits: adult 102 dBA / 118 dBC, child 94 dBA / 104 dBC.
         function test_levels_data() {
             return [

@@ -119,6 +119,45 @@ Item {
             AppSettings.establishment = "Le Petit Théâtre"
         }
 
+        // A lost microphone, or the chosen one absent since the start, is said in the title's
+        // place until it is there: the audience's staff sees why the numbers stay at 0.
+        function test_microphoneNotice_data() {
+            return [
+                { tag: "lost", lost: "usbmic", absent: "",
+                  text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." },
+                { tag: "absent at start", lost: "", absent: "usbmic",
+                  text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." },
+                { tag: "lost wins", lost: "usbmic", absent: "other",
+                  text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." }
+            ]
+        }
+
+        function test_microphoneNotice(data) {
+            var notice = find("microphoneNotice")
+            var title = find("exposureTitle")
+            verify(!notice.visible)
+            verify(title.visible)
+            QMLAudio.lostMicrophone = data.lost
+            QMLAudioDevicesInfo.absentMicrophone = data.absent
+            tryCompare(notice, "visible", true)
+            compare(notice.text, data.text)
+            verify(!title.visible)
+            waitForItemPolished(notice)
+            verify(notice.contentWidth > 0 && notice.contentWidth <= notice.width, "the notice fits")
+            verify(notice.y + notice.height <= find("slowNumberA").y, "above the numbers")
+            if (data.tag === "lost") {
+                waitForRendering(widget.contentItem)
+                var path = TestSupport.reviewFolder() + "/audience-window-microphone-lost.png"
+                grabImage(widget.contentItem).save(path)
+                compare(TestSupport.imageSize(path), Qt.size(widget.width, widget.height))
+            }
+            // Back: the title again.
+            QMLAudio.lostMicrophone = ""
+            QMLAudioDevicesInfo.absentMicrophone = ""
+            tryCompare(notice, "visible", false)
+            verify(title.visible)
+        }
+
         function test_fullscreenButton() {
             var button = find("fullscreenButton")
             verify(button.visible)

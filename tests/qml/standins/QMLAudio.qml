@@ -11,6 +11,8 @@ QtObject {
     property bool audioRecording: false
     // A concert waits for its time window.
     property bool concertArmed: false
+    // The microphone lost while measuring, until it is back (empty while none is).
+    property string lostMicrophone: ""
     property string eventName: ""
     property string screenshotDir: ""
     // The Correction page's: the uncorrected levels of the last second, the running time of the

@@ -8,6 +8,8 @@ import QtQuick 2.15
 QtObject {
     id: facade
 
+    // The chosen microphone the program waits for (empty while it is there).
+    property string absentMicrophone: ""
     property QtObject currentDevice: QtObject {
         id: device
 

@@ -290,6 +290,14 @@ MainWindowTestCase {
         QMLAudio.slowLCeqThemeIndex = 1
         look("measurement_rehearsals")
         saveAudienceWindow("audience_window")
+        // The microphone lost, then the chosen one absent since the start: said above the numbers.
+        QMLAudio.lostMicrophone = QMLAudioDevicesInfo.currentDevice.name
+        look("measurement_microphone_lost")
+        saveAudienceWindow("audience_window_microphone_lost")
+        QMLAudio.lostMicrophone = ""
+        QMLAudioDevicesInfo.absentMicrophone = "usbmic"
+        look("measurement_microphone_absent")
+        QMLAudioDevicesInfo.absentMicrophone = ""
         QMLAudio.recordMode = RecordMode.Undefined
         lookAtDialog("event_name_dialog", findIn(find("headerToolBar"), "eventNameDialog"))
         lookAtDialog("stop_dialog", findIn(find("headerToolBar"), "confirmationDialog"))

@@ -5,6 +5,28 @@ import "qrc:/qml/qml/InterfaceRules.js" as Rules
 TestCase {
     name: "InterfaceRules"
 
+    // The mode buttons of the header; -1 is no mode, 0 the concert, 1 rehearsals.
+    function test_modeButtonEnabled_data() {
+        return [
+            { tag: "no mode, ready", mode: 0, current: -1, calibrated: true, ready: true, enabled: true },
+            { tag: "no mode, microphone not calibrated", mode: 0, current: -1, calibrated: false, ready: true,
+              enabled: false },
+            { tag: "no mode, no calibration", mode: 1, current: -1, calibrated: true, ready: false, enabled: false },
+            { tag: "another mode in use", mode: 1, current: 0, calibrated: true, ready: true, enabled: false },
+            { tag: "its mode in use", mode: 1, current: 1, calibrated: true, ready: true, enabled: true },
+            // An armed concert whose microphone became an uncalibrated one is still cancelled
+            // through its button.
+            { tag: "armed concert, microphone not calibrated", mode: 0, current: 0, calibrated: false,
+              ready: true, enabled: true },
+            { tag: "its mode in use, no calibration", mode: 0, current: 0, calibrated: false, ready: false,
+              enabled: true }
+        ]
+    }
+
+    function test_modeButtonEnabled(data) {
+        compare(Rules.modeButtonEnabled(data.mode, data.current, -1, data.calibrated, data.ready), data.enabled)
+    }
+
     function test_formattedDate_data() {
         return [
             { tag: "afternoon", date: new Date(2025, 2, 5, 14, 7, 9), text: "20250305140709" },

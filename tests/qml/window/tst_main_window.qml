@@ -140,8 +140,14 @@ MainWindowTestCase {
             { tag: "concert armed for later", calibrated: true,
               state: RecordState.ReadyForMeasurement, mode: RecordMode.Concert,
               rehearsals: false, automatic: false, concert: true },
+            // The button of the mode in use always leaves it, whatever became of the microphone.
             { tag: "concert, microphone lost", calibrated: false, state: RecordState.Measurement,
-              mode: RecordMode.Concert, rehearsals: false, automatic: false, concert: false }
+              mode: RecordMode.Concert, rehearsals: false, automatic: false, concert: true },
+            { tag: "concert armed, microphone not calibrated", calibrated: false,
+              state: RecordState.ReadyForMeasurement, mode: RecordMode.Concert,
+              rehearsals: false, automatic: false, concert: true },
+            { tag: "rehearsals, microphone not calibrated", calibrated: false, state: RecordState.Measurement,
+              mode: RecordMode.Rehearsals, rehearsals: true, automatic: false, concert: false }
         ]
     }
 
