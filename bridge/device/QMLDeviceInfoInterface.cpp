@@ -2,6 +2,7 @@
 
 #include "audio/AudioInputWatch.h"
 #include "audio/DeviceAudioInput.h"
+#include "device/DeviceStore.h"
 #include "device/QMLDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/CalibrationProcessingModule.h"
@@ -10,6 +11,7 @@
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDebug>
 #include <QQmlEngine>
 #include <QSettings>
@@ -233,6 +235,11 @@ void QMLDeviceInfoInterface::applyCalibration()
     m_currentDevice->removeFrequencyResponse();
     m_currentDevice->setSensitivity(m_newSensitivity, true);
     m_currentDevice->calibrationLoaded();
+    // In force either way; unsaved, it would be gone at the next start.
+    if (DeviceStore::hasUnsavedWrites())
+        emit error(tr("The calibration is in force but could not be saved in the file \"%1\" (full disk?): "
+                      "it would be lost when the program stops. Saving is tried again every minute.")
+                       .arg(QDir::toNativeSeparators(DeviceStore::fileName())));
 }
 
 void QMLDeviceInfoInterface::refreshDeviceList()

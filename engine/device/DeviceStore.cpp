@@ -6,6 +6,7 @@
 #include "time/MonotonicClock.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSettings>
 
 #include <mutex>
@@ -36,6 +37,9 @@ struct Write
 };
 QList<Write> s_unsaved;
 ElapsedClock s_sinceFailedWrite;
+// The last value this process wrote for each "group/key": what tells its own calibrations from
+// a value changed by another program or by hand.
+QHash<QString, QVariant> s_own;
 
 // Whether the file may be handed to QSettings. The store is shared by every user of the machine
 // and read once per second by the workers, so a damaged value must not reach QSettings' reader
@@ -107,6 +111,7 @@ bool saveUnsaved()
 void write(const QString& p_group, const QString& p_key, const QVariant& p_value)
 {
     const std::lock_guard<std::mutex> lock(s_mutex);
+    s_own.insert(p_group + QLatin1Char('/') + p_key, p_value);
     s_unsaved.append({p_group, p_key, p_value});
     saveUnsaved();
 }
@@ -137,6 +142,7 @@ QString open()
     s_checked = false;
     s_unsaved.clear();
     s_sinceFailedWrite.invalidate();
+    s_own.clear();
     return path;
 }
 
@@ -167,6 +173,12 @@ void setValue(const QString& p_group, const QString& p_key, const QVariant& p_va
 void remove(const QString& p_group, const QString& p_key)
 {
     write(p_group, p_key, QVariant());
+}
+
+QVariant ownValue(const QString& p_group, const QString& p_key)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return s_own.value(p_group + QLatin1Char('/') + p_key);
 }
 
 bool hasUnsavedWrites()

@@ -36,5 +36,8 @@ void setValue(const QString& p_group, const QString& p_key, const QVariant& p_va
 void remove(const QString& p_group, const QString& p_key);
 // Writes wait in memory because the file could not be written.
 bool hasUnsavedWrites();
+// The value this process last wrote for the key since the store was opened (an invalid QVariant
+// when none, or removed): a stored value that differs was changed by another program or by hand.
+QVariant ownValue(const QString& p_group, const QString& p_key);
 
 } // namespace DeviceStore
