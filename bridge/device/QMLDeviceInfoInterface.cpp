@@ -11,8 +11,8 @@
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QtConcurrent>

@@ -324,8 +324,9 @@ bool AdvancedAudioDeviceInfo::keepsHeldSensitivity(double p_stored) const
         return false;
     if (!m_storedSensitivityIgnored) {
         m_storedSensitivityIgnored = true;
-        qWarning().noquote() << QStringLiteral("Stored sensitivity of %1 changed to %2 by another program; %3 dB "
-                                               "stays in force until the measurement starts again")
+        qWarning().noquote() << QStringLiteral(
+                                    "Stored sensitivity of %1 changed to %2 by another program; %3 dB "
+                                    "stays in force until the measurement starts again")
                                     .arg(name())
                                     .arg(p_stored)
                                     .arg(m_sensitivity);

@@ -92,7 +92,8 @@ bool saveUnsaved()
         if (settings.status() == QSettings::NoError) {
             // The file changed: its new version is this process's own.
             if (!s_unsaved.isEmpty() && s_sinceFailedWrite.isValid())
-                qInfo().noquote() << QStringLiteral("Device store %1 : the unsaved calibration data are saved")
+                qInfo().noquote() << QStringLiteral(
+                                         "Device store %1 : the unsaved calibration data are saved")
                                          .arg(s_fileName);
             s_unsaved.clear();
             s_sinceFailedWrite.invalidate();
@@ -100,8 +101,9 @@ bool saveUnsaved()
         }
     }
     if (!s_sinceFailedWrite.isValid())
-        qWarning().noquote() << QStringLiteral("Device store %1 : cannot be written; the calibration data stay in "
-                                               "force unsaved, tried again every minute")
+        qWarning().noquote() << QStringLiteral(
+                                    "Device store %1 : cannot be written; the calibration data stay in "
+                                    "force unsaved, tried again every minute")
                                     .arg(s_fileName);
     s_sinceFailedWrite.start();
     return false;

@@ -12,7 +12,7 @@
 // before the section ends.
 //
 // Before QSettings reads the file, its values are checked (inifile/IniFileCheck.h): damaged ones
-// are dropped and the original kept as "lib.ini.bad". A file that still holds damaged values
+// are dropped and the original kept as "lib.ini.<date>.bad". A file that still holds damaged values
 // (it could not be rewritten) is not used: every value reads as absent until the file changes, or
 // a minute has passed and the repair succeeds.
 //

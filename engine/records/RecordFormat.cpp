@@ -134,8 +134,8 @@ bool RecordFormat::isResultsLine(QByteArray p_line)
 {
     // A spreadsheet that saves the file again as CSV pads every line to the widest one with empty
     // fields ("Resultats;;;;;;;;"), and may quote the text or leave spaces around it.
-    while (!p_line.isEmpty() && (p_line.endsWith(';') || p_line.endsWith(',') || p_line.endsWith('\t') ||
-                                 p_line.endsWith(' ')))
+    while (!p_line.isEmpty() &&
+           (p_line.endsWith(';') || p_line.endsWith(',') || p_line.endsWith('\t') || p_line.endsWith(' ')))
         p_line.chop(1);
     p_line = p_line.trimmed();
     if (p_line.size() >= 2 && p_line.startsWith('"') && p_line.endsWith('"'))

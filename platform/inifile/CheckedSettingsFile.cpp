@@ -5,9 +5,9 @@
 #include "storage/SafeSave.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QEvent>
 #include <QList>
 #include <QSettings>
 
@@ -144,8 +144,7 @@ bool CheckedSettingsFile::checkChangedFile()
                                     .arg(m_path, info.exists() ? QStringLiteral("emptied")
                                                                : QStringLiteral("deleted"));
         if (!SafeSave::replaceFile(m_path, m_lastSaved)) {
-            qWarning().noquote()
-                << QStringLiteral("Settings file %1: could not be written back").arg(m_path);
+            qWarning().noquote() << QStringLiteral("Settings file %1: could not be written back").arg(m_path);
             return false;
         }
         m_checked = FileStamp::of(m_path);

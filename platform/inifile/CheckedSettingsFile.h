@@ -16,7 +16,7 @@ class QSettings;
 // on disk since it last read it; a damaged value in that version would end the process inside
 // QSettings (IniFileCheck.h). So the file is checked when the handle is made, and before each of
 // those saves when it changed on disk since the last check, by IniFileCheck::repairFile: the
-// damaged values dropped, the original kept beside the file as ".bad", both logged.
+// damaged values dropped, the original kept beside the file as a dated ".bad" copy, both logged.
 //
 // A damaged file that cannot be rewritten (a full disk) is never handed to QSettings:
 // - found when the handle is made, the handle is one in memory for the whole run, and the file

@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QVector>
 #include <QtEndian>

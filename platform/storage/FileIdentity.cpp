@@ -28,10 +28,9 @@ FileIdentity FileIdentity::ofPath(const QString& p_path)
 {
     // Opened for nothing but its attributes, sharing everything, so that no other program is
     // hindered.
-    const HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t*>(p_path.utf16()), 0,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(p_path.utf16()), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return {};
     const FileIdentity identity = ofHandle(handle);

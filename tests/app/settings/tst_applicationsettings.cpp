@@ -778,12 +778,13 @@ private slots:
         QTRY_VERIFY(content(path).contains("TriggerValue=82"));
         QTRY_VERIFY(content(path).contains("Grande salle"));
 
-        QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command, QStringLiteral("sh"), path}),
+        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"), command, QStringLiteral("sh"), path}),
                  0);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Settings file .*: %1 by another program; the "
-                                                               "settings in memory are written back$")
-                                                    .arg(logged)));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Settings file .*: %1 by another program; the "
+                                                            "settings in memory are written back$")
+                                                 .arg(logged)));
         m_store->setInvertDBValues(true);
         QTRY_VERIFY(content(path).contains("InvertDBValues=true"));
 

@@ -341,15 +341,17 @@ private slots:
         QVERIFY(measure(0.25));
         const double proposed = facade->newSensitivity();
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written; the "
-                                                                             "calibration data stay in force")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
         facade->applyCalibration();
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(),
-                 QStringLiteral("The calibration is in force but could not be saved in the file \"%1\" (full "
-                                "disk?): it would be lost when the program stops. Saving is tried again every "
-                                "minute.")
-                     .arg(QDir::toNativeSeparators(store)));
+        QCOMPARE(
+            errors.at(0).at(0).toString(),
+            QStringLiteral("The calibration is in force but could not be saved in the file \"%1\" (full "
+                           "disk?): it would be lost when the program stops. Saving is tried again every "
+                           "minute.")
+                .arg(QDir::toNativeSeparators(store)));
         QVERIFY(device->calibrated());
         QCOMPARE(device->sensitivity(), proposed);
         QVERIFY(measure(0.25, false));

@@ -452,9 +452,10 @@ private slots:
         file.close();
         QCOMPARE(DeviceStore::value(device.id(), QStringLiteral("sensitivity")).toString(), edited);
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                               "Stored sensitivity of Calibrated mic changed to .* by another program; "
-                                               "-6.04 dB stays in force until the measurement starts again")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "Stored sensitivity of Calibrated mic changed to .* by another program; "
+                                 "-6.04 dB stays in force until the measurement starts again")));
         QCOMPARE(input.dBOffset(), offset);
         QCOMPARE(input.dBOffset(), offset);
 

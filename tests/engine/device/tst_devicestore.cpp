@@ -120,8 +120,9 @@ private slots:
             FileSizeLimit fullDisk(16);
             QVERIFY(fullDisk.isActive());
             QVERIFY(!valueOnWorker(QStringLiteral("dev"), QStringLiteral("sensitivity")).isValid());
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written; the "
-                                                                                 "calibration data stay in force")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("cannot be written; the "
+                                                                   "calibration data stay in force")));
             DeviceStore::setValue(QStringLiteral("dev"), QStringLiteral("sensitivity"), -38.0);
         }
         QCOMPARE(content(m_path), m_damaged);
@@ -153,8 +154,9 @@ private slots:
         QVERIFY(write(m_path, before));
         QVERIFY(disk.fill());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written; the "
-                                                                             "calibration data stay in force")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
         DeviceStore::setValue(QStringLiteral("dev"), QStringLiteral("sensitivity"), -12.06);
         QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
         QVERIFY(DeviceStore::hasUnsavedWrites());

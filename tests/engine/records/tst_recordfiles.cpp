@@ -395,8 +395,8 @@ private slots:
 
         const QByteArray text = readFile(file);
         const QList<QByteArray> lines = linesOf(text);
-        QCOMPARE(minuteLinesOf(file), QList<QByteArray>({"14:01:00.000;0", "14:02:00.000;0", "14:03:00.000;0",
-                                                          "14:04:00.000;0"}));
+        QCOMPARE(minuteLinesOf(file),
+                 QList<QByteArray>({"14:01:00.000;0", "14:02:00.000;0", "14:03:00.000;0", "14:04:00.000;0"}));
         QCOMPARE(summaryCount(lines), 1);
         QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;4"));
         QCOMPARE(lines.count("Reglages"), 1);
@@ -453,11 +453,10 @@ private slots:
         const QList<QByteArray> after = linesOf(readFile(file));
         QCOMPARE(summaryCount(after), 2);
         QVERIFY(after.contains("NbLignes;2"));
-        const int heading = int(std::find_if(after.begin(), after.end(),
-                                             [](const QByteArray& p_line) {
-                                                 return RecordFormat::isResultsLine(p_line);
-                                             }) -
-                                after.begin());
+        const int heading =
+            int(std::find_if(after.begin(), after.end(),
+                             [](const QByteArray& p_line) { return RecordFormat::isResultsLine(p_line); }) -
+                after.begin());
         if (belowResults) {
             QCOMPARE(after.at(heading + 1), QByteArray("Date;07/03/2025"));
             QCOMPARE(after.at(heading + 3), QByteArray("Debut;21:00:00"));

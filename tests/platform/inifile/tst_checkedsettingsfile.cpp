@@ -64,8 +64,8 @@ private:
     {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("damaged values dropped: General/x$")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
     }
 
 private slots:

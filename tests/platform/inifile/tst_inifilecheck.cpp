@@ -270,8 +270,8 @@ private slots:
         const QString path = newFile(damaged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "damaged values dropped: dev/frequencyResponse, other/k$")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
         QVERIFY(IniFileCheck::repairFile(path));
         QCOMPARE(fileContent(IniFileCheck::badCopies(path).value(0)), damaged);
         QCOMPARE(fileContent(path), "[dev]\nname=Mic\n\ncalibrationDate=" + localDateTime + "\n[other]\n\n");
@@ -286,23 +286,27 @@ private slots:
         const QString path = newFile(QByteArray());
         QList<QByteArray> originals;
         for (int repair = 0; repair < IniFileCheck::keptBadCopies + 2; ++repair) {
-            const QByteArray damaged = "[dev]\nname=Mic" + QByteArray::number(repair) + "\nk=" + polygon + "\n";
+            const QByteArray damaged =
+                "[dev]\nname=Mic" + QByteArray::number(repair) + "\nk=" + polygon + "\n";
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(damaged), qint64(damaged.size()));
             file.close();
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged values dropped: dev/k$")));
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
+                                 QRegularExpression(QStringLiteral("damaged values dropped: dev/k$")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
             QVERIFY(IniFileCheck::repairFile(path));
             originals.prepend(damaged);
         }
         const QStringList copies = IniFileCheck::badCopies(path);
         QCOMPARE(copies.size(), IniFileCheck::keptBadCopies);
         for (int i = 0; i < copies.size(); ++i) {
-            QVERIFY2(QFileInfo(copies.at(i)).fileName().contains(
-                         QRegularExpression(QStringLiteral("\\.ini\\.\\d{8}-\\d{6}-\\d{3}\\.bad$"))),
-                     qPrintable(copies.at(i)));
+            QVERIFY2(
+                QFileInfo(copies.at(i))
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral("\\.ini\\.\\d{8}-\\d{6}-\\d{3}\\.bad$"))),
+                qPrintable(copies.at(i)));
             QCOMPARE(fileContent(copies.at(i)), originals.at(i));
         }
     }
