@@ -130,9 +130,12 @@ bool CheckedSettingsFile::checkChangedFile()
         return true;
     if (info.exists() && !info.isFile()) {
         // A folder (or anything else) in its place: QSettings would save nothing, without a word.
-        qWarning().noquote() << QStringLiteral("Settings file %1: not a file any more; the settings are kept "
-                                               "in memory")
-                                    .arg(m_path);
+        // Logged once, not at every retry.
+        if (!m_retry.isActive())
+            qWarning().noquote() << QStringLiteral(
+                                        "Settings file %1: not a file any more; the settings are kept "
+                                        "in memory")
+                                        .arg(m_path);
         return false;
     }
     if (emptied) {

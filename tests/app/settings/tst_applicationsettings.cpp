@@ -820,7 +820,6 @@ private slots:
         m_store->setAdultMaxdBA(99.0);
         QTRY_COMPARE(told.count(), 1);
         QVERIFY(told.first().first().toString().contains(QDir::toNativeSeparators(path)));
-        QTest::ignoreMessage(QtWarningMsg, notAFile);
         m_store->setChildMaxdBA(90.0);
         m_store->sync();
         QCOMPARE(told.count(), 1);
