@@ -234,7 +234,12 @@ void QMLDeviceInfoInterface::applyCalibration()
     }
     m_currentDevice->removeFrequencyResponse();
     m_currentDevice->setSensitivity(m_newSensitivity, true);
+    // Tells the user when the store could not save it (reportUnsavedCalibration).
     m_currentDevice->calibrationLoaded();
+}
+
+void QMLDeviceInfoInterface::reportUnsavedCalibration()
+{
     // In force either way; unsaved, it would be gone at the next start.
     if (DeviceStore::hasUnsavedWrites())
         emit error(tr("The calibration is in force but could not be saved in the file \"%1\" (full disk?): "
@@ -266,6 +271,9 @@ void QMLDeviceInfoInterface::refreshDeviceList()
     // QML moves to the new device before the old one goes, and the old one goes only once the
     // caller (possibly a handler of its own signal) has returned.
     QMLDeviceInfo* previous = std::exchange(m_currentDevice, next);
+    // Every calibration taken (94 dB, maker's file or download, typed sensitivity) ends with
+    // calibrationLoaded, which signals this.
+    connect(next, &QMLDeviceInfo::calibratedChanged, this, &QMLDeviceInfoInterface::reportUnsavedCalibration);
     emit currentDeviceChanged();
     if (previous)
         previous->deleteLater();

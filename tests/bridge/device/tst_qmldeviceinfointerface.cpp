@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -367,6 +368,23 @@ private slots:
         QVERIFY(!DeviceStore::hasUnsavedWrites());
         QSettings saved(store, QSettings::IniFormat);
         QCOMPARE(saved.value(device->id() + QStringLiteral("/sensitivity")).toDouble(), proposed);
+
+        // A maker's file loaded on the Settings page while the disk is full again: told as well.
+        QVERIFY(disk.fill());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile maker(folder.filePath(QStringLiteral("7001234.txt")));
+        QVERIFY(maker.open(QIODevice::WriteOnly));
+        QVERIFY(maker.write("Sens Factor =-1.5dB\n100\t0.5\n1000\t0\n") > 0);
+        maker.close();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
+        QVERIFY(device->loadCalibrationFileImp(maker.fileName()));
+        device->calibrationLoaded(); // as the page does after a load
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(device->sensitivity(), -1.5);
+        QVERIFY(DeviceStore::hasUnsavedWrites());
 #else
         QSKIP("needs a tmpfs in a mount namespace");
 #endif
