@@ -213,6 +213,11 @@ ApplicationSettings::ApplicationSettings() : QObject(nullptr)
     // A damaged value would end the process inside QSettings: the check drops it first, now and
     // whenever the file changed on disk before a save.
     m_file = std::make_unique<CheckedSettingsFile>(file);
+    connect(m_file.get(), &CheckedSettingsFile::saveFailed, this, [this, file]() {
+        emit error(tr("The settings cannot be saved in the file \"%1\". They stay in force while the "
+                      "program runs; saving is tried again every minute.")
+                       .arg(QDir::toNativeSeparators(file)));
+    });
     if (m_file->inMemory()) {
         // Still damaged: this run keeps its settings in memory and leaves the file alone.
         qCCritical(mainapp, "Settings file %s is damaged and cannot be repaired: settings are not kept",

@@ -24,7 +24,7 @@ class RoomModel;
 // A process-wide singleton, used on the GUI thread only.
 // The file is checked before QSettings reads it, when the handle is made and whenever it changed on
 // disk before a save (inifile/CheckedSettingsFile.h): damaged values that would end the process
-// inside QSettings are dropped and the original kept as "VELMIRA.ini.bad". A damaged file that
+// inside QSettings are dropped and the original kept as "VELMIRA.ini.<date>.bad". A damaged file that
 // cannot be rewritten is not used: the run keeps its settings in memory.
 class ApplicationSettings : public QObject
 {

@@ -13,6 +13,7 @@
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QQmlEngine>
 #include <QSettings>
 #include <QtConcurrent>
@@ -314,7 +315,17 @@ void QMLDeviceInfoInterface::applyCalibration()
     }
     m_currentDevice->removeFrequencyResponse();
     m_currentDevice->setSensitivity(m_newSensitivity, true);
+    // Tells the user when the store could not save it (reportUnsavedCalibration).
     m_currentDevice->calibrationLoaded();
+}
+
+void QMLDeviceInfoInterface::reportUnsavedCalibration()
+{
+    // In force either way; unsaved, it would be gone at the next start.
+    if (DeviceStore::hasUnsavedWrites())
+        emit error(tr("The calibration is in force but could not be saved in the file \"%1\" (full disk?): "
+                      "it would be lost when the program stops. Saving is tried again every minute.")
+                       .arg(QDir::toNativeSeparators(DeviceStore::fileName())));
 }
 
 void QMLDeviceInfoInterface::refreshDeviceList()
@@ -364,6 +375,9 @@ void QMLDeviceInfoInterface::selectDevice(Selection p_selection)
     // caller (possibly a handler of its own signal) has returned.
     QMLDeviceInfo* previous = std::exchange(m_currentDevice, next);
     setAbsentId(absent ? chosenId : QString());
+    // Every calibration taken (94 dB, maker's file or download, typed sensitivity) ends with
+    // calibrationLoaded, which signals this.
+    connect(next, &QMLDeviceInfo::calibratedChanged, this, &QMLDeviceInfoInterface::reportUnsavedCalibration);
     emit currentDeviceChanged();
     if (previous)
         previous->deleteLater();

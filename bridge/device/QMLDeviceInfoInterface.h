@@ -170,6 +170,9 @@ private:
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
+    // A calibration just taken that the device store could not save: the user is told it is in
+    // force but unsaved.
+    void reportUnsavedCalibration();
     void onMicrophoneLost(const QString& p_microphone);
     // Looks for devices while none is known, and only then.
     void updateDeviceLook();

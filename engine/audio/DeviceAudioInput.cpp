@@ -133,6 +133,9 @@ void DeviceAudioInput::start()
     {
         const std::lock_guard<std::mutex> lock(m_deviceMutex);
         endpointId = m_device.id();
+        // A measurement keeps the sensitivity it started with, whatever another program or a hand
+        // writes into the store meanwhile.
+        m_device.holdSensitivity(true);
     }
     std::unique_ptr<CaptureStream> capture;
     if (!endpointId.isEmpty())
@@ -173,6 +176,10 @@ void DeviceAudioInput::stop()
     m_capturing = false;
     m_droppedPeriods = 0;
     closeCapture();
+    {
+        const std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_device.holdSensitivity(false);
+    }
     if (m_audio)
         m_audio->stop();
     m_buffer.clear();

@@ -312,7 +312,10 @@ double AdvancedAudioDeviceInfo::sensitivity() const
 {
     const QVariant stored = storedValue(sensitivityKey);
     if (const std::optional<double> value = storedSensitivity(stored)) {
-        m_sensitivity = *value;
+        if (!keepsHeldSensitivity(*value)) {
+            m_sensitivity = *value;
+            m_storedSensitivityIgnored = false;
+        }
         m_storedSensitivityUnreadable = false;
     } else if (stored.isValid() && !m_storedSensitivityUnreadable) {
         // Damaged while this copy measures: the sensitivity it read is the one in force, and 0 dB
@@ -333,6 +336,35 @@ double AdvancedAudioDeviceInfo::sensitivity() const
                                         .arg(m_sensitivity);
     }
     return m_sensitivity;
+}
+
+void AdvancedAudioDeviceInfo::holdSensitivity(bool p_hold)
+{
+    if (p_hold && !m_sensitivityHeld)
+        sensitivity(); // the value in force from now on
+    m_sensitivityHeld = p_hold;
+    m_storedSensitivityIgnored = false;
+}
+
+bool AdvancedAudioDeviceInfo::keepsHeldSensitivity(double p_stored) const
+{
+    if (!m_sensitivityHeld || p_stored == m_sensitivity)
+        return false;
+    // A calibration made in this program (on the Settings page, or through another copy of the
+    // device) is the user's: it applies at once.
+    const std::optional<double> own = finiteNumber(DeviceStore::ownValue(m_id, sensitivityKey));
+    if (own && *own == p_stored)
+        return false;
+    if (!m_storedSensitivityIgnored) {
+        m_storedSensitivityIgnored = true;
+        qWarning().noquote() << QStringLiteral(
+                                    "Stored sensitivity of %1 changed to %2 by another program; %3 dB "
+                                    "stays in force until the measurement starts again")
+                                    .arg(name())
+                                    .arg(p_stored)
+                                    .arg(m_sensitivity);
+    }
+    return true;
 }
 
 bool AdvancedAudioDeviceInfo::isCustomSensitivity() const

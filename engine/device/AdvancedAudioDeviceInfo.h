@@ -84,6 +84,10 @@ public:
     // A stored text that is no number, or a number outside MicrophoneRanges, leaves the value this
     // copy read last (logged once).
     double sensitivity() const;
+    // While held (a running measurement), the sensitivity read last stays in force against a
+    // stored value changed by another program or by hand (logged once); a calibration this
+    // program stores is taken at once.
+    void holdSensitivity(bool p_hold);
     bool isCustomSensitivity() const;
     // What is wrong with the stored calibration data, whatever the stored flag says.
     enum class CalibrationLoss
@@ -160,6 +164,8 @@ private:
     // Reads a key of the device's group: the stored value when there is an endpoint id and the
     // group holds the key, else an invalid QVariant.
     QVariant storedValue(const QString& p_key) const;
+    // While held: whether a stored sensitivity that is a number is to be left aside.
+    bool keepsHeldSensitivity(double p_stored) const;
     void store(const QString& p_key, const QVariant& p_value) const;
     void refreshVolumeWhenStale() const;
     void takeTypeFromName();
@@ -185,6 +191,9 @@ private:
     mutable double m_sensitivity = 0.0;
     // The stored sensitivity was found to be no number, and logged.
     mutable bool m_storedSensitivityUnreadable = false;
+    bool m_sensitivityHeld = false;
+    // A stored sensitivity changed elsewhere while held, and logged.
+    mutable bool m_storedSensitivityIgnored = false;
     mutable bool m_customSensitivity = false;
     mutable double m_analogGain = 0.0;
     mutable bool m_calibrated = false;

@@ -6,6 +6,7 @@
 #include "time/MonotonicClock.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSettings>
 
 #include <mutex>
@@ -25,6 +26,20 @@ FileStamp s_checkedStamp; // the version of s_fileName last checked
 bool s_checked = false;
 bool s_usable = false;
 ElapsedClock s_sinceFailedRepair;
+// Writes that could not be saved (a full disk, a damaged file that could not be repaired), in
+// order: in force for every read meanwhile, and saved with the next write, or a minute after the
+// failure at the next read.
+struct Write
+{
+    QString group;
+    QString key;
+    QVariant value; // invalid: removed
+};
+QList<Write> s_unsaved;
+ElapsedClock s_sinceFailedWrite;
+// The last value this process wrote for each "group/key": what tells its own calibrations from
+// a value changed by another program or by hand.
+QHash<QString, QVariant> s_own;
 
 // Whether the file may be handed to QSettings. The store is shared by every user of the machine
 // and read once per second by the workers, so a damaged value must not reach QSettings' reader
@@ -59,6 +74,64 @@ template <typename Access> void withGroup(const QString& p_group, Access p_acces
     // Leaving the scope writes changes out while the mutex is still held.
 }
 
+// Saves the unsaved writes, under the mutex. False when they could not be saved: they stay.
+bool saveUnsaved()
+{
+    if (s_fileName.isEmpty())
+        return false;
+    if (checkedFile()) {
+        QSettings settings(s_fileName, QSettings::IniFormat);
+        for (const Write& write : qAsConst(s_unsaved)) {
+            const QString key = write.group + QLatin1Char('/') + write.key;
+            if (write.value.isValid())
+                settings.setValue(key, write.value);
+            else
+                settings.remove(key);
+        }
+        settings.sync();
+        if (settings.status() == QSettings::NoError) {
+            // The file changed: its new version is this process's own.
+            if (!s_unsaved.isEmpty() && s_sinceFailedWrite.isValid())
+                qInfo().noquote() << QStringLiteral(
+                                         "Device store %1 : the unsaved calibration data are saved")
+                                         .arg(s_fileName);
+            s_unsaved.clear();
+            s_sinceFailedWrite.invalidate();
+            return true;
+        }
+    }
+    if (!s_sinceFailedWrite.isValid())
+        qWarning().noquote() << QStringLiteral(
+                                    "Device store %1 : cannot be written; the calibration data stay in "
+                                    "force unsaved, tried again every minute")
+                                    .arg(s_fileName);
+    s_sinceFailedWrite.start();
+    return false;
+}
+
+// A write, or a removal (invalid p_value), saved at once with those still unsaved.
+void write(const QString& p_group, const QString& p_key, const QVariant& p_value)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    s_own.insert(p_group + QLatin1Char('/') + p_key, p_value);
+    s_unsaved.append({p_group, p_key, p_value});
+    saveUnsaved();
+}
+
+// The unsaved write of the key, if any; retries the save a minute after a failure.
+const Write* unsaved(const QString& p_group, const QString& p_key)
+{
+    if (s_unsaved.isEmpty())
+        return nullptr;
+    if (s_sinceFailedWrite.elapsed() >= retryRepairMs && saveUnsaved())
+        return nullptr;
+    for (auto it = s_unsaved.crbegin(); it != s_unsaved.crend(); ++it) {
+        if (it->group == p_group && it->key == p_key)
+            return &*it;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString open()
@@ -69,6 +142,9 @@ QString open()
     const std::lock_guard<std::mutex> lock(s_mutex);
     s_fileName = path;
     s_checked = false;
+    s_unsaved.clear();
+    s_sinceFailedWrite.invalidate();
+    s_own.clear();
     return path;
 }
 
@@ -80,6 +156,11 @@ QString fileName()
 
 QVariant value(const QString& p_group, const QString& p_key)
 {
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (const Write* write = unsaved(p_group, p_key))
+            return write->value;
+    }
     QVariant result;
     withGroup(p_group, [&](QSettings& p_settings) { result = p_settings.value(p_key); });
     return result;
@@ -87,12 +168,25 @@ QVariant value(const QString& p_group, const QString& p_key)
 
 void setValue(const QString& p_group, const QString& p_key, const QVariant& p_value)
 {
-    withGroup(p_group, [&](QSettings& p_settings) { p_settings.setValue(p_key, p_value); });
+    // A null value is how QSettings stores one, not a removal.
+    write(p_group, p_key, p_value.isValid() ? p_value : QVariant(QString()));
 }
 
 void remove(const QString& p_group, const QString& p_key)
 {
-    withGroup(p_group, [&](QSettings& p_settings) { p_settings.remove(p_key); });
+    write(p_group, p_key, QVariant());
+}
+
+QVariant ownValue(const QString& p_group, const QString& p_key)
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return s_own.value(p_group + QLatin1Char('/') + p_key);
+}
+
+bool hasUnsavedWrites()
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return !s_unsaved.isEmpty();
 }
 
 } // namespace DeviceStore

@@ -12,9 +12,14 @@
 // before the section ends.
 //
 // Before QSettings reads the file, its values are checked (inifile/IniFileCheck.h): damaged ones
-// are dropped and the original kept as "lib.ini.bad". A file that still holds damaged values
-// (it could not be rewritten) is not used: every value reads as absent and writes are lost
-// until the file changes, or a minute has passed and the repair succeeds.
+// are dropped and the original kept as "lib.ini.<date>.bad". A file that still holds damaged values
+// (it could not be rewritten) is not used: every value reads as absent until the file changes, or
+// a minute has passed and the repair succeeds.
+//
+// Every write is saved at once and checked. One that cannot be saved (a full disk, a file that
+// cannot be repaired or written) stays in force in memory, read back by value(), and is saved
+// with the next write, or at the first read a minute after the failure; hasUnsavedWrites() tells
+// the interface, which tells the user. Unsaved writes are lost at the end of the run.
 namespace DeviceStore {
 
 // Builds the store's path in the machine-wide program-data folder (the folder is created when
@@ -29,5 +34,10 @@ QString fileName();
 QVariant value(const QString& p_group, const QString& p_key);
 void setValue(const QString& p_group, const QString& p_key, const QVariant& p_value);
 void remove(const QString& p_group, const QString& p_key);
+// Writes wait in memory because the file could not be written.
+bool hasUnsavedWrites();
+// The value this process last wrote for the key since the store was opened (an invalid QVariant
+// when none, or removed): a stored value that differs was changed by another program or by hand.
+QVariant ownValue(const QString& p_group, const QString& p_key);
 
 } // namespace DeviceStore

@@ -467,6 +467,10 @@ bool DataMusicRecordMgr::write(RecordWriter& p_record)
             m_recordFileName = p_record.filePath();
         }
     }
+    if (p_record.takeReplacedNotice())
+        emit error(tr("The record file \"%1\" was saved by another program while recording. The record "
+                      "goes on in the file now saved there; the lines it lacked have been added to it.")
+                       .arg(QDir::toNativeSeparators(p_record.filePath())));
     if (!written)
         reportFailure(p_record);
     return written;

@@ -1,8 +1,10 @@
 #include "RecordFile.h"
 
 #include "records/RecordFormat.h"
+#include "storage/FileIdentity.h"
 #include "storage/SafeSave.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -20,6 +22,23 @@ bool RecordFile::open()
         return true;
     m_error = m_file.errorString();
     return false;
+}
+
+bool RecordFile::isStillAtPath() const
+{
+    if (!m_file.isOpen())
+        return true;
+    const FileIdentity open = FileIdentity::ofOpenFile(m_file);
+    // A handle whose identity cannot be read is taken as it is, rather than reopened every minute.
+    return !open.valid || open == FileIdentity::ofPath(m_file.fileName());
+}
+
+QByteArray RecordFile::readAll()
+{
+    if (!m_file.seek(0))
+        return QByteArray();
+    // Appends go to the end whatever the position.
+    return m_file.readAll();
 }
 
 bool RecordFile::append(const QString& p_text)
@@ -49,7 +68,16 @@ bool RecordFile::insertBelowResults(const QString& p_block)
     m_file.close();
     if (!read)
         return false;
-    if (!RecordFormat::insertBelowResults(text, p_block.toUtf8()))
-        return true;
-    return SafeSave::replaceFile(m_file.fileName(), text, &m_error);
+    const bool belowResults = RecordFormat::insertBelowResults(text, p_block.toUtf8());
+    // The heading gone (edited away, or rewritten beyond recognition): the summary still goes in,
+    // after the last line, rather than nowhere.
+    if (!belowResults)
+        RecordFormat::appendAtEnd(text, p_block.toUtf8());
+    if (!SafeSave::replaceFile(m_file.fileName(), text, &m_error))
+        return false;
+    if (!belowResults)
+        qWarning().noquote() << QStringLiteral("Record file %1 : no \"Resultats\" line, the summary is "
+                                               "appended at the end of the file")
+                                    .arg(m_file.fileName());
+    return true;
 }

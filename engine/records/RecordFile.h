@@ -23,15 +23,22 @@ public:
 
     // Opens the file for reading and appending, creating it when missing.
     bool open();
+    // The open file is still the one its path names: false once another program has saved a file
+    // of its own in its place (written a new file and renamed it over this one) or deleted it.
+    // True while the file is not open.
+    bool isStillAtPath() const;
+    // The text now in the open file, from its start; empty when it cannot be read.
+    QByteArray readAll();
     void close() { m_file.close(); }
 
     // Appends p_text and pushes it to the disk at once. On failure the file is cut back to where
     // it ended before.
     bool append(const QString& p_text);
 
-    // Closes the file, then inserts p_block below the first "Resultats" line and replaces the file
-    // with the result. A file without that line is left as it was. False when the file cannot be
-    // read again or the new file cannot be written; the old file then stays as it was.
+    // Closes the file, then inserts p_block below the first "Resultats" line (as padded by a
+    // spreadsheet too) and replaces the file with the result. A file without that line gets p_block
+    // at its end, which is logged. False when the file cannot be read again or the new file cannot
+    // be written; the old file then stays as it was.
     bool insertBelowResults(const QString& p_block);
 
     // The reason of the last failure.

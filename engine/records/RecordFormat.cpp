@@ -130,6 +130,19 @@ QString RecordFormat::summary(const Summary& p_summary) const
     return lines.join(lineEnd) + lineEnd;
 }
 
+bool RecordFormat::isResultsLine(QByteArray p_line)
+{
+    // A spreadsheet that saves the file again as CSV pads every line to the widest one with empty
+    // fields ("Resultats;;;;;;;;"), and may quote the text or leave spaces around it.
+    while (!p_line.isEmpty() &&
+           (p_line.endsWith(';') || p_line.endsWith(',') || p_line.endsWith('\t') || p_line.endsWith(' ')))
+        p_line.chop(1);
+    p_line = p_line.trimmed();
+    if (p_line.size() >= 2 && p_line.startsWith('"') && p_line.endsWith('"'))
+        p_line = p_line.mid(1, p_line.size() - 2).trimmed();
+    return p_line == resultsLine;
+}
+
 bool RecordFormat::insertBelowResults(QByteArray& p_text, const QByteArray& p_block)
 {
     int lineStart = 0;
@@ -141,7 +154,7 @@ bool RecordFormat::insertBelowResults(QByteArray& p_text, const QByteArray& p_bl
             line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line == resultsLine) {
+        if (isResultsLine(line)) {
             // A heading left without its line end (a file cut short) gets one first.
             const QByteArray before = lineFeed < 0 ? lineEnd.toLatin1() : QByteArray();
             p_text.insert(next, before + p_block);
@@ -150,6 +163,13 @@ bool RecordFormat::insertBelowResults(QByteArray& p_text, const QByteArray& p_bl
         lineStart = next;
     }
     return false;
+}
+
+void RecordFormat::appendAtEnd(QByteArray& p_text, const QByteArray& p_block)
+{
+    if (!p_text.isEmpty() && !p_text.endsWith('\n'))
+        p_text += lineEnd.toLatin1();
+    p_text += p_block;
 }
 
 RecordFormat::Location RecordFormat::location(const QString& p_basePath, const QDate& p_date,

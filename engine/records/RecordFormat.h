@@ -75,9 +75,14 @@ public:
     QString minuteLine(const MusicLevelResults& p_results, bool p_overrun) const;
     QString summary(const Summary& p_summary) const;
 
-    // p_text with p_block inserted after the first line that consists of "Resultats" alone; false
-    // (p_text unchanged) when there is no such line.
+    // p_text with p_block inserted after the first "Resultats" line; false (p_text unchanged) when
+    // there is no such line.
     static bool insertBelowResults(QByteArray& p_text, const QByteArray& p_block);
+    // Whether a line (without its line end) is the "Resultats" heading: the word alone, or padded
+    // as a spreadsheet saves it again (empty fields after it, quotes or spaces around it).
+    static bool isResultsLine(QByteArray p_line);
+    // p_text with p_block after its last line, for a file whose heading is gone.
+    static void appendAtEnd(QByteArray& p_text, const QByteArray& p_block);
 
     // The folder and file of the record started on p_date: continuous records under
     // <base>/VELMIRA/continuous/Y/M/N/yyyyMMdd.txt, event records under

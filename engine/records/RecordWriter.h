@@ -11,6 +11,12 @@
 // the next try: the header when the file is new or empty, the minute lines, then the summary,
 // which closes the file. So a record stopped while its disk is full still gets every line and its
 // summary once there is room again.
+//
+// Another program may save the record while it runs (a spreadsheet, an editor, a sync tool): most
+// write a new file and rename it over the old one, so that the file still open is no longer the
+// one at the path. Every write first makes sure the open file is still there; when it is not, the
+// record goes on in the file now at the path, and the lines of this record that it lacks are
+// added to it first.
 class RecordWriter
 {
 public:
@@ -51,17 +57,29 @@ public:
     int linesJustWritten() const { return m_linesJustWritten; }
     int pendingLineCount() const { return m_lines.size(); }
 
+    // The file at the record's path was found to be another than the one open (saved by another
+    // program as a new file renamed over the record, or deleted) and the record goes on in the
+    // file now at the path. True once per record, for the user to be told.
+    bool takeReplacedNotice();
+
     // Why the last write() stopped, and the system's reason.
     Failure failure() const { return m_failure; }
     QString errorString() const { return m_file.errorString(); }
 
 private:
     bool open();
+    // Adds to the file now at the path the lines of this record that it lacks.
+    bool carryOverLines();
     bool fail(Failure p_failure);
 
     RecordFormat::Location m_location;
     QString m_header;
     QStringList m_lines;
+    // The lines of this record already in a file, for the file that replaces it.
+    QStringList m_written;
+    bool m_replaced = false;       // lines to carry over into the file now at the path
+    bool m_replacedNotice = false; // the user is still to be told
+    bool m_replacedTold = false;
     QString m_summary;
     RecordFile m_file;
     bool m_folderReady = false;

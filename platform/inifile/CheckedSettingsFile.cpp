@@ -2,8 +2,12 @@
 
 #include "inifile/IniFileCheck.h"
 
+#include "storage/SafeSave.h"
+
 #include <QDebug>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSettings>
 
@@ -15,6 +19,14 @@ void keepUntilTheEnd(QSettings* p_settings)
 {
     static auto* handles = new QList<QSettings*>;
     handles->append(p_settings);
+}
+
+QByteArray readFile(const QString& p_path)
+{
+    QFile file(p_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
 }
 
 } // namespace
@@ -29,6 +41,7 @@ CheckedSettingsFile::CheckedSettingsFile(const QString& p_path, int p_retryMs) :
         return;
     }
     m_checked = FileStamp::of(m_path);
+    m_lastSaved = readFile(m_path);
     m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     m_settings->installEventFilter(this);
 }
@@ -57,6 +70,19 @@ void CheckedSettingsFile::sync()
                                                    "kept in memory until it can be")
                                         .arg(m_path);
             m_retry.start();
+            reportFailure();
+        }
+        return;
+    }
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        // QSettings keeps its values and tries again at the next save; so do the retries.
+        if (!m_retry.isActive()) {
+            qWarning().noquote() << QStringLiteral("Settings file %1: cannot be written; changes are kept in "
+                                                   "memory until it can be")
+                                        .arg(m_path);
+            m_retry.start();
+            reportFailure();
         }
         return;
     }
@@ -65,7 +91,19 @@ void CheckedSettingsFile::sync()
         qInfo().noquote()
             << QStringLiteral("Settings file %1: repaired, the changes kept in memory are saved").arg(m_path);
     }
-    m_settings->sync();
+    m_failureReported = false;
+    // What this program saved: the text to write back should another program empty or delete it.
+    const QByteArray saved = readFile(m_path);
+    if (!saved.isEmpty())
+        m_lastSaved = saved;
+}
+
+void CheckedSettingsFile::reportFailure()
+{
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    emit saveFailed();
 }
 
 bool CheckedSettingsFile::eventFilter(QObject* p_watched, QEvent* p_event)
@@ -84,10 +122,42 @@ bool CheckedSettingsFile::checkChangedFile()
     // This program's own saves change the file too: the next save checks it once more, which
     // costs one read of a small file, and leaves no moment in which another program's change
     // could pass for ours.
-    if (FileStamp::of(m_path) == m_checked)
+    const QFileInfo info(m_path);
+    // Emptied or deleted is looked for first: the file may have been missing or empty at the last
+    // check too, before this program's first save.
+    const bool emptied = !m_lastSaved.isEmpty() && (!info.exists() || (info.isFile() && info.size() == 0));
+    if (!emptied && FileStamp::of(m_path) == m_checked)
         return true;
+    if (info.exists() && !info.isFile()) {
+        // A folder (or anything else) in its place: QSettings would save nothing, without a word.
+        // Logged once, not at every retry.
+        if (!m_retry.isActive())
+            qWarning().noquote() << QStringLiteral(
+                                        "Settings file %1: not a file any more; the settings are kept "
+                                        "in memory")
+                                        .arg(m_path);
+        return false;
+    }
+    if (emptied) {
+        // Emptied or deleted by another program (a cleaning tool, a mistaken command): QSettings
+        // would read it as it is and keep only the changes since, every other setting reading as 0.
+        // The settings it holds are written back first, as a repair would.
+        qWarning().noquote() << QStringLiteral("Settings file %1: %2 by another program; the settings in "
+                                               "memory are written back")
+                                    .arg(m_path, info.exists() ? QStringLiteral("emptied")
+                                                               : QStringLiteral("deleted"));
+        if (!SafeSave::replaceFile(m_path, m_lastSaved)) {
+            qWarning().noquote() << QStringLiteral("Settings file %1: could not be written back").arg(m_path);
+            return false;
+        }
+        m_checked = FileStamp::of(m_path);
+        return true;
+    }
     if (!IniFileCheck::repairFile(m_path))
         return false;
     m_checked = FileStamp::of(m_path);
+    const QByteArray text = readFile(m_path);
+    if (!text.isEmpty())
+        m_lastSaved = text;
     return true;
 }

@@ -16,7 +16,7 @@ class QSettings;
 // on disk since it last read it; a damaged value in that version would end the process inside
 // QSettings (IniFileCheck.h). So the file is checked when the handle is made, and before each of
 // those saves when it changed on disk since the last check, by IniFileCheck::repairFile: the
-// damaged values dropped, the original kept beside the file as ".bad", both logged.
+// damaged values dropped, the original kept beside the file as a dated ".bad" copy, both logged.
 //
 // A damaged file that cannot be rewritten (a full disk) is never handed to QSettings:
 // - found when the handle is made, the handle is one in memory for the whole run, and the file
@@ -25,6 +25,12 @@ class QSettings;
 //   checked and the changes since, and the repair is tried again every p_retryMs until it
 //   succeeds and the changes are saved. Should it never succeed, they are lost at the end of
 //   the run, and the file is left as it is.
+//
+// A file that held settings and is found empty or missing before a save (emptied by a cleaning
+// tool, deleted) is damaged too: the settings in memory are written back first, as this program
+// last saved them, and the changes since are saved over them. A folder or anything else in the
+// file's place makes the saves wait, as a file that cannot be repaired does; so does a save that
+// QSettings reports failed. The user is told once (saveFailed) until a save succeeds.
 //
 // To be used on the thread that made it. Saves that are asked for on the handle itself
 // (QSettings::sync) bypass the check: ask this object's sync instead.
@@ -47,6 +53,12 @@ public:
     // damaged beyond repair, leaves them waiting.
     void sync();
 
+signals:
+    // The changes cannot be saved (a damaged file that cannot be repaired, a folder in its place,
+    // a file that cannot be written): they are kept in memory and tried again. Once until a save
+    // succeeds.
+    void saveFailed();
+
 protected:
     // Runs the check before every save that QSettings starts by itself.
     bool eventFilter(QObject* p_watched, QEvent* p_event) override;
@@ -58,8 +70,14 @@ private:
     // could not be repaired.
     bool checkChangedFile();
 
+    void reportFailure();
+
     QString m_path;
     FileStamp m_checked;
+    // The file as this program last saved or checked it, not empty: written back when another
+    // program empties or deletes the file.
+    QByteArray m_lastSaved;
+    bool m_failureReported = false;
     bool m_inMemory = false;
     std::unique_ptr<QSettings> m_settings;
     QTimer m_retry;

@@ -2,8 +2,11 @@
 
 #include "storage/SafeSave.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QVector>
 #include <QtEndian>
@@ -483,6 +486,37 @@ QByteArray without(const QByteArray& p_data, const QVector<Drop>& p_drops)
 
 namespace IniFileCheck {
 
+QStringList badCopies(const QString& p_path)
+{
+    const QFileInfo info(p_path);
+    // The dates in the names sort as the copies were made.
+    QStringList copies = info.dir().entryList({info.fileName() + QLatin1String(".*.bad")}, QDir::Files,
+                                              QDir::Name | QDir::Reversed);
+    for (QString& copy : copies)
+        copy = info.dir().filePath(copy);
+    return copies;
+}
+
+QString newBadCopyPath(const QString& p_path)
+{
+    // Two repairs within one millisecond: the later takes the next free millisecond, so that the
+    // names still sort as the copies were made and none is overwritten.
+    QDateTime stamp = QDateTime::currentDateTime();
+    QString copy;
+    do {
+        copy = QStringLiteral("%1.%2.bad").arg(p_path, stamp.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+        stamp = stamp.addMSecs(1);
+    } while (QFileInfo::exists(copy));
+    return copy;
+}
+
+void dropOldBadCopies(const QString& p_path)
+{
+    const QStringList copies = badCopies(p_path);
+    for (int i = keptBadCopies; i < copies.size(); ++i)
+        QFile::remove(copies.at(i));
+}
+
 Result check(const QByteArray& p_text)
 {
     Result result{p_text, {}};
@@ -509,7 +543,7 @@ bool repairFile(const QString& p_path)
     if (checked.dropped.isEmpty())
         return true;
 
-    const QString copy = p_path + QLatin1String(".bad");
+    const QString copy = newBadCopyPath(p_path);
     qWarning().noquote() << QStringLiteral("Settings file %1: damaged values dropped: %2")
                                 .arg(p_path, checked.dropped.join(QLatin1String(", ")));
     if (!SafeSave::replaceFile(copy, original))
@@ -519,6 +553,7 @@ bool repairFile(const QString& p_path)
     else
         qWarning().noquote()
             << QStringLiteral("Settings file %1: the damaged original is kept as %2").arg(p_path, copy);
+    dropOldBadCopies(p_path);
     if (!SafeSave::replaceFile(p_path, checked.text)) {
         qWarning().noquote()
             << QStringLiteral(

@@ -31,9 +31,20 @@ struct Result
 // Pure: the text of an INI file in, the text QSettings may read out.
 Result check(const QByteArray& p_text);
 
+// Damaged originals kept beside a file: the newest few, each named after the file with the date
+// and time of the repair, p_path + ".yyyyMMdd-HHmmss-zzz.bad".
+constexpr int keptBadCopies = 5;
+// The copies kept for p_path, newest first.
+QStringList badCopies(const QString& p_path);
+// The name for a new copy, never one that exists.
+QString newBadCopyPath(const QString& p_path);
+// Removes all but the keptBadCopies newest.
+void dropOldBadCopies(const QString& p_path);
+
 // The file step, run before a QSettings object is made on p_path. A file that does not exist, or
 // holds only values that the check keeps, is left as it is. Otherwise the original is kept beside
-// it as p_path + ".bad", the file is replaced by the checked text, and both are logged. Returns
+// it as a new dated copy (badCopies), the file is replaced by the checked text, and both are
+// logged. Returns
 // false when the file holds dropped values and could not be replaced (a full disk): it must then
 // not be handed to QSettings.
 bool repairFile(const QString& p_path);

@@ -65,6 +65,10 @@
         <source> already exists !</source>
         <translation> existe déjà !</translation>
     </message>
+    <message>
+        <source>The settings cannot be saved in the file &quot;%1&quot;. They stay in force while the program runs; saving is tried again every minute.</source>
+        <translation>Les réglages ne peuvent pas être sauvegardés dans le fichier « %1 ». Ils restent en vigueur tant que le programme tourne ; nouvel essai chaque minute.</translation>
+    </message>
 </context>
 <context>
     <name>CorrectionPage</name>
@@ -166,6 +170,10 @@
     <message>
         <source>Records are being saved again: everything kept while writing failed is now in the files.</source>
         <translation>Les enregistrements sont de nouveau sauvegardés : tout ce qui a été gardé pendant l&apos;échec de l&apos;écriture est maintenant dans les fichiers.</translation>
+    </message>
+    <message>
+        <source>The record file &quot;%1&quot; was saved by another program while recording. The record goes on in the file now saved there; the lines it lacked have been added to it.</source>
+        <translation>Le fichier d&apos;enregistrement « %1 » a été enregistré par un autre programme pendant la mesure. L&apos;enregistrement continue dans le fichier qui s&apos;y trouve maintenant ; les lignes qui lui manquaient y ont été ajoutées.</translation>
     </message>
 </context>
 <context>
@@ -592,6 +600,10 @@
     <message>
         <source>Microphone absent : %1 is not connected. The program waits for it and selects it as soon as it is plugged in; nothing is measured until then. To use another microphone, search for the microphones on the Settings page.</source>
         <translation>Microphone absent : %1 n&apos;est pas branché. Le programme l&apos;attend et le reprend dès qu&apos;il est branché ; d&apos;ici là, rien n&apos;est mesuré. Pour utiliser un autre microphone, lancez la recherche des microphones dans les réglages.</translation>
+    </message>
+    <message>
+        <source>The calibration is in force but could not be saved in the file &quot;%1&quot; (full disk?): it would be lost when the program stops. Saving is tried again every minute.</source>
+        <translation>La calibration est en vigueur mais n&apos;a pas pu être sauvegardée dans le fichier « %1 » (disque plein ?) : elle serait perdue à l&apos;arrêt du programme. Nouvel essai chaque minute.</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,13 @@
 #include "FileSystemFaults.h"
 #include "FreshStore.h"
 #include "TestEnvironment.h"
+#include "inifile/IniFileCheck.h"
 #include "settings/ApplicationSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -647,7 +649,7 @@ private slots:
         m_store->setAdultMaxdBA(100.5);
         ApplicationSettings::destroyInstance();
 
-        QCOMPARE(content(FreshStore::settingsFile() + QStringLiteral(".bad")), damaged);
+        QCOMPARE(content(IniFileCheck::badCopies(FreshStore::settingsFile()).value(0)), damaged);
         QSettings file(FreshStore::settingsFile(), QSettings::IniFormat);
         QCOMPARE(file.value(QStringLiteral("ContinuousMode/TriggerValue")).toInt(), 82);
         QCOMPARE(file.value(QStringLiteral("General/Adult/MaxdBA")).toDouble(), 100.5);
@@ -667,13 +669,14 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("Settings file %1: damaged values dropped: "
                                                               "%General/x")
                                                           .arg(path)));
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("Settings file %1: the damaged original is "
-                                                              "kept as %1.bad")
-                                                          .arg(path)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Settings file %1: the damaged original is "
+                                                               "kept as %1\\.\\d{8}-\\d{6}-\\d{3}\\.bad$")
+                                                    .arg(QRegularExpression::escape(path))));
 
         m_store->setAdultMaxdBA(100.5);
         QTRY_VERIFY(content(path).contains("MaxdBA=100.5"));
-        QCOMPARE(content(path + ".bad"), damaged);
+        QCOMPARE(content(IniFileCheck::badCopies(path).value(0)), damaged);
         QVERIFY(!content(path).contains("@Variant"));
         QCOMPARE(m_store->continuousModeTriggerValue(), 82);
         QCOMPARE(m_store->adultMaxdBA(), 100.5);
@@ -722,7 +725,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg,
                              QRegularExpression("repaired, the changes kept in memory are saved$"));
         m_store->sync();
-        QCOMPARE(content(path + ".bad"), damaged);
+        QCOMPARE(content(IniFileCheck::badCopies(path).value(0)), damaged);
         QVERIFY(!content(path).contains("@Variant"));
         ApplicationSettings::destroyInstance();
         QSettings file(path, QSettings::IniFormat);
@@ -751,6 +754,86 @@ private slots:
         m_store = ApplicationSettings::instance();
         QCOMPARE(m_store->continuousModeTriggerValue(), 82);
         QVERIFY(!m_store->settings()->contains(QStringLiteral("ContinuousMode/History")));
+    }
+
+    // Emptied (`: > VELMIRA.ini`, a cleaning tool) or deleted while the program runs, then a box
+    // ticked on the Settings page: the settings in memory are written back with the change, rather
+    // than the file's nothing taken for venue "", no rooms, every limit 0 and child mode.
+    void emptiedOrDeletedWhileRunning_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("emptied") << QStringLiteral(": > \"$1\"") << QStringLiteral("emptied");
+        QTest::newRow("deleted") << QStringLiteral("rm \"$1\"") << QStringLiteral("deleted");
+    }
+
+    void emptiedOrDeletedWhileRunning()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, logged);
+        const QString path = FreshStore::settingsFile();
+        m_store->setEstablishment(QStringLiteral("Le Petit Bain"));
+        m_store->addRoom(QStringLiteral("Grande salle"));
+        m_store->setContinuousModeTriggerValue(82);
+        QTRY_VERIFY(content(path).contains("TriggerValue=82"));
+        QTRY_VERIFY(content(path).contains("Grande salle"));
+
+        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"), command, QStringLiteral("sh"), path}),
+                 0);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Settings file .*: %1 by another program; the "
+                                                            "settings in memory are written back$")
+                                                 .arg(logged)));
+        m_store->setInvertDBValues(true);
+        QTRY_VERIFY(content(path).contains("InvertDBValues=true"));
+
+        for (int run = 0; run < 2; ++run) {
+            // This run, then the next start.
+            if (run == 1)
+                m_store = FreshStore::restart();
+            QVERIFY(m_store->invertDBValues());
+            QCOMPARE(m_store->establishment(), QStringLiteral("Le Petit Bain"));
+            QCOMPARE(m_store->settings()->value(QStringLiteral("General/Rooms")).toStringList(),
+                     QStringList{QStringLiteral("Grande salle")});
+            QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+            QVERIFY(m_store->adultModeEnabled());
+            QCOMPARE(m_store->currentMaxdBA(), 102.0);
+            QCOMPARE(m_store->currentMaxdBC(), 118.0);
+        }
+    }
+
+    // A folder in the file's place: the saves wait with the settings in memory, the user is told
+    // once, and once the folder is gone the settings are saved.
+    void replacedByAFolderWhileRunning()
+    {
+        const QString path = FreshStore::settingsFile();
+        m_store->setContinuousModeTriggerValue(82);
+        QTRY_VERIFY(content(path).contains("TriggerValue=82"));
+        QSignalSpy told(m_store, &ApplicationSettings::error);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+
+        const QRegularExpression notAFile(QStringLiteral("^Settings file .*: not a file any more"));
+        QTest::ignoreMessage(QtWarningMsg, notAFile);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("changes are kept in memory")));
+        m_store->setAdultMaxdBA(99.0);
+        QTRY_COMPARE(told.count(), 1);
+        QVERIFY(told.first().first().toString().contains(QDir::toNativeSeparators(path)));
+        m_store->setChildMaxdBA(90.0);
+        m_store->sync();
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(m_store->adultMaxdBA(), 99.0);
+        QCOMPARE(m_store->continuousModeTriggerValue(), 82);
+        QVERIFY(QFileInfo(path).isDir());
+
+        QVERIFY(QDir(path).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("deleted by another program")));
+        m_store->sync();
+        QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("ContinuousMode/TriggerValue")).toInt(), 82);
+        QCOMPARE(file.value(QStringLiteral("General/Adult/MaxdBA")).toDouble(), 99.0);
+        QCOMPARE(file.value(QStringLiteral("General/Child/MaxdBA")).toDouble(), 90.0);
     }
 };
 

@@ -2,6 +2,7 @@
 // settings it writes, the current device object QML binds to, and the 94 dB calibration with
 // audio fed through the fake devices' streams.
 #include "DeviceFixture.h"
+#include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "TestSignals.h"
 #include "device/DeviceStore.h"
@@ -10,6 +11,8 @@
 #include "dsp/SignalProcessingToolbox.h"
 #include "settings/ApplicationSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -17,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -319,6 +323,82 @@ private slots:
         // The last result stays readable after the stop.
         QVERIFY(facade->calibrationResultAvailable());
         QVERIFY(qAbs(facade->leq() - 94.0) < 1e-9);
+    }
+
+    // A 94 dB calibration applied while the device store's disk is full (a real tmpfs, filled):
+    // the user is told it is not saved, and it stays in force: the same tone reads 94 dB.
+    void calibrationOnAFullDisk()
+    {
+#if defined(Q_OS_LINUX)
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfo* device = facade->currentDevice();
+        device->setSensitivity(-6.04);
+        const QString store = DeviceStore::fileName();
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.contains("sensitivity=-6.04"));
+        SmallDisk disk(QFileInfo(store).absolutePath(), 64 * 1024);
+        if (!disk.isActive())
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
+        // The new file system hides the folder's files: the store is put back on it.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+        QVERIFY(disk.fill());
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(measure(0.25));
+        const double proposed = facade->newSensitivity();
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(
+            errors.at(0).at(0).toString(),
+            QStringLiteral("The calibration is in force but could not be saved in the file \"%1\" (full "
+                           "disk?): it would be lost when the program stops. Saving is tried again every "
+                           "minute.")
+                .arg(QDir::toNativeSeparators(store)));
+        QVERIFY(device->calibrated());
+        QCOMPARE(device->sensitivity(), proposed);
+        QVERIFY(measure(0.25, false));
+        QVERIFY2(qAbs(facade->leq() - 94.0) < 1e-9, qPrintable(QString::number(facade->leq(), 'g', 17)));
+        facade->stopCalibration();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+
+        // With room again the next write saves it.
+        QVERIFY(disk.makeRoom());
+        device->setSerialNumber(QStringLiteral("700-1234"));
+        QVERIFY(!DeviceStore::hasUnsavedWrites());
+        QSettings saved(store, QSettings::IniFormat);
+        QCOMPARE(saved.value(device->id() + QStringLiteral("/sensitivity")).toDouble(), proposed);
+
+        // A maker's file loaded on the Settings page while the disk is full again: told as well.
+        QVERIFY(disk.fill());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile maker(folder.filePath(QStringLiteral("7001234.txt")));
+        QVERIFY(maker.open(QIODevice::WriteOnly));
+        QVERIFY(maker.write("Sens Factor =-1.5dB\n100\t0.5\n1000\t0\n") > 0);
+        maker.close();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
+        QVERIFY(device->loadCalibrationFileImp(maker.fileName()));
+        device->calibrationLoaded(); // as the page does after a load
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(device->sensitivity(), -1.5);
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+#else
+        QSKIP("needs a tmpfs in a mount namespace");
+#endif
     }
 
     // A 94 dB calibration replaces the maker's calibration, response included, also when the

@@ -3,8 +3,11 @@
 #include "DeviceFixture.h"
 #include "TestEnvironment.h"
 #include "audio/DeviceAudioInput.h"
+#include "device/DeviceStore.h"
 #include "processing/ThreadHandOver.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -411,6 +414,66 @@ private slots:
         QCOMPARE(input.frequencyResponse(), response);
         QVERIFY(input.hasFrequencyResponse());
         QCOMPARE(input.dBOffset(), device.dBOffset());
+    }
+
+    // The device store edited on disk while measuring (another program, or a hand): the running
+    // measurement keeps the sensitivity it started with, for any valid number; a calibration made
+    // in this program is taken at once, and the next start reads the store.
+    void storedSensitivityEditedWhileMeasuring_data()
+    {
+        QTest::addColumn<QString>("edited");
+        QTest::newRow("0") << QStringLiteral("0");
+        QTest::newRow("another calibration") << QStringLiteral("-12.5");
+        QTest::newRow("positive") << QStringLiteral("3.25");
+    }
+
+    void storedSensitivityEditedWhileMeasuring()
+    {
+        QFETCH(QString, edited);
+        AdvancedAudioDeviceInfo device = fixture.make("Calibrated mic", DeviceFixture::uniqueId(), 0.0, 1.0);
+        device.setSensitivity(-6.04, true);
+        DeviceAudioInput input;
+        QVERIFY(input.setDevice(device, pcm(48000, 16, QAudioFormat::SignedInt)));
+        input.start();
+        const double offset = input.dBOffset();
+        QCOMPARE(offset, device.dBOffset());
+
+        // Changed by hand: the line of the sensitivity edited, the file written over.
+        const QString store = DeviceStore::fileName();
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        const QRegularExpression line(QStringLiteral("(?m)^sensitivity=.*$"));
+        QVERIFY(text.contains(line));
+        text.replace(line, QStringLiteral("sensitivity=") + edited);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(text.toUtf8()) > 0);
+        file.close();
+        QCOMPARE(DeviceStore::value(device.id(), QStringLiteral("sensitivity")).toString(), edited);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "Stored sensitivity of Calibrated mic changed to .* by another program; "
+                                 "-6.04 dB stays in force until the measurement starts again")));
+        QCOMPARE(input.dBOffset(), offset);
+        QCOMPARE(input.dBOffset(), offset);
+
+        // A calibration made in this program, through another copy of the device, applies at once.
+        AdvancedAudioDeviceInfo other = device;
+        other.setSensitivity(-8.5, true);
+        QCOMPARE(input.dBOffset(), other.dBOffset());
+        QVERIFY(qAbs(input.dBOffset() - (offset + 8.5 - 6.04)) < 1e-9);
+
+        // The next start reads the store.
+        input.stop();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(text.toUtf8()) > 0);
+        file.close();
+        input.start();
+        QVERIFY2(qAbs(input.dBOffset() - (offset - 6.04 - edited.toDouble())) < 1e-9,
+                 qPrintable(QString::number(input.dBOffset() - offset)));
+        input.stop();
     }
 
     // A worker thread reads the device copy (as a processing module does) while this thread

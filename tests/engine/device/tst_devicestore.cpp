@@ -1,10 +1,13 @@
 #include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "device/DeviceStore.h"
+#include "inifile/IniFileCheck.h"
 #include "time/MonotonicClock.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -72,7 +75,8 @@ private slots:
     void init()
     {
         QFile::remove(m_path);
-        QFile::remove(m_path + QStringLiteral(".bad"));
+        for (const QString& copy : IniFileCheck::badCopies(m_path))
+            QFile::remove(copy);
         DeviceStore::open();
     }
 
@@ -89,7 +93,7 @@ private slots:
         QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -38.0);
         QVERIFY(!DeviceStore::value(QStringLiteral("other"), QStringLiteral("calibrationDate")).isValid());
 
-        QCOMPARE(content(m_path + QStringLiteral(".bad")), m_damaged);
+        QCOMPARE(content(IniFileCheck::badCopies(m_path).value(0)), m_damaged);
         QVERIFY(!content(m_path).contains("@Variant"));
         QVERIFY(content(m_path).contains("calibrationDate=" + calibrationDate));
     }
@@ -104,7 +108,7 @@ private slots:
         QVERIFY(!valueOnWorker(QStringLiteral("dev"), QStringLiteral("frequencyResponse")).isValid());
         QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("name")).toString(),
                  QStringLiteral("Mic"));
-        QVERIFY(QFileInfo::exists(m_path + QStringLiteral(".bad")));
+        QVERIFY(QFileInfo::exists(IniFileCheck::badCopies(m_path).value(0)));
     }
 
     // A file that cannot be repaired is not used; with room on the disk again it is, a minute
@@ -116,14 +120,67 @@ private slots:
             FileSizeLimit fullDisk(16);
             QVERIFY(fullDisk.isActive());
             QVERIFY(!valueOnWorker(QStringLiteral("dev"), QStringLiteral("sensitivity")).isValid());
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("cannot be written; the "
+                                                                   "calibration data stay in force")));
             DeviceStore::setValue(QStringLiteral("dev"), QStringLiteral("sensitivity"), -38.0);
         }
         QCOMPARE(content(m_path), m_damaged);
-        QVERIFY(!DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).isValid());
+        // Not saved, but in force meanwhile.
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -38.0);
+
+        // A minute later, with room on the disk, the file is repaired and the write saved.
+        s_nowMs += 60000;
+        QCOMPARE(valueOnWorker(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -38.0);
+        QVERIFY(!DeviceStore::hasUnsavedWrites());
+        QVERIFY(!content(m_path).contains("@Variant"));
+        QVERIFY(content(m_path).contains("sensitivity=-38"));
+    }
+
+    // A 94 dB calibration stored while the store's disk is full (a real tmpfs filled up): the new
+    // sensitivity stays in force, unsaved, is tried again a minute later and saved once there is
+    // room; not before.
+    void writeOnAFullDisk()
+    {
+#if defined(Q_OS_LINUX)
+        DeviceStore::setValue(QStringLiteral("dev"), QStringLiteral("sensitivity"), -6.04);
+        const QByteArray before = content(m_path);
+        QVERIFY(before.contains("sensitivity=-6.04"));
+        SmallDisk disk(QFileInfo(m_path).absolutePath(), 64 * 1024);
+        if (!disk.isActive())
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
+        // The new file system hides the folder's files: the store is put back on it.
+        QVERIFY(write(m_path, before));
+        QVERIFY(disk.fill());
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
+        DeviceStore::setValue(QStringLiteral("dev"), QStringLiteral("sensitivity"), -12.06);
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+        QCOMPARE(content(m_path), before);
 
         s_nowMs += 60000;
-        QCOMPARE(valueOnWorker(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -40.5);
-        QVERIFY(!content(m_path).contains("@Variant"));
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+        QCOMPARE(content(m_path), before);
+
+        QVERIFY(disk.makeRoom());
+        s_nowMs += 30000;
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+        s_nowMs += 30000;
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
+        QVERIFY(!DeviceStore::hasUnsavedWrites());
+        QVERIFY(content(m_path).contains("sensitivity=-12.06"));
+        // As the next start reads it.
+        DeviceStore::open();
+        QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
+#else
+        QSKIP("needs a tmpfs in a mount namespace");
+#endif
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -32,6 +34,17 @@ QByteArray withoutLines(const QByteArray& p_text, int p_first, int p_count)
     QList<QByteArray> lines = p_text.split('\n');
     lines.erase(lines.begin() + p_first - 1, lines.begin() + p_first - 1 + p_count);
     return lines.join('\n');
+}
+
+// Saves p_text as p_path the way editors and spreadsheets do: a new file beside it, renamed over it.
+bool saveFile(const QString& p_path, const QByteArray& p_text)
+{
+    const QString temporary = p_path + QStringLiteral(".tmp");
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly) || out.write(p_text) != p_text.size())
+        return false;
+    out.close();
+    return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(p_path).constData()) == 0;
 }
 
 int summaryCount(const QList<QByteArray>& p_lines)
@@ -440,6 +453,132 @@ private slots:
 #endif
     }
 
+    // Another program saves the record while it runs, as editors, spreadsheets, `sed -i` and sync
+    // tools do: a new file written beside it and renamed over it (or the file deleted). The record
+    // goes on in the file now at the path, with every minute line once, and the user is told once.
+    void recordSavedByAnotherProgramWhileRunning_data()
+    {
+        QTest::addColumn<QString>("how");
+        // The other program's copy was read after the record's second line.
+        QTest::newRow("renamed over, up to date") << QStringLiteral("rename");
+        // Read before the second line, saved after it: its copy lacks that line.
+        QTest::newRow("renamed over, read a minute earlier") << QStringLiteral("stale");
+        QTest::newRow("sed -i") << QStringLiteral("sed");
+        QTest::newRow("deleted") << QStringLiteral("delete");
+    }
+
+    void recordSavedByAnotherProgramWhileRunning()
+    {
+#if defined(Q_OS_UNIX)
+        QFETCH(QString, how);
+        prepare(french(), QStringLiteral("saved-") + how);
+        const QString file = path(continuousFile);
+        QSignalSpy told(m_manager, &DataMusicRecordMgr::error);
+        const auto saveOver = [&](const QByteArray& p_text) { QVERIFY(saveFile(file, p_text)); };
+        const QByteArray note = "Note;micro deplace a la console\r\n";
+
+        startWithResults(at(14, 0, 0));
+        lineAt(at(14, 1, 0));
+        const QByteArray earlyCopy = readFile(file);
+        lineAt(at(14, 2, 0));
+        if (how == QLatin1String("rename")) {
+            saveOver(readFile(file) + note);
+        } else if (how == QLatin1String("stale")) {
+            saveOver(earlyCopy + note);
+        } else if (how == QLatin1String("sed")) {
+            QCOMPARE(QProcess::execute(QStringLiteral("sed"),
+                                       {QStringLiteral("-i"), QStringLiteral("s/^Reglages/Reglages/"), file}),
+                     0);
+        } else {
+            QVERIFY(QFile::remove(file));
+        }
+        lineAt(at(14, 3, 0));
+        QCOMPARE(told.count(), 1);
+        QVERIFY(told.first().first().toString().contains(QDir::toNativeSeparators(file)));
+        if (how == QLatin1String("rename") || how == QLatin1String("stale")) {
+            // A second save is carried over as well, and not told again.
+            saveOver(readFile(file));
+        }
+        lineAt(at(14, 4, 0));
+        m_manager->stopRecord();
+
+        const QByteArray text = readFile(file);
+        const QList<QByteArray> lines = linesOf(text);
+        QCOMPARE(minuteLinesOf(file),
+                 QList<QByteArray>({"14:01:00.000;0", "14:02:00.000;0", "14:03:00.000;0", "14:04:00.000;0"}));
+        QCOMPARE(summaryCount(lines), 1);
+        QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;4"));
+        QCOMPARE(lines.count("Reglages"), 1);
+        if (how == QLatin1String("rename") || how == QLatin1String("stale"))
+            QVERIFY(text.contains(note));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(filesBelow(m_base), QStringList({continuousFile}));
+#else
+        QSKIP("needs rename(2) over an open file");
+#endif
+    }
+
+    // A spreadsheet that saves the record as CSV pads every line to its widest with empty fields,
+    // the "Resultats" heading too; a file whose heading is gone gets its summary at the end.
+    void summaryOfAFileSavedByASpreadsheet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("belowResults");
+        QTest::newRow("semicolons") << QStringLiteral("pad;") << true;
+        QTest::newRow("quoted, commas") << QStringLiteral("quote,") << true;
+        QTest::newRow("heading gone") << QStringLiteral("remove") << false;
+    }
+
+    void summaryOfAFileSavedByASpreadsheet()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, belowResults);
+        prepare(french(), QStringLiteral("spreadsheet-") + how.left(4));
+        const QString file = path(continuousFile);
+        startWithResults(at(9, 0, 0));
+        lineAt(at(9, 1, 0));
+        m_manager->stopRecord();
+
+        // The spreadsheet's save, between two records of the day.
+        QList<QByteArray> lines = linesOf(readFile(file));
+        QList<QByteArray> saved;
+        for (QByteArray line : lines) {
+            if (line == "Resultats" && how == QLatin1String("remove"))
+                continue;
+            if (how == QLatin1String("quote,") && line == "Resultats")
+                line = "\"Resultats\",,,,";
+            else if (how == QLatin1String("pad;"))
+                line += QByteArray(qMax(0, 17 - line.count(';')), ';');
+            saved.append(line);
+        }
+        const QByteArray savedText = saved.join("\r\n");
+        QVERIFY(saveFile(file, savedText));
+
+        startWithResults(at(21, 0, 0));
+        lineAt(at(21, 1, 0));
+        lineAt(at(21, 2, 0));
+        m_manager->stopRecord();
+
+        const QList<QByteArray> after = linesOf(readFile(file));
+        QCOMPARE(summaryCount(after), 2);
+        QVERIFY(after.contains("NbLignes;2"));
+        const int heading =
+            int(std::find_if(after.begin(), after.end(),
+                             [](const QByteArray& p_line) { return RecordFormat::isResultsLine(p_line); }) -
+                after.begin());
+        if (belowResults) {
+            QCOMPARE(after.at(heading + 1), QByteArray("Date;07/03/2025"));
+            QCOMPARE(after.at(heading + 3), QByteArray("Debut;21:00:00"));
+            QCOMPARE(after.at(heading + 13), QByteArray("NbLignes;2"));
+        } else {
+            QCOMPARE(heading, after.size());
+            QVERIFY(readFile(file).startsWith(savedText));
+            QVERIFY(after.at(after.size() - 16).startsWith("21:02:00.000;"));
+            QCOMPARE(after.at(after.size() - 15), QByteArray("Date;07/03/2025"));
+            QCOMPARE(after.at(after.size() - 3), QByteArray("NbLignes;2"));
+        }
+    }
+
     void eventNamedResultatsGetsNoSummary()
     {
         prepare(french(), QStringLiteral("resultats"));
@@ -561,6 +700,9 @@ private slots:
         QCOMPARE(filesBelow(m_base), QStringList());
     }
 
+    // The record file moved away while it runs and a folder made at its path: the record goes on
+    // at its path, where nothing can be written; its lines and summary wait, and go into a new
+    // file there once the folder is gone, the line already in the moved file included.
     void recordFileCannotBeReopenedAtTheStop()
     {
         prepare(french(), QStringLiteral("no-reopen"));
@@ -570,25 +712,36 @@ private slots:
         const QString moved = file + QStringLiteral(".moved");
         QVERIFY(QFile::rename(file, moved)); // the open file follows; its path becomes a folder
         QVERIFY(QDir().mkpath(file));
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         m_manager->onMusicLevelResultsReady(levels(at(10, 1, 0), 80, 90));
         m_manager->onRecordTimerTimeout();
-
-        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
-        m_manager->stopRecord();
         QCOMPARE(errors.count(), 1);
         QVERIFY(errors.at(0).at(0).toString().startsWith(
-            QStringLiteral("The summary of the record could not be written into the file \"%1\" (")
+            QStringLiteral("The record is not being saved: the file \"%1\" cannot be opened (")
                 .arg(QDir::toNativeSeparators(file))));
+        QCOMPARE(m_manager->pendingLineCount(), 1);
+
+        // Tried again every 20 ms from the stop on.
+        DataMusicRecordMgr::setRecordIntervalForTesting(20);
+        m_manager->stopRecord();
+        QCOMPARE(errors.count(), 1);
         QVERIFY(!m_manager->isRecordFileOpen());
         QCOMPARE(m_manager->lineCount(), 0);
         QVERIFY(!m_manager->recordStart().isValid());
         QVERIFY(QFileInfo(file).isDir());
+        QCOMPARE(m_manager->unfinishedRecordCount(), 1);
         const QList<QByteArray> lines = linesOf(readFile(moved));
-        QCOMPARE(lines.size(), 20 + 2 + 1);
+        QCOMPARE(lines.size(), 20 + 1 + 1);
         QCOMPARE(lines.at(6), QByteArray("Resultats"));
         QCOMPARE(lines.at(7), QByteArray("Correction"));
         QVERIFY(lines.at(20).startsWith("10:00:00.000;0;"));
-        QVERIFY(lines.at(21).startsWith("10:01:00.000;0;"));
+
+        QVERIFY(QDir(file).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->unfinishedRecordCount(), 0, 30000);
+        DataMusicRecordMgr::setRecordIntervalForTesting(0);
+        QCOMPARE(minuteLinesOf(file), QList<QByteArray>({"10:00:00.000;0", "10:01:00.000;0"}));
+        QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;2"));
+        QCOMPARE(linesOf(readFile(file)).count("Reglages"), 1);
     }
 
     // The lines of a record whose folder cannot be made wait; once it can, the header and every

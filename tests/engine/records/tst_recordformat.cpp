@@ -79,6 +79,15 @@ private slots:
         QTest::newRow("heading without line end")
             << QByteArray("a\r\nResultats") << true << QByteArray("a\r\nResultats\r\nS\r\n");
         QTest::newRow("empty") << QByteArray() << false << QByteArray();
+        // As a spreadsheet saves the file again.
+        QTest::newRow("padded with separators") << QByteArray("a;;\r\nResultats;;;;;;;;\r\nb;;\r\n") << true
+                                                << QByteArray("a;;\r\nResultats;;;;;;;;\r\nS\r\nb;;\r\n");
+        QTest::newRow("quoted, commas, line feeds") << QByteArray("a,,\n\"Resultats\",,,\nb\n") << true
+                                                    << QByteArray("a,,\n\"Resultats\",,,\nS\r\nb\n");
+        QTest::newRow("spaces and tabs")
+            << QByteArray(" Resultats ;\t;\r\n") << true << QByteArray(" Resultats ;\t;\r\nS\r\n");
+        QTest::newRow("another field after it")
+            << QByteArray("Resultats;x\r\n") << false << QByteArray("Resultats;x\r\n");
     }
 
     void summaryInsertion()

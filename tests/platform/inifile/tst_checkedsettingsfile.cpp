@@ -3,6 +3,7 @@
 #include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "inifile/CheckedSettingsFile.h"
+#include "inifile/IniFileCheck.h"
 
 #include <QFile>
 #include <QSettings>
@@ -63,8 +64,8 @@ private:
     {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("damaged values dropped: General/x$")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("original is kept as .*\\.ini\\.bad$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
     }
 
 private slots:
@@ -80,7 +81,7 @@ private slots:
         expectRepair();
         file->settings()->setValue(QStringLiteral("changed"), 2);
         QTRY_VERIFY(content(path).contains("changed=2"));
-        QCOMPARE(content(path + QStringLiteral(".bad")), damaged);
+        QCOMPARE(content(IniFileCheck::badCopies(path).value(0)), damaged);
         QVERIFY(!content(path).contains("@Variant"));
         QCOMPARE(file->settings()->value(QStringLiteral("kept")).toInt(), 1);
         QVERIFY(!file->savePending());

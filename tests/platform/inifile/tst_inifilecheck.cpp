@@ -270,14 +270,45 @@ private slots:
         const QString path = newFile(damaged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "damaged values dropped: dev/frequencyResponse, other/k$")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("original is kept as .*\\.ini\\.bad$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
         QVERIFY(IniFileCheck::repairFile(path));
-        QCOMPARE(fileContent(path + QStringLiteral(".bad")), damaged);
+        QCOMPARE(fileContent(IniFileCheck::badCopies(path).value(0)), damaged);
         QCOMPARE(fileContent(path), "[dev]\nname=Mic\n\ncalibrationDate=" + localDateTime + "\n[other]\n\n");
         QSettings settings(path, QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("dev/calibrationDate")).toDateTime(),
                  QDateTime(QDate(2024, 3, 1), QTime(12, 0, 44, 123)));
+    }
+
+    // Each repair keeps its original beside the file under a new dated name; the newest few stay.
+    void repairsKeepTheirOriginals()
+    {
+        const QString path = newFile(QByteArray());
+        QList<QByteArray> originals;
+        for (int repair = 0; repair < IniFileCheck::keptBadCopies + 2; ++repair) {
+            const QByteArray damaged =
+                "[dev]\nname=Mic" + QByteArray::number(repair) + "\nk=" + polygon + "\n";
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(damaged), qint64(damaged.size()));
+            file.close();
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("damaged values dropped: dev/k$")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "original is kept as .*\\.ini\\.[0-9-]+\\.bad$")));
+            QVERIFY(IniFileCheck::repairFile(path));
+            originals.prepend(damaged);
+        }
+        const QStringList copies = IniFileCheck::badCopies(path);
+        QCOMPARE(copies.size(), IniFileCheck::keptBadCopies);
+        for (int i = 0; i < copies.size(); ++i) {
+            QVERIFY2(
+                QFileInfo(copies.at(i))
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral("\\.ini\\.\\d{8}-\\d{6}-\\d{3}\\.bad$"))),
+                qPrintable(copies.at(i)));
+            QCOMPARE(fileContent(copies.at(i)), originals.at(i));
+        }
     }
 
     void cleanFilesAreLeftAlone()
@@ -288,7 +319,7 @@ private slots:
         QVERIFY(IniFileCheck::repairFile(path));
         QCOMPARE(fileContent(path), clean);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
-        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bad")));
+        QVERIFY(IniFileCheck::badCopies(path).isEmpty());
 
         const QString missing = m_folder.path() + QStringLiteral("/missing.ini");
         QVERIFY(IniFileCheck::repairFile(missing));
