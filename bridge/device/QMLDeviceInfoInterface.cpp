@@ -116,6 +116,7 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
+    connect(m_inputWatch, &AudioInputWatch::volumeHeld, this, &QMLDeviceInfoInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLDeviceInfoInterface::onMicrophoneLost);
     m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
     connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
