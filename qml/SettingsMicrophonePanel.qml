@@ -65,12 +65,13 @@ Item {
             checkable: false
             highlighted: true
             enabled: !QMLAudio.audioMeasuring && !QMLAudioDevicesInfo.calibrationStarted
+                     && !QMLAudioDevicesInfo.listingDevices
             icon.source: microphonePanel.iconFolder + "sync_black_24dp.svg"
             Material.accent: Material.Blue
             ToolTip.text: qsTr("Search Microphone")
             onClicked: {
                 QMLAudioDevicesInfo.stopCalibration()
-                QMLAudioDevicesInfo.refreshDeviceList()
+                QMLAudioDevicesInfo.searchDevices()
             }
         }
         Label {
@@ -80,7 +81,8 @@ Item {
             Layout.fillWidth: true
             clip: true
             textFormat: Text.PlainText
-            text: microphonePanel.device && microphonePanel.device.name !== ""
+            text: QMLAudioDevicesInfo.listingDevices ? qsTr("Searching for microphones (waiting for the audio server)…")
+                  : microphonePanel.device && microphonePanel.device.name !== ""
                   ? microphonePanel.device.name : qsTr("No Microphone Found")
         }
 

@@ -112,6 +112,7 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     m_deviceLookTimer.setInterval(deviceLookMs);
     connect(&m_deviceLookTimer, &QTimer::timeout, this, &QMLDeviceInfoInterface::lookForDevices);
     connect(&m_deviceLook, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesLooked);
+    connect(&m_listing, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesListed);
     refreshDeviceList();
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
@@ -126,8 +127,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
 
 QMLDeviceInfoInterface::~QMLDeviceInfoInterface()
 {
-    // The look asks the endpoint layer in use, which may go with its owner.
+    // The look and the search ask the endpoint layer in use, which may go with its owner.
     m_deviceLook.waitForFinished();
+    m_listing.waitForFinished();
     m_audioInput->stop();
     // The module's worker reads the input: it goes first.
     m_calibrationModule.reset();
@@ -238,11 +240,53 @@ void QMLDeviceInfoInterface::applyCalibration()
 
 void QMLDeviceInfoInterface::refreshDeviceList()
 {
+    takeDeviceList(listDevices());
+}
+
+void QMLDeviceInfoInterface::searchDevices()
+{
+    if (m_listingDevices) {
+        m_listAgain = true;
+        return;
+    }
+    m_listingDevices = true;
+    emit listingDevicesChanged();
+    startListing();
+}
+
+void QMLDeviceInfoInterface::startListing()
+{
+    qInfo().noquote() << "Searching for microphones";
+    ThreadHandOver::handOver();
+    m_listing.setFuture(QtConcurrent::run([] {
+        ThreadHandOver::takeOver();
+        QList<AdvancedAudioDeviceInfo> devices = listDevices();
+        ThreadHandOver::handOver();
+        return devices;
+    }));
+}
+
+void QMLDeviceInfoInterface::onDevicesListed()
+{
+    ThreadHandOver::takeOver();
+    // What made the user search again may have come after this listing asked the server.
+    if (m_listAgain) {
+        m_listAgain = false;
+        startListing();
+        return;
+    }
+    takeDeviceList(m_listing.result());
+    m_listingDevices = false;
+    emit listingDevicesChanged();
+}
+
+void QMLDeviceInfoInterface::takeDeviceList(QList<AdvancedAudioDeviceInfo> p_devices)
+{
     if (calibrationStarted())
         stopCalibration();
     setCalibrationResultAvailable(false);
 
-    m_devices = listDevices();
+    m_devices = std::move(p_devices);
     QMLDeviceInfo* next = nullptr;
     if (m_devices.isEmpty()) {
         next = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));

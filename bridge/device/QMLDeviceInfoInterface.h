@@ -50,6 +50,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(double lAeq READ lAeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double lCeq READ lCeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
+    Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -95,6 +96,12 @@ public:
     // Lists the devices again and makes a new current device. A running calibration is stopped
     // first: its input still reads the device it was started on.
     Q_INVOKABLE void refreshDeviceList();
+    // The user's search: refreshDeviceList with the listing off the GUI thread (a server that does
+    // not answer keeps it waiting for seconds); the new current device comes once the listing is
+    // back. A search asked while one is under way lists again after it.
+    Q_INVOKABLE void searchDevices();
+    // A search is under way: the audio server is being asked for its microphones.
+    bool listingDevices() const { return m_listingDevices; }
 
 signals:
     void currentDeviceChanged();
@@ -103,6 +110,7 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void volumeChanged();
     void calibrationResultAvailableChanged();
+    void listingDevicesChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -121,6 +129,10 @@ private:
     void updateDeviceLook();
     void lookForDevices();
     void onDevicesLooked();
+    // Makes the current device from a new list of devices.
+    void takeDeviceList(QList<AdvancedAudioDeviceInfo> p_devices);
+    void startListing();
+    void onDevicesListed();
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;
@@ -133,4 +145,8 @@ private:
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
     QFutureWatcher<bool> m_deviceLook;
+    // The user's search, on a thread of Qt's pool: the devices listed.
+    QFutureWatcher<QList<AdvancedAudioDeviceInfo>> m_listing;
+    bool m_listingDevices = false;
+    bool m_listAgain = false;
 };

@@ -659,6 +659,10 @@
         <translation>Pas de micro trouvé</translation>
     </message>
     <message>
+        <source>Searching for microphones (waiting for the audio server)…</source>
+        <translation>Recherche des micros (en attente du serveur audio)…</translation>
+    </message>
+    <message>
         <source>Sampling rate (Hz)</source>
         <translation>Échantillonnage (Hz)</translation>
     </message>

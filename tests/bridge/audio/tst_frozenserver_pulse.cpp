@@ -1,7 +1,7 @@
 // The audio server does not answer (a PulseAudio daemon of the test's own, stopped with SIGSTOP:
-// its socket takes connections that nothing answers) or is dead (killed). Répétition asked
-// meanwhile does not hold the GUI thread: a timer on it keeps firing. Once the server answers
-// again, measuring begins. A dead server is asked about
+// its socket takes connections that nothing answers) or is dead (killed). Répétition or the
+// search for microphones asked meanwhile does not hold the GUI thread: a timer on it keeps firing.
+// Once the server answers again, what was asked happens. A dead server is asked about
 // once a second; the log says the first failure and then a count, not a line a second.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
@@ -10,6 +10,8 @@
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
 #include "audio/QMLAudioInterface.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
 #include "settings/ApplicationSettings.h"
 
@@ -177,6 +179,34 @@ private slots:
         QVERIFY(!facade.audioMeasuring());
     }
 
+    // The user's search for microphones while the server is frozen: the GUI thread runs on and
+    // the facade says it is listing; once the server answers, the microphone is the current one.
+    void searchWhileFrozen()
+    {
+        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QCOMPARE(devices->currentDevice()->name(), QStringLiteral("testmic"));
+        QSignalSpy changed(devices, &QMLDeviceInfoInterface::currentDeviceChanged);
+
+        QVERIFY(m_daemon.freeze());
+        GuiPulse pulse;
+        QElapsedTimer call;
+        call.start();
+        devices->searchDevices();
+        const qint64 callMs = call.elapsed();
+        QVERIFY(devices->listingDevices());
+        QTest::qWait(6000);
+        QVERIFY2(callMs < longestGapMs, qPrintable(QString::number(callMs)));
+        QVERIFY2(pulse.longestGapMs() < longestGapMs, qPrintable(QString::number(pulse.longestGapMs())));
+        QVERIFY(devices->listingDevices());
+
+        // A server that answered nothing listed no microphone; the facade then looks for one
+        // every two seconds and takes it again once the server answers.
+        QVERIFY(m_daemon.thaw());
+        QTRY_VERIFY_WITH_TIMEOUT(!devices->listingDevices(), 60000);
+        QVERIFY(changed.count() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(devices->currentDevice()->name(), QStringLiteral("testmic"), 30000);
+    }
+
     // A dead server, asked about once a second for the microphone's return: one line for the first
     // failure, then one with the count when the server answers again.
     void deadServerLoggedOnceThenCounted()
@@ -209,6 +239,8 @@ private slots:
         QCOMPARE(LogCapture::count(failed), 1);
         facade.setRecordMode(QMLAudioInterface::Undefined);
     }
+
+    void cleanupTestCase() { QMLDeviceInfoInterface::destroyInstance(); }
 
 private:
     PrivatePulseDaemon m_daemon;

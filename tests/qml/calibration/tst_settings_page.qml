@@ -113,6 +113,13 @@ MainWindowTestCase {
         QMLAudioDevicesInfo.calibrationStarted = true
         verify(!search.enabled, "not while calibrating")
         QMLAudioDevicesInfo.calibrationStarted = false
+        // While the audio server is asked, the page says so and the search waits.
+        QMLAudioDevicesInfo.listingDevices = true
+        verify(!search.enabled, "not while a search is under way")
+        compare(control("deviceNameLabel").text, "Recherche des micros (en attente du serveur audio)…")
+        QMLAudioDevicesInfo.listingDevices = false
+        compare(control("deviceNameLabel").text, "Test microphone")
+        verify(search.enabled)
         mouseClick(search)
         compare(deviceChangedSpy.count, 1)
     }

@@ -60,6 +60,7 @@ QtObject {
     property real lAeq: 0
     property real lCeq: 0
     property real newSensitivity: 0
+    property bool listingDevices: false
 
     signal error(string error)
 
@@ -93,5 +94,9 @@ QtObject {
         calibrationStarted = false
         calibrationResultAvailable = false
         currentDeviceChanged()
+    }
+    // The facade's search lists off the GUI thread; the stand-in's answers at once.
+    function searchDevices() {
+        refreshDeviceList()
     }
 }
