@@ -117,6 +117,7 @@ MainWindowTestCase {
         QMLAudioDevicesInfo.listingDevices = true
         verify(!search.enabled, "not while a search is under way")
         compare(control("deviceNameLabel").text, "Recherche des micros (en attente du serveur audio)…")
+        saveWindow("searching")
         QMLAudioDevicesInfo.listingDevices = false
         compare(control("deviceNameLabel").text, "Test microphone")
         verify(search.enabled)
