@@ -64,14 +64,16 @@ Item {
             Layout.rowSpan: 2
             checkable: false
             highlighted: true
-            // Not while a concert waits for its start: it is to measure with this microphone.
+            // Not while a concert waits for its start (it is to measure with this microphone), nor
+            // while a search is under way.
             enabled: !QMLAudio.audioMeasuring && !QMLAudioDevicesInfo.calibrationStarted && !QMLAudio.concertArmed
+                     && !QMLAudioDevicesInfo.listingDevices
             icon.source: microphonePanel.iconFolder + "sync_black_24dp.svg"
             Material.accent: Material.Blue
             ToolTip.text: qsTr("Search Microphone")
             onClicked: {
                 QMLAudioDevicesInfo.stopCalibration()
-                QMLAudioDevicesInfo.refreshDeviceList()
+                QMLAudioDevicesInfo.searchDevices()
             }
         }
         Label {
@@ -81,11 +83,13 @@ Item {
             Layout.fillWidth: true
             clip: true
             textFormat: Text.PlainText
-            text: microphonePanel.device && microphonePanel.device.name !== ""
-                  ? microphonePanel.device.name
-                  : QMLAudioDevicesInfo.absentMicrophone !== ""
-                    ? qsTr("Microphone absent : %1").arg(QMLAudioDevicesInfo.absentMicrophone)
-                    : qsTr("No Microphone Found")
+            text: QMLAudioDevicesInfo.listingDevices
+                  ? qsTr("Searching for microphones (waiting for the audio server)…")
+                  : microphonePanel.device && microphonePanel.device.name !== ""
+                    ? microphonePanel.device.name
+                    : QMLAudioDevicesInfo.absentMicrophone !== ""
+                      ? qsTr("Microphone absent : %1").arg(QMLAudioDevicesInfo.absentMicrophone)
+                      : qsTr("No Microphone Found")
         }
 
         GridLayout {

@@ -97,6 +97,7 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLAudioInterface::error);
+    connect(m_inputWatch, &AudioInputWatch::volumeHeld, this, &QMLAudioInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLAudioInterface::onMicrophoneLost);
     connect(m_inputWatch, &AudioInputWatch::microphoneBack, this, &QMLAudioInterface::onMicrophoneBack);
     m_filterBank = new FilterBankProcessingModule;

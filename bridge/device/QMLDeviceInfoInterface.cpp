@@ -122,7 +122,8 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
         m_readingLost = true;
         clearReading();
     });
-    selectDevice(Selection::Chosen);
+    connect(&m_listing, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesListed);
+    selectDevice(Selection::Chosen, listDevices());
     if (!m_absentId.isEmpty()) {
         // Queued: at start the device list is made before the window that shows the message exists.
         const QString message = absenceMessage();
@@ -132,6 +133,7 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
+    connect(m_inputWatch, &AudioInputWatch::volumeHeld, this, &QMLDeviceInfoInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLDeviceInfoInterface::onMicrophoneLost);
     m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
     connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
@@ -141,8 +143,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
 
 QMLDeviceInfoInterface::~QMLDeviceInfoInterface()
 {
-    // The look asks the endpoint layer in use, which may go with its owner.
+    // The look and the search ask the endpoint layer in use, which may go with its owner.
     m_deviceLook.waitForFinished();
+    m_listing.waitForFinished();
     m_audioInput->stop();
     // The module's worker reads the input: it goes first.
     m_calibrationModule.reset();
@@ -330,22 +333,67 @@ void QMLDeviceInfoInterface::reportUnsavedCalibration()
 
 void QMLDeviceInfoInterface::refreshDeviceList()
 {
-    const QString refusal = m_changeRefusal ? m_changeRefusal() : QString();
-    if (!refusal.isEmpty()) {
-        qWarning().noquote() << "Microphone search refused :" << refusal;
-        emit error(refusal);
+    if (refuseChange())
         return;
-    }
-    selectDevice(Selection::First);
+    selectDevice(Selection::First, listDevices());
 }
 
-void QMLDeviceInfoInterface::selectDevice(Selection p_selection)
+bool QMLDeviceInfoInterface::refuseChange()
+{
+    const QString refusal = m_changeRefusal ? m_changeRefusal() : QString();
+    if (refusal.isEmpty())
+        return false;
+    qWarning().noquote() << "Microphone search refused :" << refusal;
+    emit error(refusal);
+    return true;
+}
+
+void QMLDeviceInfoInterface::searchDevices()
+{
+    if (refuseChange())
+        return;
+    if (m_listingDevices) {
+        m_listAgain = true;
+        return;
+    }
+    m_listingDevices = true;
+    emit listingDevicesChanged();
+    startListing();
+}
+
+void QMLDeviceInfoInterface::startListing()
+{
+    qInfo().noquote() << "Searching for microphones";
+    ThreadHandOver::handOver();
+    m_listing.setFuture(QtConcurrent::run([] {
+        ThreadHandOver::takeOver();
+        QList<AdvancedAudioDeviceInfo> devices = listDevices();
+        ThreadHandOver::handOver();
+        return devices;
+    }));
+}
+
+void QMLDeviceInfoInterface::onDevicesListed()
+{
+    ThreadHandOver::takeOver();
+    // What made the user search again may have come after this listing asked the server.
+    if (m_listAgain) {
+        m_listAgain = false;
+        startListing();
+        return;
+    }
+    selectDevice(Selection::First, m_listing.result());
+    m_listingDevices = false;
+    emit listingDevicesChanged();
+}
+
+void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedAudioDeviceInfo> p_devices)
 {
     if (calibrationStarted())
         stopCalibration();
     setCalibrationResultAvailable(false);
 
-    m_devices = listDevices();
+    m_devices = std::move(p_devices);
     ApplicationSettings* appSettings = ApplicationSettings::instance();
     const QString chosenId = p_selection == Selection::Chosen ? appSettings->inputDeviceId() : QString();
     if (!chosenId.isEmpty()) {
@@ -419,7 +467,7 @@ void QMLDeviceInfoInterface::refreshWhenNoDevice()
     if (m_currentDevice && m_currentDevice->hasCaptureDevice())
         return;
     qInfo().noquote() << "No capture device known : listing the devices again";
-    selectDevice(Selection::Chosen);
+    selectDevice(Selection::Chosen, listDevices());
 }
 
 void QMLDeviceInfoInterface::updateDeviceLook()
@@ -463,7 +511,7 @@ void QMLDeviceInfoInterface::onDevicesLooked()
     // A refresh of the user's may have come first.
     if ((!m_devices.isEmpty() && m_absentId.isEmpty()) || !m_deviceLook.result())
         return;
-    selectDevice(Selection::Chosen);
+    selectDevice(Selection::Chosen, listDevices());
     if (!m_currentDevice->hasCaptureDevice())
         return;
     const QString name = m_currentDevice->name();

@@ -69,6 +69,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(bool calibrationApplicable READ calibrationApplicable NOTIFY calibrationReadingChanged)
     Q_PROPERTY(QString calibrationRefusal READ calibrationRefusal NOTIFY calibrationReadingChanged)
     Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
+    Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -137,6 +138,12 @@ public:
     // chooses it). A running calibration is stopped first: its input still reads the device it
     // was started on. Refused, with error(), when the change refusal says so.
     Q_INVOKABLE void refreshDeviceList();
+    // The user's search: refreshDeviceList with the listing off the GUI thread (a server that does
+    // not answer keeps it waiting for seconds); the new current device comes once the listing is
+    // back. A search asked while one is under way lists again after it.
+    Q_INVOKABLE void searchDevices();
+    // A search is under way: the audio server is being asked for its microphones.
+    bool listingDevices() const { return m_listingDevices; }
 
 signals:
     void currentDeviceChanged();
@@ -147,6 +154,7 @@ signals:
     void calibrationResultAvailableChanged();
     void calibrationReadingChanged();
     void absentMicrophoneChanged();
+    void listingDevicesChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -162,7 +170,10 @@ private:
         Chosen,
         First
     };
-    void selectDevice(Selection p_selection);
+    // Makes the device of p_devices that p_selection says current.
+    void selectDevice(Selection p_selection, QList<AdvancedAudioDeviceInfo> p_devices);
+    // True, after telling the user why, when the current device may not be changed now.
+    bool refuseChange();
     void setAbsentId(const QString& p_id);
     void setCalibrationResultAvailable(bool p_available);
     // The reading starts afresh: at every start and stop, and when the input stops delivering.
@@ -178,6 +189,8 @@ private:
     void updateDeviceLook();
     void lookForDevices();
     void onDevicesLooked();
+    void startListing();
+    void onDevicesListed();
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;
@@ -199,4 +212,8 @@ private:
     QString m_absentId;
     QString m_absentName;
     ChangeRefusal m_changeRefusal;
+    // The user's search, on a thread of Qt's pool: the devices listed.
+    QFutureWatcher<QList<AdvancedAudioDeviceInfo>> m_listing;
+    bool m_listingDevices = false;
+    bool m_listAgain = false;
 };

@@ -52,6 +52,8 @@ void AudioInputWatch::watch(DeviceAudioInput* p_input, const AdvancedAudioDevice
     m_endpointId = p_device.id();
     connect(p_input, &AbstractAudioInput::dataReady, this, &AudioInputWatch::onBlock);
     connect(p_input, &DeviceAudioInput::captureLost, this, &AudioInputWatch::onCaptureLost);
+    connect(p_input, &DeviceAudioInput::volumeMoved, this, &AudioInputWatch::onVolumeMoved);
+    m_volumeMoveReported = false;
     m_state = State::Watching;
     m_noSoundTimer.start();
 }
@@ -113,11 +115,36 @@ void AudioInputWatch::onNoSoundTimeout()
     // Once until sound comes back: the levels shown are those of the last block.
     m_noSoundReported = true;
     const int seconds = m_noSoundTimer.interval() / 1000;
+    // Nothing can come while the audio server has not answered the start's volume hand-over.
+    if (m_input && m_input->isHandingOver()) {
+        qWarning().noquote() << "The audio server has not answered for" << seconds << "s : waiting to capture"
+                             << m_microphone;
+        emit noSound(tr("Waiting for the audio server : It has not answered for %2 seconds; measuring "
+                        "of %1 begins as soon as it does.")
+                         .arg(m_microphone)
+                         .arg(seconds));
+        return;
+    }
     qWarning().noquote() << "No sound received from" << m_microphone << "for" << seconds << "s";
     emit noSound(tr("No sound received : The microphone %1 has delivered nothing for %2 seconds; the "
                     "levels are not updated. Check that it is connected.")
                      .arg(m_microphone)
                      .arg(seconds));
+}
+
+void AudioInputWatch::onVolumeMoved(double p_levelDb)
+{
+    if (m_state != State::Watching && m_state != State::Reopening)
+        return;
+    qInfo().noquote() << "Input volume of" << m_microphone << "moved to" << QString::number(p_levelDb, 'f', 1)
+                      << "dB while measuring : set back to 0 dB";
+    if (m_volumeMoveReported)
+        return;
+    m_volumeMoveReported = true;
+    emit volumeHeld(tr("Input volume managed by the program : The volume of %1 was changed to %2 dB "
+                       "while measuring. The program holds it at 0 dB while it measures and has set "
+                       "it back; the levels stay those of the calibrated microphone.")
+                        .arg(m_microphone, QString::number(p_levelDb, 'f', 1)));
 }
 
 void AudioInputWatch::checkReturn()

@@ -25,6 +25,9 @@ class DeviceAudioInput;
 // - No sound: a microphone that stops delivering without ending its capture (a suspended source, a
 //   stalled device) changes no state anywhere; only the missing blocks tell. After the no-sound
 //   limit without a block the owner gets a message, once until blocks come again.
+// - Volume moved: something (the desktop's input slider) moved the microphone's volume while the
+//   input holds it; the input set it back and dropped the sound of the moment. The owner gets a
+//   message once per watch (a slider dragged moves it many times); every move is logged.
 //
 // Lives on the GUI thread, as the input does. A filter bank that stops cuts every connection of its
 // input, so the owner calls watch at every start of the input.
@@ -65,11 +68,14 @@ signals:
     void microphoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
     // A translated message for the user: no block came for the no-sound limit.
     void noSound(const QString& p_message);
+    // A translated message for the user: the volume was moved, and set back.
+    void volumeHeld(const QString& p_message);
 
 private:
     void onBlock();
     void onCaptureLost(const QString& p_reason);
     void onNoSoundTimeout();
+    void onVolumeMoved(double p_levelDb);
     void checkReturn();
     void onReturnChecked();
     void reopen();
@@ -81,6 +87,7 @@ private:
     QDateTime m_lostAt;
     QTimer m_noSoundTimer;
     bool m_noSoundReported = false;
+    bool m_volumeMoveReported = false;
     QTimer m_returnTimer;
     // The check for the microphone's return, on a thread of Qt's pool, and its answer.
     QFutureWatcher<void> m_returnCheck;

@@ -1,10 +1,12 @@
 #include "DeviceAudioInput.h"
 
 #include "endpoint/CaptureEndpoints.h"
+#include "processing/ThreadHandOver.h"
 
 #include <QAudioInput>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <memory>
@@ -51,9 +53,17 @@ CaptureFormat captureFormat(const QAudioFormat& p_format)
 
 } // namespace
 
-DeviceAudioInput::DeviceAudioInput(QObject* p_parent) : AbstractAudioInput(p_parent) {}
+DeviceAudioInput::DeviceAudioInput(QObject* p_parent) : AbstractAudioInput(p_parent)
+{
+    m_handOverThread.setMaxThreadCount(1);
+}
 
-DeviceAudioInput::~DeviceAudioInput() = default;
+DeviceAudioInput::~DeviceAudioInput()
+{
+    // A hand-over asks the endpoint layer in use, which may go with the owner; its answer, posted
+    // to the input, goes with it.
+    m_handOverThread.waitForDone();
+}
 
 bool DeviceAudioInput::setDevice(AdvancedAudioDeviceInfo p_device, const QAudioFormat& p_format)
 {
@@ -86,28 +96,50 @@ bool DeviceAudioInput::setDevice(AdvancedAudioDeviceInfo p_device, const QAudioF
         connect(m_audio, &QAudioInput::stateChanged, this, &DeviceAudioInput::onStateChanged);
     }
     m_opened = true;
-    handOverVolume();
+    handOverVolume([this](double p_scalar) { applyVolume(p_scalar); });
     const std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_format = m_audio ? m_audio->format() : p_format;
     return true;
 }
 
-void DeviceAudioInput::handOverVolume()
+void DeviceAudioInput::handOverVolume(std::function<void(double)> p_done)
 {
-    double scalar = 0.0;
+    AdvancedAudioDeviceInfo device;
     {
         const std::lock_guard<std::mutex> lock(m_deviceMutex);
-        scalar = m_device.volumeScalar();
-        m_device.setVolumeDb(0.0);
+        device = m_device;
     }
+    const int run = m_run;
+    ++m_handOversPending;
+    ThreadHandOver::handOver();
+    // The input waits for its hand-overs before it goes, so the answer may be posted to it.
+    QtConcurrent::run(&m_handOverThread, [this, device, run, p_done]() mutable {
+        ThreadHandOver::takeOver();
+        const double scalar = device.volumeScalar();
+        device.setVolumeDb(0.0);
+        ThreadHandOver::handOver();
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, scalar, p_done] {
+                ThreadHandOver::takeOver();
+                --m_handOversPending;
+                if (run == m_run)
+                    p_done(scalar);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DeviceAudioInput::applyVolume(double p_scalar)
+{
     // A device without capture endpoint has no known volume (-1): it keeps the full volume rather
     // than being silenced. The volume of a QAudioInput lies between 0 and 1, and so does the one
     // applied to an endpoint's stream.
-    if (scalar < 0.0)
+    if (p_scalar < 0.0)
         return;
-    m_volume = std::clamp(scalar, 0.0, 1.0);
+    m_volume = std::clamp(p_scalar, 0.0, 1.0);
     if (m_audio)
-        m_audio->setVolume(scalar);
+        m_audio->setVolume(p_scalar);
 }
 
 QAudioFormat DeviceAudioInput::format() const
@@ -124,11 +156,21 @@ void DeviceAudioInput::start()
     m_periodBytes = audioFormat.sampleRate() * audioFormat.sampleSize() / 8;
     if (m_audio)
         setBufferSize(m_audio, 3 * m_periodBytes);
-    handOverVolume();
     m_buffer.clear();
     ++m_run;
     closeCapture();
+    // Nothing is read until the capture of this start begins.
+    m_stream = nullptr;
+    m_capturing = false;
+    handOverVolume([this](double p_scalar) {
+        applyVolume(p_scalar);
+        beginCapture();
+    });
+}
 
+void DeviceAudioInput::beginCapture()
+{
+    const QAudioFormat audioFormat = format();
     QString endpointId;
     {
         const std::lock_guard<std::mutex> lock(m_deviceMutex);
@@ -144,8 +186,14 @@ void DeviceAudioInput::start()
         m_capture = capture.release();
         m_capture->setParent(this);
         m_gain = m_volume;
+        m_readPosition = 0;
+        if (m_capture->holdsVolume()) {
+            const std::lock_guard<std::mutex> lock(m_deviceMutex);
+            m_device.holdVolume(0.0, 1.0);
+        }
         connect(m_capture, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
         connect(m_capture, &CaptureStream::failed, this, &DeviceAudioInput::onCaptureFailed);
+        connect(m_capture, &CaptureStream::volumeMoved, this, &DeviceAudioInput::volumeMoved);
         m_stream = m_capture;
         m_capture->start();
         qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
@@ -193,6 +241,9 @@ void DeviceAudioInput::closeCapture()
     delete m_capture;
     m_capture = nullptr;
     m_gain = 1.0;
+    // Nothing holds the volume any more: the device reads it again.
+    const std::lock_guard<std::mutex> lock(m_deviceMutex);
+    m_device.releaseVolume();
 }
 
 double DeviceAudioInput::dBOffset() const
@@ -217,13 +268,21 @@ void DeviceAudioInput::onReadyRead()
     QMutexLocker locker(&m_mutex);
     if (!m_stream)
         return;
-    m_buffer.append(m_stream->readAll());
+    const QByteArray bytes = m_stream->readAll();
+    m_buffer.append(bytes);
+    if (m_stream == m_capture)
+        m_readPosition += bytes.size();
     if (m_buffer.size() < m_periodBytes)
         return;
-    if (m_droppedPeriods < settlingPeriods)
+    const bool volumeMoved = m_capture && m_stream == m_capture &&
+                             m_capture->takeVolumeMoved(m_readPosition - m_buffer.size(), m_readPosition);
+    if (m_droppedPeriods < settlingPeriods) {
         ++m_droppedPeriods;
-    else
+    } else if (volumeMoved) {
+        qInfo().noquote() << "Block dropped : the input volume was moved while it was captured";
+    } else {
         convertSamples(m_buffer, m_gain);
+    }
     m_buffer.clear();
 }
 

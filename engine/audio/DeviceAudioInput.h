@@ -6,7 +6,9 @@
 #include <QAudio>
 #include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
 
+#include <functional>
 #include <mutex>
 
 class CaptureStream;
@@ -28,6 +30,15 @@ class QIODevice;
 // captureLost, once per start, in a later turn of the event loop; it takes a stop and a start to
 // capture again.
 //
+// The volume hand-over talks to the audio server, which may take seconds to answer or not answer
+// at all (a frozen server): it runs on a thread of the input's own, one hand-over after the other,
+// and the capture opens once the start's hand-over is done. setDevice and start return at once.
+//
+// Where the endpoint's stream holds the volume at 0 dB (PulseAudio), the device copy takes the
+// held volume as its own instead of reading it, and a block that may hold sound captured while
+// something else had moved the volume (before the stream set it back) is dropped as the settling
+// ones are: the levels stay those of the calibrated chain. volumeMoved tells the owner.
+//
 // Lives on the GUI thread. The processing modules read the device copy (dBOffset,
 // frequencyResponse) and the format from their worker threads, while the GUI thread uses the same
 // copy for the volume hand-over; one copy is not safe to use from two threads at once, so every
@@ -45,6 +56,10 @@ public:
     // the format. Whatever was buffered is dropped, and the next start drops two periods again.
     bool setDevice(AdvancedAudioDeviceInfo p_device, const QAudioFormat& p_format);
 
+    // A volume hand-over asked by setDevice or start has not come back yet: a start's capture waits
+    // for it.
+    bool isHandingOver() const { return m_handOversPending > 0; }
+
     // The format the device was opened with; a default format while none is open.
     QAudioFormat format() const override;
     void start() override;
@@ -56,6 +71,8 @@ public:
 signals:
     // The capture started last ended without a stop; p_reason (English) is for the log.
     void captureLost(const QString& p_reason);
+    // Something moved the endpoint's volume to p_levelDb while capturing; it has been set back.
+    void volumeMoved(double p_levelDb);
 
 public slots:
     void onReadyRead();
@@ -68,9 +85,14 @@ private:
     // Ends the endpoint's stream, if one runs.
     void closeCapture();
 
-    // Reads the endpoint's volume scalar, sets the endpoint to 0 dB and gives the scalar to the
-    // QAudioInput instead.
-    void handOverVolume();
+    // On the hand-over thread, with a copy of the device: reads the endpoint's volume scalar and
+    // sets the endpoint to 0 dB; then, on the input's thread, p_done takes the scalar, unless a
+    // setDevice, start or stop came meanwhile.
+    void handOverVolume(std::function<void(double)> p_done);
+    // Gives the scalar handed over to the QAudioInput, or to the samples of the endpoint's stream.
+    void applyVolume(double p_scalar);
+    // The capture of a start, once its hand-over is done.
+    void beginCapture();
 
     mutable std::mutex m_deviceMutex; // guards m_device and m_format
     AdvancedAudioDeviceInfo m_device;
@@ -91,6 +113,11 @@ private:
     bool m_capturing = false;
     // Counts starts and stops, so that a loss reported late belongs to the capture it names.
     int m_run = 0;
+    // Bytes read from m_capture since it opened: the position after the last byte in m_buffer.
+    qint64 m_readPosition = 0;
+    int m_handOversPending = 0;
+    // One thread, so that hand-overs reach the server in the order asked.
+    QThreadPool m_handOverThread;
     int m_periodBytes = 0;
     QByteArray m_buffer;
     QMutex m_mutex; // held by onReadyRead

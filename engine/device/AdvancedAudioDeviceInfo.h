@@ -159,6 +159,12 @@ public:
     // Sets the endpoint's master level to the step nearest to p_levelDb within its range, then
     // reads level and scalar back.
     void setVolumeDb(double p_levelDb);
+    // While held, the volume getters answer p_levelDb and p_scalar without asking the system: the
+    // endpoint's volume is kept there by whoever holds it (a capture stream that sets it back when
+    // it moves), and a read in the moment it is away would apply the moved volume for seconds.
+    void holdVolume(double p_levelDb, double p_scalar);
+    // The getters ask the system again, at once.
+    void releaseVolume();
 
 private:
     // Reads a key of the device's group: the stored value when there is an endpoint id and the
@@ -188,6 +194,7 @@ private:
     mutable double m_volumeScalar = -1.0;
     mutable double m_volumeDb = -1.0;
     mutable QDateTime m_volumeTime;
+    bool m_volumeHeld = false;
     mutable double m_sensitivity = 0.0;
     // The stored sensitivity was found to be no number, and logged.
     mutable bool m_storedSensitivityUnreadable = false;

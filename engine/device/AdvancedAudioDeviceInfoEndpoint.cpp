@@ -46,8 +46,8 @@ void AdvancedAudioDeviceInfo::takeEndpoint(const QString& p_id)
 
 void AdvancedAudioDeviceInfo::refreshVolume() const
 {
-    // Without an endpoint there is nothing to ask the system.
-    if (m_id.isEmpty())
+    // Without an endpoint there is nothing to ask the system; a held volume is known.
+    if (m_id.isEmpty() || m_volumeHeld)
         return;
     if (const std::optional<CaptureEndpoints::Volume> volume = CaptureEndpoints::instance()->volume(m_id)) {
         m_volumeDb = volume->levelDb;
@@ -87,4 +87,19 @@ void AdvancedAudioDeviceInfo::setVolumeDb(double p_levelDb)
         return;
     endpoints->setVolumeDb(m_id, EndpointRules::fitToRange(p_levelDb, *range));
     refreshVolume();
+}
+
+void AdvancedAudioDeviceInfo::holdVolume(double p_levelDb, double p_scalar)
+{
+    m_volumeHeld = true;
+    m_volumeDb = p_levelDb;
+    m_volumeScalar = p_scalar;
+}
+
+void AdvancedAudioDeviceInfo::releaseVolume()
+{
+    if (!m_volumeHeld)
+        return;
+    m_volumeHeld = false;
+    m_volumeTime = QDateTime();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 CaptureStream::CaptureStream()
 {
@@ -36,6 +37,7 @@ void CaptureStream::deliver(const QByteArray& p_bytes)
             return;
         wasEmpty = m_buffer.isEmpty();
         m_buffer.append(p_bytes);
+        m_delivered += p_bytes.size();
     }
     // One announcement while bytes wait: the reader takes everything there is. Posted to the
     // stream's own thread, so it dies with the stream.
@@ -52,6 +54,45 @@ void CaptureStream::fail(const QString& p_reason)
         m_failed = true;
     }
     post([this, p_reason] { emit failed(p_reason); });
+}
+
+bool CaptureStream::holdsVolume() const
+{
+    return false;
+}
+
+bool CaptureStream::takeVolumeMoved(qint64 p_from, qint64 p_to)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    bool moved = false;
+    for (const auto& [first, last] : m_volumeMoved)
+        moved = moved || (first < p_to && last > p_from);
+    // An open stretch is the last one; it stays until it has ended.
+    m_volumeMoved.erase(std::remove_if(m_volumeMoved.begin(), m_volumeMoved.end(),
+                                       [p_to](const std::pair<qint64, qint64>& p_stretch) {
+                                           return p_stretch.second <= p_to;
+                                       }),
+                        m_volumeMoved.end());
+    return moved;
+}
+
+void CaptureStream::beginVolumeMoved(qint64 p_marginBytes)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const qint64 first = std::max<qint64>(0, m_delivered - p_marginBytes);
+    // Moves that follow one another before the volume is back make one stretch.
+    if (m_openMoves++ == 0)
+        m_volumeMoved.emplace_back(first, std::numeric_limits<qint64>::max());
+}
+
+void CaptureStream::endVolumeMoved(double p_movedDb, qint64 p_marginBytes)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_openMoves > 0 && --m_openMoves == 0 && !m_volumeMoved.empty())
+            m_volumeMoved.back().second = m_delivered + p_marginBytes;
+    }
+    post([this, p_movedDb] { emit volumeMoved(p_movedDb); });
 }
 
 template <typename Announce> void CaptureStream::post(Announce p_announce)

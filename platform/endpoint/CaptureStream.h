@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <mutex>
+#include <vector>
 
 // The sample format of a capture stream: interleaved little-endian samples.
 struct CaptureFormat
@@ -46,16 +47,35 @@ public:
     // Whether the stream has ended by itself.
     bool hasFailed() const;
 
+    // Whether the stream holds its endpoint's volume at 0 dB (scalar 1), where the volume hand-over
+    // of measuring sets it, while it captures, setting it back whenever something else moves it.
+    // False by default: the volume is left alone.
+    virtual bool holdsVolume() const;
+    // Whether any of the bytes from p_from to p_to (positions counted from the stream's first byte,
+    // p_to excluded) may hold sound captured while the endpoint's volume was away from the held
+    // level; true also while such a moment has begun and not yet ended at or before p_to. What lies
+    // wholly before p_to is forgotten: the reader asks block after block, in order.
+    bool takeVolumeMoved(qint64 p_from, qint64 p_to);
+
 signals:
     // The capture ended by itself and delivers nothing more; p_reason (English, for the log) says
     // why. Once per stream.
     void failed(const QString& p_reason);
+    // Something moved the endpoint's volume to p_levelDb; the stream has set it back to the held
+    // level.
+    void volumeMoved(double p_levelDb);
 
 protected:
     // For the implementations, from any thread: bytes captured, and the end of the capture.
     // Nothing is delivered once the stream has failed.
     void deliver(const QByteArray& p_bytes);
     void fail(const QString& p_reason);
+    // For the implementations that hold the volume, from any thread. The volume was found moved:
+    // the bytes from p_marginBytes before the next byte to be delivered on may hold its sound.
+    void beginVolumeMoved(qint64 p_marginBytes);
+    // It was set back (it had been found at p_movedDb): the bytes up to p_marginBytes after the
+    // next byte to be delivered may still hold the moved sound. Announces volumeMoved.
+    void endVolumeMoved(double p_movedDb, qint64 p_marginBytes);
 
     qint64 readData(char* p_data, qint64 p_maxSize) override;
     qint64 writeData(const char* p_data, qint64 p_size) override;
@@ -69,4 +89,11 @@ private:
     mutable std::mutex m_mutex;
     QByteArray m_buffer;
     bool m_failed = false;
+    // Bytes delivered since the start.
+    qint64 m_delivered = 0;
+    // Stretches of delivered positions [first, second) that may hold sound of a moved volume; an
+    // open one ends at the largest position.
+    std::vector<std::pair<qint64, qint64>> m_volumeMoved;
+    // Moves found and not yet set back.
+    int m_openMoves = 0;
 };

@@ -2,14 +2,17 @@
 
 #include "PulseCaptureStream.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 const double PulseCaptureEndpoints::minimumDb = -100.0;
 const double PulseCaptureEndpoints::maximumDb = pa_sw_volume_to_dB(PA_VOLUME_UI_MAX);
@@ -19,6 +22,54 @@ namespace {
 
 // Time allowed for connecting and for all requests of one call together.
 constexpr int callTimeoutMs = 5000;
+// While the server stays away, how often the count of failed connections is logged.
+constexpr qint64 outageReportMs = 60 * 60 * 1000;
+
+// Failed connections in a row, process-wide. While the server is away the program asks it about
+// once a second (the microphone's return, the look for a device): one line per failure would push
+// the evening out of the log files within hours. The first failure is logged, then a count every
+// hour and when the server answers again.
+class ConnectionOutage
+{
+public:
+    void failed(const QString& p_line)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failures++ == 0) {
+            m_since = QDateTime::currentDateTime();
+            m_sinceReport.start();
+            qDebug().noquote() << p_line;
+        } else if (m_sinceReport.hasExpired(outageReportMs)) {
+            m_sinceReport.start();
+            qDebug().noquote() << QStringLiteral("PulseAudio connection failed %1 times since %2")
+                                      .arg(m_failures)
+                                      .arg(m_since.toString(Qt::ISODate));
+        }
+    }
+
+    void connected()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failures == 0)
+            return;
+        qDebug().noquote() << QStringLiteral("PulseAudio answers again, after %1 failed connections since %2")
+                                  .arg(m_failures)
+                                  .arg(m_since.toString(Qt::ISODate));
+        m_failures = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    qint64 m_failures = 0;
+    QDateTime m_since;
+    QElapsedTimer m_sinceReport;
+};
+
+ConnectionOutage& outage()
+{
+    static ConnectionOutage s_outage;
+    return s_outage;
+}
 
 // One short-lived connection to the PulseAudio server, on a main loop that the calling thread runs
 // itself, so that nothing is shared between calls or threads.
@@ -30,7 +81,7 @@ public:
         m_loop = pa_mainloop_new();
         m_context = pa_context_new(pa_mainloop_get_api(m_loop), "VELMIRA");
         if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            logFailure("connection failed");
+            outage().failed(failureLine("connection failed"));
             return;
         }
         const bool settled = run([this] {
@@ -38,8 +89,10 @@ public:
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
         m_ready = settled && pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        if (!m_ready)
-            logFailure(settled ? "connection failed" : "connection timed out");
+        if (m_ready)
+            outage().connected();
+        else
+            outage().failed(failureLine(settled ? "connection failed" : "connection timed out"));
     }
 
     ~PulseConnection()
@@ -94,12 +147,14 @@ private:
         return true;
     }
 
-    void logFailure(const char* p_what) const
+    QString failureLine(const char* p_what) const
     {
         const int error = m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL;
-        qDebug().noquote() << QStringLiteral("PulseAudio %1 : %2")
-                                  .arg(QLatin1String(p_what), QString::fromUtf8(pa_strerror(error)));
+        return QStringLiteral("PulseAudio %1 : %2")
+            .arg(QLatin1String(p_what), QString::fromUtf8(pa_strerror(error)));
     }
+
+    void logFailure(const char* p_what) const { qDebug().noquote() << failureLine(p_what); }
 
     pa_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;

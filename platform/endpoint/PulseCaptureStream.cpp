@@ -4,12 +4,21 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QDebug>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 // Bytes come in fragments of this length: a few wake-ups a second, for blocks of one second.
 constexpr pa_usec_t fragmentUsec = 100 * PA_USEC_PER_MSEC;
+// Around a moved volume, the bytes that may hold its sound: the server applies a source's volume
+// as it captures, and what it captured reaches the stream one fragment at a time, so sound of the
+// moved volume may arrive up to a fragment (plus the server's latency) after it is set back. A
+// fragment before the event covers sound captured as the event travelled.
+constexpr pa_usec_t movedBeforeUsec = fragmentUsec;
+constexpr pa_usec_t movedAfterUsec = 3 * fragmentUsec;
 
 // The formats the capture delivers, as the conversion of the samples reads them: little-endian,
 // 8-bit unsigned, 16-, 24- (packed) and 32-bit signed, 32-bit float.
@@ -60,7 +69,9 @@ PulseCaptureStream::~PulseCaptureStream()
         pa_stream_unref(m_stream);
     }
     if (m_context) {
+        // Requests still pending are cancelled with the connection, without their callbacks.
         pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
@@ -93,11 +104,30 @@ void PulseCaptureStream::start()
         fail(QStringLiteral("the PulseAudio main loop did not start"));
 }
 
+bool PulseCaptureStream::holdsVolume() const
+{
+    return true;
+}
+
 void PulseCaptureStream::onContextState(pa_context* p_context, void* p_self)
 {
     auto* self = static_cast<PulseCaptureStream*>(p_self);
     switch (pa_context_get_state(p_context)) {
     case PA_CONTEXT_READY:
+        // The source's changes, its volume among them, before the stream is on it.
+        pa_context_set_subscribe_callback(
+            p_context,
+            [](pa_context*, pa_subscription_event_type_t p_event, quint32 p_index, void* p_stream) {
+                auto* stream = static_cast<PulseCaptureStream*>(p_stream);
+                if ((p_event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE &&
+                    (p_event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE &&
+                    p_index == stream->m_sourceIndex)
+                    stream->checkVolume();
+            },
+            self);
+        if (pa_operation* operation =
+                pa_context_subscribe(p_context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))
+            pa_operation_unref(operation);
         self->connectStream();
         break;
     case PA_CONTEXT_FAILED:
@@ -150,6 +180,11 @@ void PulseCaptureStream::onStreamState(pa_stream* p_stream, void* p_self)
 {
     auto* self = static_cast<PulseCaptureStream*>(p_self);
     switch (pa_stream_get_state(p_stream)) {
+    case PA_STREAM_READY:
+        // A volume moved since the hand-over is set back before the first byte counts.
+        self->m_sourceIndex = pa_stream_get_device_index(p_stream);
+        self->checkVolume();
+        break;
     case PA_STREAM_FAILED:
         // "No such entity" when the source is missing, "Entity killed" when it went.
         self->failWith(
@@ -189,6 +224,51 @@ void PulseCaptureStream::onStreamMoved(pa_stream* p_stream, void* p_self)
     self->fail(
         QStringLiteral("capture stream moved from the source %1 to %2")
             .arg(QString::fromUtf8(self->m_source), QString::fromUtf8(pa_stream_get_device_name(p_stream))));
+}
+
+void PulseCaptureStream::checkVolume()
+{
+    if (m_sourceIndex == quint32(-1))
+        return;
+    if (pa_operation* operation = pa_context_get_source_info_by_index(
+            m_context, m_sourceIndex, &PulseCaptureStream::onSourceVolume, this))
+        pa_operation_unref(operation);
+}
+
+void PulseCaptureStream::onSourceVolume(pa_context* p_context, const pa_source_info* p_info, int p_last,
+                                        void* p_self)
+{
+    auto* self = static_cast<PulseCaptureStream*>(p_self);
+    if (p_last != 0 || !p_info || p_info->index != self->m_sourceIndex ||
+        pa_cvolume_channels_equal_to(&p_info->volume, PA_VOLUME_NORM))
+        return;
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(self->m_stream);
+    self->beginVolumeMoved(qint64(pa_usec_to_bytes(movedBeforeUsec, spec)));
+    // PulseAudio's scale reaches down to silence (minus infinity).
+    self->m_movedDb = std::max(pa_sw_volume_to_dB(pa_cvolume_max(&p_info->volume)), -100.0);
+    pa_cvolume held;
+    pa_cvolume_set(&held, p_info->volume.channels, PA_VOLUME_NORM);
+    pa_operation* operation = pa_context_set_source_volume_by_index(
+        p_context, self->m_sourceIndex, &held, &PulseCaptureStream::onVolumeSetBack, self);
+    if (operation)
+        pa_operation_unref(operation);
+    else
+        onVolumeSetBack(p_context, 0, self);
+}
+
+void PulseCaptureStream::onVolumeSetBack(pa_context*, int p_success, void* p_self)
+{
+    auto* self = static_cast<PulseCaptureStream*>(p_self);
+    // A volume that could not be set back stays moved: what comes now is not the calibrated
+    // chain's sound: it stays marked (nothing more is measured from this stream), which is rare
+    // enough, since a source that refuses its volume is one that went, ending the stream anyway.
+    if (!p_success) {
+        qWarning().noquote() << "The volume of the source" << QString::fromUtf8(self->m_source)
+                             << "could not be set back:" << errorText(self->m_context);
+        return;
+    }
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(self->m_stream);
+    self->endVolumeMoved(self->m_movedDb, qint64(pa_usec_to_bytes(movedAfterUsec, spec)));
 }
 
 void PulseCaptureStream::failWith(const QString& p_what)

@@ -16,6 +16,13 @@ struct pa_threaded_mainloop;
 // died. This stream is made unmovable: when its source goes (or the server, or its connection),
 // the server ends it, and it fails. A new stream opens a new connection, so capture comes back
 // as soon as the server and the source do.
+//
+// While it captures, the stream holds its source's volume at 0 dB (100 %), where the volume
+// hand-over of measuring sets it: the levels are calibrated for that chain. It follows the
+// server's change events of its source; when something moves the volume (the desktop's input
+// slider), it sets it back at once, marks the bytes that may hold sound of the moved volume (from
+// one fragment before the event to three fragments after the volume is back) and announces
+// volumeMoved.
 class PulseCaptureStream : public CaptureStream
 {
     Q_OBJECT
@@ -25,20 +32,30 @@ public:
     ~PulseCaptureStream() override;
 
     void start() override;
+    bool holdsVolume() const override;
 
 private:
     static void onContextState(pa_context* p_context, void* p_self);
     static void onStreamState(pa_stream* p_stream, void* p_self);
     static void onStreamRead(pa_stream* p_stream, size_t p_bytes, void* p_self);
     static void onStreamMoved(pa_stream* p_stream, void* p_self);
+    static void onSourceVolume(pa_context* p_context, const struct pa_source_info* p_info, int p_last,
+                               void* p_self);
+    static void onVolumeSetBack(pa_context* p_context, int p_success, void* p_self);
 
     // On the main-loop thread, its lock held.
     void connectStream();
     void failWith(const QString& p_what);
+    // Asks for the source's volume, which onSourceVolume sets back where it has moved.
+    void checkVolume();
 
     QByteArray m_source;
     CaptureFormat m_format;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    // On the main-loop thread: the source's index once the stream is on it, and the level the
+    // volume was last found moved to.
+    quint32 m_sourceIndex = quint32(-1);
+    double m_movedDb = 0.0;
 };

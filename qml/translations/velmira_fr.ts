@@ -619,6 +619,14 @@
         <source>No sound received : The microphone %1 has delivered nothing for %2 seconds; the levels are not updated. Check that it is connected.</source>
         <translation>Aucun son reçu : Le microphone %1 n&apos;a rien transmis depuis %2 secondes ; les niveaux ne sont plus mis à jour. Vérifiez qu&apos;il est bien branché.</translation>
     </message>
+    <message>
+        <source>Waiting for the audio server : It has not answered for %2 seconds; measuring of %1 begins as soon as it does.</source>
+        <translation>En attente du serveur audio : Il ne répond plus depuis %2 secondes ; la mesure de %1 commence dès qu&apos;il répond.</translation>
+    </message>
+    <message>
+        <source>Input volume managed by the program : The volume of %1 was changed to %2 dB while measuring. The program holds it at 0 dB while it measures and has set it back; the levels stay those of the calibrated microphone.</source>
+        <translation>Volume d&apos;entrée géré par le programme : Le volume de %1 a été changé à %2 dB pendant la mesure. Le programme le maintient à 0 dB pendant qu&apos;il mesure et l&apos;a rétabli ; les niveaux restent ceux du micro calibré.</translation>
+    </message>
 </context>
 <context>
     <name>QMLAudioInterface</name>
@@ -708,6 +716,10 @@
     <message>
         <source>No Microphone Found</source>
         <translation>Pas de micro trouvé</translation>
+    </message>
+    <message>
+        <source>Searching for microphones (waiting for the audio server)…</source>
+        <translation>Recherche des micros (en attente du serveur audio)…</translation>
     </message>
     <message>
         <source>Sampling rate (Hz)</source>

@@ -10,6 +10,8 @@
 
 #include "PulseTestDaemon.h"
 
+#include <signal.h>
+
 // For initTestCase of a test that starts daemons of its own: fails where the test services are
 // there (pulseaudio must be installed then), skips the test run by hand without pulseaudio.
 #define VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM()                                                                 \
@@ -94,6 +96,11 @@ public:
         m_daemon.waitForFinished(10000);
     }
 
+    // Stops it without ending it (SIGSTOP): its socket accepts connections that nothing answers, as
+    // a hung audio server's does. thaw (SIGCONT) lets it go on.
+    bool freeze() { return sendSignal(SIGSTOP); }
+    bool thaw() { return sendSignal(SIGCONT); }
+
     // What the daemon wrote to its log, for a failing test's message.
     QByteArray log() const
     {
@@ -102,6 +109,11 @@ public:
     }
 
 private:
+    bool sendSignal(int p_signal)
+    {
+        return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), p_signal) == 0;
+    }
+
     bool answers() const
     {
         QProcess pactl;

@@ -258,7 +258,8 @@ private slots:
         QCOMPARE(FakeAudioDevices::openedInputCount(FacadeFixture::deviceName()), openedBefore + 1);
         FakeAudioDevices::FakeAudioInput* input = FakeAudioDevices::openedInput(FacadeFixture::deviceName());
         QVERIFY(input);
-        QCOMPARE(input->state(), QAudio::ActiveState);
+        // Started once the volume hand-over is done.
+        QTRY_COMPARE(input->state(), QAudio::ActiveState);
         QCOMPARE(input->format().channelCount(), 1);
         QCOMPARE(input->format().sampleRate(), 48000);
         QCOMPARE(input->format().sampleSize(), 16);

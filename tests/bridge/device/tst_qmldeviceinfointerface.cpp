@@ -102,7 +102,8 @@ class TestQMLDeviceInfoInterface : public QObject
     {
         QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
         FakeAudioDevices::FakeAudioInput* stream = calibrationStream();
-        if (!stream)
+        // The capture starts once the volume hand-over is done.
+        if (!stream || !QTest::qWaitFor([&] { return stream->state() == QAudio::ActiveState; }, 10000))
             return false;
         QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
         if (p_settle &&
@@ -654,8 +655,8 @@ private slots:
         QVERIFY(facade->startCalibration());
         QCOMPARE(facade->currentDevice()->name(), QString("Late mic"));
         QCOMPARE(errors.count(), 0);
+        QTRY_COMPARE(fixture.endpoints.openedCaptures(id).size(), 1);
         const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
-        QCOMPARE(streams.size(), 1);
         QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
         for (int second = 0; second < 3; ++second) {
             streams.first()->feed(oneSecondOfSine(0.5));

@@ -143,9 +143,10 @@ private:
     // Feeds the current stream until the input has delivered one more block.
     bool feedBlock()
     {
-        const QList<FakeCaptureStream*> streams = m_devices.endpoints.openedCaptures(m_id);
-        if (streams.size() != 1)
+        // The capture opens once the start's volume hand-over is done.
+        if (!QTest::qWaitFor([&] { return m_devices.endpoints.openedCaptures(m_id).size() == 1; }, 5000))
             return false;
+        const QList<FakeCaptureStream*> streams = m_devices.endpoints.openedCaptures(m_id);
         QSignalSpy blocks(m_input.get(), &AbstractAudioInput::dataReady);
         return QTest::qWaitFor(
             [&] {

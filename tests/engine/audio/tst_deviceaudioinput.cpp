@@ -92,6 +92,9 @@ class TestDeviceAudioInput : public QObject
         if (!p_input.setDevice(device, p_format))
             return nullptr;
         p_input.start();
+        // The capture begins once the start's volume hand-over is done.
+        if (!QTest::qWaitFor([&] { return !p_input.isHandingOver(); }, 5000))
+            return nullptr;
         return FakeAudioDevices::openedInput(name);
     }
 
@@ -255,6 +258,7 @@ private slots:
         stream->feed(constant16(period / 2 - 1, 8));
         input.stop();
         input.start();
+        QTRY_VERIFY(!input.isHandingOver());
         stream = FakeAudioDevices::openedInput(stream->deviceName());
         QVERIFY(stream);
         stream->feed(constant16(1, 9));
@@ -310,6 +314,7 @@ private slots:
         const int setsBefore = fixture.endpoints.volumeSets().size();
         DeviceAudioInput input;
         QVERIFY(input.setDevice(device, pcm(48000, 16, QAudioFormat::SignedInt)));
+        QTRY_VERIFY(!input.isHandingOver());
         FakeAudioInput* stream = FakeAudioDevices::openedInput("Handed over");
         QVERIFY(stream);
         QCOMPARE(fixture.endpoints.volumeSets().mid(setsBefore), (QList<QPair<QString, double>>{{id, 0.0}}));
@@ -317,6 +322,7 @@ private slots:
 
         // Now the endpoint reports its 0 dB scalar, which the start hands over in turn.
         input.start();
+        QTRY_VERIFY(!input.isHandingOver());
         QCOMPARE(fixture.endpoints.volumeSets().mid(setsBefore),
                  (QList<QPair<QString, double>>{{id, 0.0}, {id, 0.0}}));
         QCOMPARE(stream->volume(), 60.0 / 72.0);
@@ -329,6 +335,7 @@ private slots:
         DeviceAudioInput input;
         QVERIFY(input.setDevice(fixture.make("No endpoint"), pcm(48000, 16, QAudioFormat::SignedInt)));
         input.start();
+        QTRY_VERIFY(!input.isHandingOver());
         FakeAudioInput* stream = FakeAudioDevices::openedInput("No endpoint");
         QVERIFY(stream);
         QCOMPARE(stream->volume(), 1.0);
@@ -352,8 +359,10 @@ private slots:
         QVERIFY(input.setDevice(device, format));
         QCOMPARE(input.format(), format);
         // The endpoint went to 0 dB; the start hands its new scalar over in turn.
+        QTRY_VERIFY(!input.isHandingOver());
         QCOMPARE(fixture.endpoints.volumeSets().last(), (QPair<QString, double>{id, 0.0}));
         input.start();
+        QTRY_VERIFY(!input.isHandingOver());
         QCOMPARE(FakeAudioDevices::openedInputCount("Endpoint mic"), 0);
         const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
         QCOMPARE(streams.size(), 1);

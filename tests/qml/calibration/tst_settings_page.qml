@@ -122,6 +122,14 @@ MainWindowTestCase {
         QMLAudio.concertArmed = true
         verify(!search.enabled, "not while a concert waits for its start")
         QMLAudio.concertArmed = false
+        // While the audio server is asked, the page says so and the search waits.
+        QMLAudioDevicesInfo.listingDevices = true
+        verify(!search.enabled, "not while a search is under way")
+        compare(control("deviceNameLabel").text, "Recherche des micros (en attente du serveur audio)…")
+        saveWindow("searching")
+        QMLAudioDevicesInfo.listingDevices = false
+        compare(control("deviceNameLabel").text, "Test microphone")
+        verify(search.enabled)
         mouseClick(search)
         compare(deviceChangedSpy.count, 1)
     }

@@ -65,6 +65,7 @@ QtObject {
     // Set by a test: whether the reading may be applied, and why not.
     property bool calibrationApplicable: true
     property string calibrationRefusal: ""
+    property bool listingDevices: false
 
     signal error(string error)
 
@@ -102,5 +103,9 @@ QtObject {
         calibrationStarted = false
         calibrationResultAvailable = false
         currentDeviceChanged()
+    }
+    // The facade's search lists off the GUI thread; the stand-in's answers at once.
+    function searchDevices() {
+        refreshDeviceList()
     }
 }

@@ -1,0 +1,251 @@
+// The audio server does not answer (a PulseAudio daemon of the test's own, stopped with SIGSTOP:
+// its socket takes connections that nothing answers) or is dead (killed). Répétition or the
+// search for microphones asked meanwhile does not hold the GUI thread: a timer on it keeps firing.
+// Once the server answers again, what was asked happens. A dead server is asked about
+// once a second; the log says the first failure and then a count, not a line a second.
+#include "FreshStore.h"
+#include "LevelTestSupport.h"
+#include "PrivatePulseDaemon.h"
+#include "PulseTestDaemon.h"
+#include "PulseTestDevice.h"
+#include "TestEnvironment.h"
+#include "audio/QMLAudioInterface.h"
+#include "device/QMLDeviceInfo.h"
+#include "device/QMLDeviceInfoInterface.h"
+#include "records/DataMusicRecordMgr.h"
+#include "settings/ApplicationSettings.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <mutex>
+
+using M = MusicLevelProcessingModule;
+
+namespace {
+
+constexpr double offset = 100.0;
+constexpr double amplitude = 0.1;
+// The longest the GUI thread may go without running its timer: far below the server's 5 s
+// time-out, far above a busy machine's scheduling.
+constexpr qint64 longestGapMs = 1000;
+
+double toneLevel()
+{
+    return offset + 20.0 * std::log10(amplitude) + 10.0 * std::log10(0.5);
+}
+
+// A timer on the GUI thread, every 20 ms; the longest time between two of its ticks.
+class GuiPulse : public QObject
+{
+public:
+    GuiPulse()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { m_longestGapMs = std::max(m_longestGapMs, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longestGapMs() const { return std::max(m_longestGapMs, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestGapMs = 0;
+};
+
+// The log lines of the process while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+
+    static int count(const QString& p_text)
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        return int(std::count_if(s_lines.cbegin(), s_lines.cend(),
+                                 [&](const QString& p_line) { return p_line.contains(p_text); }));
+    }
+    static QString matching(const QString& p_text)
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines.filter(p_text).join('\n');
+    }
+
+private:
+    static void handle(QtMsgType p_type, const QMessageLogContext& p_context, const QString& p_message)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            s_lines.append(p_message);
+        }
+        s_previous(p_type, p_context, p_message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+};
+
+bool waitForMore(QSignalSpy& p_spy, int p_count, int p_timeoutMs = 60000)
+{
+    const int target = p_spy.count() + p_count;
+    return QTest::qWaitFor([&] { return p_spy.count() >= target; }, p_timeoutMs);
+}
+
+QString messages(const QSignalSpy& p_errors)
+{
+    QStringList texts;
+    for (const QList<QVariant>& error : p_errors)
+        texts.append(error.first().toString());
+    return texts.join('\n');
+}
+
+} // namespace
+
+class TestFrozenServerPulse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        VELMIRA_REQUIRE_PULSEAUDIO_PROGRAM();
+        // Before anything of the process talks to a server.
+        m_daemon.useInThisProcess();
+        QVERIFY2(m_daemon.start(), m_daemon.log().constData());
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+
+    void init()
+    {
+        ApplicationSettings* settings = FreshStore::start();
+        LevelTest::clearCalibrationFolder();
+        DataMusicRecordMgr::destroyInstance();
+        settings->setEstablishment(QStringLiteral("Club"));
+        settings->addRoom(QStringLiteral("Main hall"));
+        settings->setRoomIndex(0);
+        settings->setInputDeviceSampleRate(48000);
+        settings->setInputDeviceSampleSize(16);
+        const QVector<double> zeros(10, 0.0);
+        LevelTest::writeFile(
+            LevelTest::calibrationFolder() +
+                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
+            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
+            QDateTime::currentDateTime().addDays(-1));
+        m_device = PulseTestDevice::testmic();
+        QVERIFY(m_device);
+        PulseTestDevice::storeOffset(*m_device, offset);
+    }
+
+    void cleanup()
+    {
+        // Whatever failed, the daemon runs again for the next test.
+        m_daemon.thaw();
+        m_device.reset();
+    }
+
+    // Répétition asked while the server is frozen: the call returns at once and the GUI thread
+    // runs on; measuring begins once the server answers, with the tone's level.
+    void rehearsalWhileFrozen()
+    {
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        QSignalSpy levels(facade.levelModule(), &M::musicLevelResultsReady);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+
+        QVERIFY(m_daemon.freeze());
+        GuiPulse pulse;
+        QElapsedTimer call;
+        call.start();
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        const qint64 callMs = call.elapsed();
+        QCOMPARE(facade.recordState(), M::Measurement);
+        QTest::qWait(6000);
+        QVERIFY2(callMs < longestGapMs, qPrintable(QString::number(callMs)));
+        QVERIFY2(pulse.longestGapMs() < longestGapMs, qPrintable(QString::number(pulse.longestGapMs())));
+        QCOMPARE(levels.count(), 0);
+
+        QVERIFY(m_daemon.thaw());
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, amplitude));
+        QVERIFY2(waitForMore(levels, 3), qPrintable(messages(errors)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, 10000);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+        QVERIFY(!facade.audioMeasuring());
+    }
+
+    // The user's search for microphones while the server is frozen: the GUI thread runs on and
+    // the facade says it is listing; once the server answers, the microphone is the current one.
+    void searchWhileFrozen()
+    {
+        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QCOMPARE(devices->currentDevice()->name(), QStringLiteral("testmic"));
+        QSignalSpy changed(devices, &QMLDeviceInfoInterface::currentDeviceChanged);
+
+        QVERIFY(m_daemon.freeze());
+        GuiPulse pulse;
+        QElapsedTimer call;
+        call.start();
+        devices->searchDevices();
+        const qint64 callMs = call.elapsed();
+        QVERIFY(devices->listingDevices());
+        QTest::qWait(6000);
+        QVERIFY2(callMs < longestGapMs, qPrintable(QString::number(callMs)));
+        QVERIFY2(pulse.longestGapMs() < longestGapMs, qPrintable(QString::number(pulse.longestGapMs())));
+        QVERIFY(devices->listingDevices());
+
+        // A server that answered nothing listed no microphone; the facade then looks for one
+        // every two seconds and takes it again once the server answers.
+        QVERIFY(m_daemon.thaw());
+        QTRY_VERIFY_WITH_TIMEOUT(!devices->listingDevices(), 60000);
+        QVERIFY(changed.count() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(devices->currentDevice()->name(), QStringLiteral("testmic"), 30000);
+    }
+
+    // A dead server, asked about once a second for the microphone's return: one line for the first
+    // failure, then one with the count when the server answers again.
+    void deadServerLoggedOnceThenCounted()
+    {
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([this] { return &*m_device; });
+        QSignalSpy levels(facade.levelModule(), &M::musicLevelResultsReady);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, amplitude));
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QVERIFY(waitForMore(levels, 3));
+
+        LogCapture log;
+        const QString failed = QStringLiteral("PulseAudio connection failed");
+        m_daemon.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(messages(errors).contains(QStringLiteral("Microphone lost : ")), 10000);
+        // Eight seconds of looking for the microphone, about eight questions.
+        QTest::qWait(8000);
+        QVERIFY2(LogCapture::count(failed) == 1, qPrintable(LogCapture::matching(failed)));
+
+        QVERIFY2(m_daemon.start(), m_daemon.log().constData());
+        QVERIFY(tone.start(1000.0, amplitude));
+        QTRY_VERIFY_WITH_TIMEOUT(messages(errors).contains(QStringLiteral("Microphone back : ")), 30000);
+        const QString again = QStringLiteral("PulseAudio answers again, after ");
+        QCOMPARE(LogCapture::count(again), 1);
+        const QString line = LogCapture::matching(again);
+        const int count = line.mid(line.indexOf(again) + again.size()).section(' ', 0, 0).toInt();
+        QVERIFY2(count >= 5, qPrintable(line));
+        QCOMPARE(LogCapture::count(failed), 1);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
+    }
+
+    void cleanupTestCase() { QMLDeviceInfoInterface::destroyInstance(); }
+
+private:
+    PrivatePulseDaemon m_daemon;
+    std::optional<AdvancedAudioDeviceInfo> m_device;
+};
+
+VELMIRA_TEST_MAIN(TestFrozenServerPulse)
+#include "tst_frozenserver_pulse.moc"
