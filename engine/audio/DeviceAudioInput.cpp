@@ -162,6 +162,12 @@ void DeviceAudioInput::start()
     // Nothing is read until the capture of this start begins.
     m_stream = nullptr;
     m_capturing = false;
+    {
+        // A measurement keeps the sensitivity it started with, whatever another program or a hand
+        // writes into the store meanwhile (also while the volume hand-over still runs).
+        const std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_device.holdSensitivity(true);
+    }
     handOverVolume([this](double p_scalar) {
         applyVolume(p_scalar);
         beginCapture();
@@ -175,9 +181,6 @@ void DeviceAudioInput::beginCapture()
     {
         const std::lock_guard<std::mutex> lock(m_deviceMutex);
         endpointId = m_device.id();
-        // A measurement keeps the sensitivity it started with, whatever another program or a hand
-        // writes into the store meanwhile.
-        m_device.holdSensitivity(true);
     }
     std::unique_ptr<CaptureStream> capture;
     if (!endpointId.isEmpty())

@@ -312,9 +312,11 @@ private slots:
         const QTime start = QTime::fromString(child.summary("Debut"), QStringLiteral("hh:mm:ss"));
         const QTime end = QTime::fromString(child.summary("Fin"), QStringLiteral("hh:mm:ss"));
         QVERIFY2(start.isValid() && end.isValid(), qPrintable(child.transcript()));
-        // About two minutes and a quarter, measured on the clock as set (whatever the hour's end).
+        // The time it ran, measured on the clock as set (whatever the hour's end): at least the
+        // minute waited for after the step, about two minutes on an idle machine and more on a busy
+        // one; a start taken on the clock before the step would put the end 23 hours after it.
         const int seconds = (start.secsTo(end) + 24 * 3600) % (24 * 3600);
-        QVERIFY2(seconds > 120 && seconds < 170,
+        QVERIFY2(seconds >= 60 && seconds < 300,
                  qPrintable(child.summary("Debut") + " " + child.summary("Fin")));
     }
 

@@ -352,6 +352,10 @@ private slots:
 
         QVERIFY(facade->startCalibration());
         QVERIFY(measure(0.25));
+        // Three steady seconds: a calibrator's reading, which may be applied.
+        QVERIFY(measure(0.25, false));
+        QVERIFY(measure(0.25, false));
+        QVERIFY(facade->calibrationApplicable());
         const double proposed = facade->newSensitivity();
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
         QTest::ignoreMessage(QtWarningMsg,

@@ -64,6 +64,8 @@ private slots:
         sinceStart.start();
         module.start();
         input.start();
+        // The capture begins once the start's volume hand-over is done.
+        QTRY_VERIFY(!input.isHandingOver());
         FakeAudioDevices::FakeAudioInput* stream = FakeAudioDevices::openedInput("Chain mic");
         QVERIFY(stream);
 

@@ -31,7 +31,15 @@
 class LogCapture
 {
 public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    // Each capture starts empty: lines of an earlier function's gateway are not this one's.
+    LogCapture()
+    {
+        {
+            QMutexLocker locker(&s_mutex);
+            s_lines.clear();
+        }
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(s_previous); }
 
     static QStringList lines()
