@@ -145,6 +145,14 @@ Item {
         function onAdultModeEnabledChanged() { measurementPage.refreshGraphs() }
     }
 
+    ClippingNotice {
+        objectName: "measurementClippingNotice"
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: QMLAudio.inputClipping
+    }
+
     GridLayout {
         id: grid
         anchors.fill: parent

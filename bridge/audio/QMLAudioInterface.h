@@ -47,7 +47,8 @@ struct ConcertWindow;
 // reported after a while. A microphone that is lost is reported at once and nothing of another one
 // is ever measured: a measurement (rehearsals, a concert and its record, the automatic mode) pauses
 // and goes on by itself when the microphone is back; a room or console step is cancelled, to be
-// started again.
+// started again. An input that clips (samples at full scale) reads low: the interface shows it
+// while it lasts (inputClipping), and a room or console step during which it clipped is refused.
 //
 // Everything runs on the GUI thread; the filter bank's results arrive from its worker thread
 // through a queued connection.
@@ -79,6 +80,7 @@ class QMLAudioInterface : public QObject
     Q_PROPERTY(MusicLevelProcessingModule::State recordState READ recordState WRITE setRecordState NOTIFY
                    recordStateChanged)
     Q_PROPERTY(bool concertArmed READ concertArmed NOTIFY concertArmedChanged)
+    Q_PROPERTY(bool inputClipping READ inputClipping NOTIFY inputClippingChanged)
 
 public:
     enum RecordMode
@@ -171,6 +173,8 @@ public slots:
     // A concert waits for its time window to start: the room and its calibration must stay as
     // they are until then.
     bool concertArmed() const { return m_concertArmed; }
+    // The last block of the measuring input clipped: its levels read low. Records keep them.
+    bool inputClipping() const;
 
 signals:
     void audioMeasuringChanged();
@@ -196,6 +200,7 @@ signals:
     void recordModeChanged();
     void recordStateChanged();
     void concertArmedChanged();
+    void inputClippingChanged();
 
 private slots:
     void onProcessingResultsReady(const ProcessingResults& p_results);

@@ -117,6 +117,10 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLDeviceInfoInterface::onMicrophoneLost);
+    connect(m_inputWatch, &AudioInputWatch::clippingChanged, this,
+            &QMLDeviceInfoInterface::calibrationClippingChanged);
+    // Before the clipped block's result, which the module computes afterwards.
+    connect(m_inputWatch, &AudioInputWatch::blockClipped, this, [this] { setClipped(true); });
     m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
     connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
             &QMLDeviceInfoInterface::onProcessingResultsReady);
@@ -173,6 +177,11 @@ double QMLDeviceInfoInterface::newSensitivity() const
     return m_newSensitivity;
 }
 
+bool QMLDeviceInfoInterface::calibrationClipping() const
+{
+    return m_inputWatch->clipping();
+}
+
 QList<AdvancedAudioDeviceInfo> QMLDeviceInfoInterface::devices() const
 {
     return m_devices;
@@ -182,6 +191,7 @@ bool QMLDeviceInfoInterface::startCalibration()
 {
     // Whatever happens now, a result measured before belongs to an earlier run.
     setCalibrationResultAvailable(false);
+    setClipped(false);
     refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
@@ -228,6 +238,12 @@ void QMLDeviceInfoInterface::applyCalibration()
     if (!std::isfinite(m_newSensitivity)) {
         emit error(tr("No signal measured : Ensure that the calibrator is on the microphone and "
                       "switched on."));
+        return;
+    }
+    if (m_clipped) {
+        qWarning().noquote() << "Calibration refused : the input clipped";
+        emit error(tr("Calibration refused : The microphone clipped during the calibration, so its level "
+                      "reads low. Lower the input gain, then start the calibration again."));
         return;
     }
     m_currentDevice->removeFrequencyResponse();
@@ -365,4 +381,12 @@ void QMLDeviceInfoInterface::setCalibrationResultAvailable(bool p_available)
         return;
     m_resultAvailable = p_available;
     emit calibrationResultAvailableChanged();
+}
+
+void QMLDeviceInfoInterface::setClipped(bool p_clipped)
+{
+    if (m_clipped == p_clipped)
+        return;
+    m_clipped = p_clipped;
+    emit calibrationClippingChanged();
 }

@@ -36,7 +36,9 @@ class QMLDeviceInfo;
 //
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
-// its last result can no longer be applied: the calibration has to be started again.
+// its last result can no longer be applied: the calibration has to be started again. An input
+// that clips reads low: the interface shows it while it lasts (calibrationClipping), and a
+// calibration during which it clipped cannot be applied (calibrationClipped).
 class QMLDeviceInfoInterface : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,8 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(double lAeq READ lAeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double lCeq READ lCeq NOTIFY correctionResultsChanged)
     Q_PROPERTY(double newSensitivity READ newSensitivity NOTIFY correctionResultsChanged)
+    Q_PROPERTY(bool calibrationClipping READ calibrationClipping NOTIFY calibrationClippingChanged)
+    Q_PROPERTY(bool calibrationClipped READ calibrationClipped NOTIFY calibrationClippingChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -70,6 +74,10 @@ public:
     double lAeq() const;
     double lCeq() const;
     double newSensitivity() const;
+    // The last block of the calibration's input clipped.
+    bool calibrationClipping() const;
+    // The input clipped at least once since the calibration started: its proposal cannot be applied.
+    bool calibrationClipped() const { return m_clipped; }
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -90,7 +98,8 @@ public:
     Q_INVOKABLE void stopCalibration();
     // Stores the proposed sensitivity as the current device's, from a 94 dB calibration (which
     // drops a loaded frequency response). Refused with error() while no result of a calibration
-    // of the current device exists, or when the result measured nothing (silence).
+    // of the current device exists, when the result measured nothing (silence), or when the input
+    // clipped during the calibration.
     Q_INVOKABLE void applyCalibration();
     // Lists the devices again and makes a new current device. A running calibration is stopped
     // first: its input still reads the device it was started on.
@@ -103,6 +112,8 @@ signals:
     // Declared for QML bindings; nothing emits it.
     void volumeChanged();
     void calibrationResultAvailableChanged();
+    // calibrationClipping or calibrationClipped changed.
+    void calibrationClippingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -113,6 +124,7 @@ private slots:
 private:
     QMLDeviceInfoInterface();
     void setCalibrationResultAvailable(bool p_available);
+    void setClipped(bool p_clipped);
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
@@ -130,6 +142,7 @@ private:
     ProcessingResults m_lastResult;
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
+    bool m_clipped = false;
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one is listed.
     QFutureWatcher<bool> m_deviceLook;

@@ -534,6 +534,10 @@
 <context>
     <name>QMLDeviceInfoInterface</name>
     <message>
+        <source>Calibration refused : The microphone clipped during the calibration, so its level reads low. Lower the input gain, then start the calibration again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la calibration, son niveau est donc sous-estimé. Baissez le gain d&apos;entrée, puis relancez la calibration.</translation>
+    </message>
+    <message>
         <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
         <translation>Aucune mesure de calibration : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
     </message>
@@ -571,6 +575,18 @@
 </context>
 <context>
     <name>QMLAudioInterface</name>
+    <message>
+        <source>Calibration refused : The microphone clipped during the console measurement, so its levels read low. Lower the input gain, then measure at the console again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la mesure console, ses niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée, puis refaites la mesure console.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The microphone clipped during the room measurement, so its levels read low. Lower the input gain, then measure the room again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la mesure salle, ses niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée, puis refaites la mesure salle.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The A- and C-weighted corrections of the %1 Hz octave band differ by %2 dB, more than the weightings explain. Measure the room and the console again.</source>
+        <translation>Calibration refusée : Les corrections pondérées A et C de l&apos;octave de %1 Hz diffèrent de %2 dB, plus que les pondérations ne l&apos;expliquent. Refaites la mesure salle et la mesure console.</translation>
+    </message>
     <message>
         <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The room measurement was cancelled; start it again once the microphone is back.</source>
         <translation>Microphone perdu : %1 n&apos;est plus disponible (débranché, ou son serveur audio s&apos;est arrêté). La mesure salle a été annulée ; relancez-la une fois le microphone revenu.</translation>
@@ -669,6 +685,10 @@
 </context>
 <context>
     <name>SettingsPage</name>
+    <message>
+        <source>Microphone clipping : The input clipped during this calibration, which cannot be applied. Lower the input gain, then start the calibration again.</source>
+        <translation>Saturation du micro : L&apos;entrée a saturé pendant cette calibration, qui ne peut pas être appliquée. Baissez le gain d&apos;entrée, puis relancez la calibration.</translation>
+    </message>
     <message>
         <source>Microphone</source>
         <translation>Microphone</translation>
@@ -798,6 +818,13 @@
         <translation>Mise(s) à jour disponible(s) : 
 
 </translation>
+    </message>
+</context>
+<context>
+    <name>ClippingNotice</name>
+    <message>
+        <source>Microphone clipping : The input reaches full scale, so the levels read low. Lower the input gain.</source>
+        <translation>Saturation du micro : L&apos;entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée.</translation>
     </message>
 </context>
 </TS>
