@@ -585,7 +585,7 @@
     </message>
     <message>
         <source>Calibration refused : The A- and C-weighted corrections of the %1 Hz octave band differ by %2 dB, more than the weightings explain. Measure the room and the console again.</source>
-        <translation>Calibration refusée : Les corrections pondérées A et C de l&apos;octave de %1 Hz diffèrent de %2 dB, plus que les pondérations ne l&apos;expliquent. Refaites la mesure salle et la mesure console.</translation>
+        <translation>Calibration refusée : Dans l&apos;octave de %1 Hz, la correction en dBA s&apos;écarte de %2 dB de la correction en dBC, plus que les pondérations ne l&apos;expliquent. Refaites la mesure salle et la mesure console.</translation>
     </message>
     <message>
         <source>Microphone lost : %1 is no longer available (unplugged, or its audio server stopped). The room measurement was cancelled; start it again once the microphone is back.</source>

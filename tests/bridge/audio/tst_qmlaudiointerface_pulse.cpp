@@ -386,10 +386,12 @@ private slots:
             corrections += QStringLiteral("%1/%2 ").arg(a.at(b), 0, 'f', 2).arg(c.at(b), 0, 'f', 2);
         qInfo().noquote() << "A/C corrections:" << corrections;
         for (int b = 0; b < a.size(); ++b) {
-            // Between -6 and +6 dB in either weighting, and never pointing opposite ways by more
-            // than the two shares can give.
-            QVERIFY2(qAbs(a.at(b)) < 7.0 && qAbs(c.at(b)) < 7.0, qPrintable(corrections));
-            QVERIFY2(qAbs(a.at(b) - c.at(b)) < 12.5, qPrintable(corrections));
+            // About 6 dB either way in both weightings (a second of quiet pink noise varies by a
+            // dB or two in the lowest bands, and each weighting keeps its own loudest seconds),
+            // and the two never pointing opposite ways. The transient kept gave 21 dB between
+            // them at 31.5 Hz and 19.7 dB at 125 Hz.
+            QVERIFY2(qAbs(a.at(b)) < 9.0 && qAbs(c.at(b)) < 9.0, qPrintable(corrections));
+            QVERIFY2(qAbs(a.at(b) - c.at(b)) < 4.0, qPrintable(corrections));
         }
     }
 

@@ -11,6 +11,7 @@ QtObject {
     property bool audioRecording: false
     // A concert waits for its time window.
     property bool concertArmed: false
+    property bool inputClipping: false
     property string eventName: ""
     property string screenshotDir: ""
     // The Correction page's: the uncorrected levels of the last second, the running time of the
