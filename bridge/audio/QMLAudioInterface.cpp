@@ -649,7 +649,8 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         break;
     case M::RoomCalibrationValidated:
         m_levelModule->validateRoomCalibration();
-        if (m_levelModule->state() == M::RoomCalibrationDone && !m_levelModule->lastCalibrationCheck().passed())
+        if (m_levelModule->state() == M::RoomCalibrationDone &&
+            !m_levelModule->lastCalibrationCheck().passed())
             emit error(calibrationFailure(m_levelModule->lastCalibrationCheck()));
         break;
     case M::ConsoleCalibration:
@@ -707,8 +708,9 @@ QString QMLAudioInterface::calibrationFailure(const CalibrationCheck& p_check) c
         return tr("Calibration refused : The microphone clipped during the room measurement, so its levels "
                   "read low. Lower the input gain, then measure the room again.");
     case CalibrationCheck::ConsoleClipped:
-        return tr("Calibration refused : The microphone clipped during the console measurement, so its levels "
-                  "read low. Lower the input gain, then measure at the console again.");
+        return tr(
+            "Calibration refused : The microphone clipped during the console measurement, so its levels "
+            "read low. Lower the input gain, then measure at the console again.");
     case CalibrationCheck::None:
     case CalibrationCheck::IncompleteData:
     case CalibrationCheck::NotSaved:

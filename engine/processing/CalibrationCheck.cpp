@@ -110,8 +110,9 @@ QString CalibrationCheck::description() const
             .arg(correction, 0, 'f', 1)
             .arg(bandFrequency());
     case WeightingsDisagree:
-        return QStringLiteral("the A- and C-weighted corrections of the %1 Hz band differ by %2 dB, more than "
-                              "the weightings explain")
+        return QStringLiteral(
+                   "the A- and C-weighted corrections of the %1 Hz band differ by %2 dB, more than "
+                   "the weightings explain")
             .arg(bandFrequency())
             .arg(correction, 0, 'f', 1);
     case NotSaved:

@@ -80,9 +80,9 @@ public:
     void validateRoomCalibration();
     void startConsoleCalibration();
     // Writes the results, puts the corrections in force and loads the calibration again. When the
-    // input clipped during the room or console run, when the calibration is refused or cannot be written (see computeCalibration): "calibration process
-    // failed", nothing is written or deleted, the state and the corrections in force stay, and
-    // lastCalibrationCheck says why.
+    // input clipped during the room or console run, when the calibration is refused or cannot be written (see
+    // computeCalibration): "calibration process failed", nothing is written or deleted, the state and the
+    // corrections in force stay, and lastCalibrationCheck says why.
     void validateConsoleCalibration();
     // Why the last validation of a room or console run failed (None after one that succeeded).
     CalibrationCheck lastCalibrationCheck() const { return m_lastCalibrationCheck; }

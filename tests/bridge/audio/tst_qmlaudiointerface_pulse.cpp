@@ -337,7 +337,8 @@ private slots:
             QCOMPARE(errors.first().first().toString(), refusal);
             return;
         }
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
+        QVERIFY2(errors.isEmpty(),
+                 qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
         QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
         QCOMPARE(clipping.count(), 0);
     }
@@ -375,7 +376,8 @@ private slots:
         facade.setRecordState(M::ConsoleCalibrationDone);
         player.stop();
         facade.setRecordState(M::ReadyForMeasurement);
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
+        QVERIFY2(errors.isEmpty(),
+                 qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
         QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
 
         const QVector<double> a = facade.levelModule()->dBACorrection();

@@ -165,8 +165,9 @@ private slots:
         QVERIFY(facade->calibrationClipped());
         QVERIFY(clipping.count() > 0);
         facade->applyCalibration();
-        const QString refusal = "Calibration refused : The microphone clipped during the calibration, so "
-                                "its level reads low. Lower the input gain, then start the calibration again.";
+        const QString refusal =
+            "Calibration refused : The microphone clipped during the calibration, so "
+            "its level reads low. Lower the input gain, then start the calibration again.";
         QCOMPARE(allMessages(errors), refusal);
         QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), -40.0);
 

@@ -133,11 +133,12 @@ private slots:
                "low. Lower the input gain, then measure the room again."
             << "Calibration refusée : Le micro a saturé pendant la mesure salle, ses niveaux sont donc "
                "sous-estimés. Baissez le gain d'entrée, puis refaites la mesure salle.";
-        QTest::newRow("clipping notice")
-            << "ClippingNotice"
-            << "Microphone clipping : The input reaches full scale, so the levels read low. Lower the input gain."
-            << "Saturation du micro : L'entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. "
-               "Baissez le gain d'entrée.";
+        QTest::newRow("clipping notice") << "ClippingNotice"
+                                         << "Microphone clipping : The input reaches full scale, so the "
+                                            "levels read low. Lower the input gain."
+                                         << "Saturation du micro : L'entrée atteint la pleine échelle, les "
+                                            "niveaux sont donc sous-estimés. "
+                                            "Baissez le gain d'entrée.";
         QTest::newRow("record not saved")
             << "DataMusicRecordMgr"
             << "The record is not being saved: writing to the file \"%1\" failed (%2). The disk may be "

@@ -110,12 +110,14 @@ private slots:
             << results(step(shifted(music, -16.3, 2), shifted(music, 20.5, 2)), step(music))
             << int(C::WeightingsDisagree) << 2;
         QTest::newRow("A and C of the 125 Hz band 24 dB apart")
-            << results(step(shifted(music, -12, 2), shifted(music, 12, 2)), step(music)) << int(C::None) << -1;
+            << results(step(shifted(music, -12, 2), shifted(music, 12, 2)), step(music)) << int(C::None)
+            << -1;
         QTest::newRow("A and C of the 16 kHz band 7 dB apart")
             << results(step(shifted(music, -3.5, 9), shifted(music, 3.5, 9)), step(music))
             << int(C::WeightingsDisagree) << 9;
         QTest::newRow("A and C of the 16 kHz band 5.8 dB apart")
-            << results(step(shifted(music, -2.9, 9), shifted(music, 2.9, 9)), step(music)) << int(C::None) << -1;
+            << results(step(shifted(music, -2.9, 9), shifted(music, 2.9, 9)), step(music)) << int(C::None)
+            << -1;
         QTest::newRow("room in digital silence, first second")
             << results(step(firstSilentSecond), step(music)) << int(C::NoRoomSound) << -1;
         QTest::newRow("room in digital silence, later seconds")

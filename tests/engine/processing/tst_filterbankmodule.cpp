@@ -100,7 +100,8 @@ private slots:
         if (settlingBlocks == 0)
             QVERIFY2(first > settled + 10.0, qPrintable(QStringLiteral("%1 %2").arg(first).arg(settled)));
         else
-            QVERIFY2(qAbs(first - settled) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(first).arg(settled)));
+            QVERIFY2(qAbs(first - settled) < 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(first).arg(settled)));
     }
 
     // Once the filters have settled (the third second).
