@@ -54,7 +54,7 @@ struct CalibrationCheck
     // room seconds, which are chosen for each weighting separately. 125 Hz: 25.2 + 6 dB; 1 kHz:
     // 7.4 + 6 dB; 16 kHz: 0.1 + 6 dB. Measured on the test daemon with a 63 Hz tone over quiet
     // pink noise, the tone 6 dB down and the noise 6 dB up at the console: the two corrections of
-    // every band agree within 0.21 dB; the same run with the filters' start-up transient kept as a
+    // a band agree within 1 dB at 31.5 Hz and 0.3 dB above it (four runs); the same run with the filters' start-up transient kept as a
     // room second gave +11.2 dB(A) against -8.5 dB(C) at 125 Hz (+20.5 against -16.3 at a venue).
     static double weightingDifferenceBoundDb(int p_band);
     static constexpr double weightingDifferenceMarginDb = 6.0;
