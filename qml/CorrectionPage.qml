@@ -440,6 +440,14 @@ Item {
         }
     }
 
+    ClippingNotice {
+        objectName: "correctionClippingNotice"
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: QMLAudio.inputClipping
+    }
+
     TextDialog {
         id: confirmationDialog
         objectName: "confirmationDialog"

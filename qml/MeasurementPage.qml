@@ -156,6 +156,15 @@ Item {
         font.pointSize: 16
     }
 
+    // Never at once with the notice above: a microphone that is missing delivers nothing to clip.
+    ClippingNotice {
+        objectName: "measurementClippingNotice"
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: QMLAudio.inputClipping
+    }
+
     GridLayout {
         id: grid
         anchors.fill: parent

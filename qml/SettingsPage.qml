@@ -285,6 +285,19 @@ Item {
                             }
                         }
 
+                        // While the input clips, and after it clipped: such a calibration reads
+                        // low and cannot be applied.
+                        ClippingNotice {
+                            id: calibrationClippingNotice
+                            objectName: "calibrationClippingNotice"
+                            Layout.columnSpan: 4
+                            Layout.fillWidth: true
+                            active: calibrationButtonId.running && QMLAudioDevicesInfo.calibrationClipped
+                            text: QMLAudioDevicesInfo.calibrationClipping
+                                  ? liveText
+                                  : qsTr("Microphone clipping : The input clipped during this calibration, which cannot be applied. Lower the input gain, then start the calibration again.")
+                        }
+
                         Label {
                             visible: calibrationButtonId.running
                             text: qsTr("Sensitivity (dBFS)")

@@ -100,13 +100,20 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
     connect(m_inputWatch, &AudioInputWatch::volumeHeld, this, &QMLAudioInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLAudioInterface::onMicrophoneLost);
     connect(m_inputWatch, &AudioInputWatch::microphoneBack, this, &QMLAudioInterface::onMicrophoneBack);
+    connect(m_inputWatch, &AudioInputWatch::clippingChanged, this, &QMLAudioInterface::inputClippingChanged);
     m_filterBank = new FilterBankProcessingModule;
     m_filterBank->setInput(m_audioInput);
+    // The filters are built anew at every step's start, on sound already playing: their first
+    // second must not become a room or console second (the loudest tenth of a short room step is
+    // one second).
+    m_filterBank->setSettlingBlocks(1);
     // Made before the level module's own connection, so each second reaches this facade first.
     connect(m_filterBank, &AbstractProcessingModule::processingResultsReady, this,
             &QMLAudioInterface::onProcessingResultsReady);
     m_levelModule = new MusicLevelProcessingModule;
     m_levelModule->setFilterBank(m_filterBank);
+    // Told before the clipped block reaches the filter bank: a step cannot end between the two.
+    connect(m_inputWatch, &AudioInputWatch::blockClipped, m_levelModule, &M::noteInputClipped);
 
     // Each level result reaches this facade before the record manager.
     DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
@@ -187,6 +194,11 @@ int QMLAudioInterface::colourLevel(double p_value, double p_limit)
     if (p_value <= limit)
         return 2;
     return 3;
+}
+
+bool QMLAudioInterface::inputClipping() const
+{
+    return m_inputWatch->clipping();
 }
 
 bool QMLAudioInterface::isConcertStartArmed() const
@@ -690,6 +702,9 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         break;
     case M::RoomCalibrationValidated:
         m_levelModule->validateRoomCalibration();
+        if (m_levelModule->state() == M::RoomCalibrationDone &&
+            !m_levelModule->lastCalibrationCheck().passed())
+            emit error(calibrationFailure(m_levelModule->lastCalibrationCheck()));
         break;
     case M::ConsoleCalibration:
         records->resetCorrections(M::ConsoleCalibration);
@@ -767,6 +782,17 @@ QString QMLAudioInterface::calibrationFailure(const CalibrationCheck& p_check) c
         return tr("Calibration refused : One of the measurements received no signal in the %1 Hz octave "
                   "band. Play music that covers every octave during both measurements, then measure again.")
             .arg(QLocale().toString(p_check.bandFrequency()));
+    case CalibrationCheck::WeightingsDisagree:
+        return tr("Calibration refused : The A- and C-weighted corrections of the %1 Hz octave band differ "
+                  "by %2 dB, more than the weightings explain. Measure the room and the console again.")
+            .arg(QLocale().toString(p_check.bandFrequency()), QLocale().toString(p_check.correction, 'f', 1));
+    case CalibrationCheck::RoomClipped:
+        return tr("Calibration refused : The microphone clipped during the room measurement, so its levels "
+                  "read low. Lower the input gain, then measure the room again.");
+    case CalibrationCheck::ConsoleClipped:
+        return tr(
+            "Calibration refused : The microphone clipped during the console measurement, so its levels "
+            "read low. Lower the input gain, then measure at the console again.");
     case CalibrationCheck::None:
     case CalibrationCheck::IncompleteData:
     case CalibrationCheck::NotSaved:

@@ -52,6 +52,8 @@ class SingleShotTimer;
 // started again. While a measurement waits for its microphone, lostMicrophone names it for the
 // interface's sign of the loss, and nothing of it is shown, not even a last second that was still
 // in the filter bank when the loss was told.
+// started again. An input that clips (samples at full scale) reads low: the interface shows it
+// while it lasts (inputClipping), and a room or console step during which it clipped is refused.
 //
 // Everything runs on the GUI thread; the filter bank's results arrive from its worker thread
 // through a queued connection.
@@ -84,6 +86,7 @@ class QMLAudioInterface : public QObject
                    recordStateChanged)
     Q_PROPERTY(bool concertArmed READ concertArmed NOTIFY concertArmedChanged)
     Q_PROPERTY(QString lostMicrophone READ lostMicrophone NOTIFY lostMicrophoneChanged)
+    Q_PROPERTY(bool inputClipping READ inputClipping NOTIFY inputClippingChanged)
 
 public:
     enum RecordMode
@@ -190,6 +193,8 @@ public slots:
     // Why the current device may not be replaced now (a concert waits for its start with it), in a
     // text for the user; empty when it may.
     QString deviceChangeRefusal() const;
+    // The last block of the measuring input clipped: its levels read low. Records keep them.
+    bool inputClipping() const;
 
 signals:
     void audioMeasuringChanged();
@@ -216,6 +221,7 @@ signals:
     void recordStateChanged();
     void concertArmedChanged();
     void lostMicrophoneChanged();
+    void inputClippingChanged();
 
 private slots:
     void onProcessingResultsReady(const ProcessingResults& p_results);

@@ -135,6 +135,10 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
     connect(m_inputWatch, &AudioInputWatch::volumeHeld, this, &QMLDeviceInfoInterface::error);
     connect(m_inputWatch, &AudioInputWatch::microphoneLost, this, &QMLDeviceInfoInterface::onMicrophoneLost);
+    connect(m_inputWatch, &AudioInputWatch::clippingChanged, this,
+            &QMLDeviceInfoInterface::calibrationClippingChanged);
+    // Before the clipped block's result, which the module computes afterwards.
+    connect(m_inputWatch, &AudioInputWatch::blockClipped, this, [this] { setClipped(true); });
     m_calibrationModule = std::make_unique<CalibrationProcessingModule>();
     connect(m_calibrationModule.get(), &AbstractProcessingModule::processingResultsReady, this,
             &QMLDeviceInfoInterface::onProcessingResultsReady);
@@ -194,13 +198,17 @@ double QMLDeviceInfoInterface::newSensitivity() const
 
 bool QMLDeviceInfoInterface::calibrationApplicable() const
 {
-    return calibrationStarted() && m_reading.verdict() == CalibrationReading::Verdict::Steady;
+    return calibrationStarted() && !m_clipped && m_reading.verdict() == CalibrationReading::Verdict::Steady;
 }
 
 QString QMLDeviceInfoInterface::calibrationRefusal() const
 {
     if (!calibrationStarted())
         return QString();
+    // Clipped once, the whole calibration reads low, however steady its later seconds.
+    if (m_clipped)
+        return tr("Calibration refused : The microphone clipped during the calibration, so its level "
+                  "reads low. Lower the input gain, then start the calibration again.");
     using Verdict = CalibrationReading::Verdict;
     Verdict verdict = m_reading.verdict();
     // The first seconds of a start deliver nothing yet.
@@ -236,6 +244,9 @@ QString QMLDeviceInfoInterface::calibrationRefusal() const
         break;
     }
     return QString();
+bool QMLDeviceInfoInterface::calibrationClipping() const
+{
+    return m_inputWatch->clipping();
 }
 
 QList<AdvancedAudioDeviceInfo> QMLDeviceInfoInterface::devices() const
@@ -247,6 +258,7 @@ bool QMLDeviceInfoInterface::startCalibration()
 {
     // Whatever happens now, a result measured before belongs to an earlier run.
     setCalibrationResultAvailable(false);
+    setClipped(false);
     refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
@@ -310,9 +322,10 @@ void QMLDeviceInfoInterface::applyCalibration()
                                     ? calibrationRefusal()
                                     : tr("Calibration stopped : Start the calibration with the calibrator "
                                          "on the microphone before calibrating.");
-        qInfo().noquote() << QStringLiteral("Calibration not applied : %1 dB proposed, reading %2")
+        qInfo().noquote() << QStringLiteral("Calibration not applied : %1 dB proposed, reading %2%3")
                                  .arg(m_newSensitivity)
-                                 .arg(int(m_reading.verdict()));
+                                 .arg(int(m_reading.verdict()))
+                                 .arg(m_clipped ? QStringLiteral(", the input clipped") : QString());
         emit error(refusal);
         return;
     }
@@ -602,4 +615,13 @@ void QMLDeviceInfoInterface::setCalibrationResultAvailable(bool p_available)
         return;
     m_resultAvailable = p_available;
     emit calibrationResultAvailableChanged();
+}
+
+void QMLDeviceInfoInterface::setClipped(bool p_clipped)
+{
+    if (m_clipped == p_clipped)
+        return;
+    m_clipped = p_clipped;
+    emit calibrationClippingChanged();
+    emit calibrationReadingChanged();
 }

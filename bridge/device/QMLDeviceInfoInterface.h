@@ -53,6 +53,9 @@ class QMLDeviceInfo;
 // page shows why not (calibrationRefusal) and applyCalibration refuses with that reason. A
 // calibration whose input stops delivering (a suspended source) has no reading after
 // readingTimeoutMs (firstReadingTimeoutMs after a start).
+// its last result can no longer be applied: the calibration has to be started again. An input
+// that clips reads low: the interface shows it while it lasts (calibrationClipping), and a
+// calibration during which it clipped cannot be applied (calibrationClipped).
 class QMLDeviceInfoInterface : public QObject
 {
     Q_OBJECT
@@ -70,6 +73,8 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(QString calibrationRefusal READ calibrationRefusal NOTIFY calibrationReadingChanged)
     Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
     Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
+    Q_PROPERTY(bool calibrationClipping READ calibrationClipping NOTIFY calibrationClippingChanged)
+    Q_PROPERTY(bool calibrationClipped READ calibrationClipped NOTIFY calibrationClippingChanged)
 
 public:
     // The facade, built on the first call (the application object must exist). It is destroyed
@@ -111,6 +116,10 @@ public:
     // concert waits for its start with this microphone), or an empty text that allows it.
     using ChangeRefusal = std::function<QString()>;
     void setChangeRefusal(ChangeRefusal p_refusal) { m_changeRefusal = std::move(p_refusal); }
+    // The last block of the calibration's input clipped.
+    bool calibrationClipping() const;
+    // The input clipped at least once since the calibration started: its proposal cannot be applied.
+    bool calibrationClipped() const { return m_clipped; }
 
     // The devices of the last refresh, in their order; the current device is a copy of the first.
     QList<AdvancedAudioDeviceInfo> devices() const;
@@ -132,7 +141,8 @@ public:
     Q_INVOKABLE void stopCalibration();
     // Stores the proposed sensitivity as the current device's, from a 94 dB calibration (which
     // drops a loaded frequency response). Refused with error() while no result of a calibration
-    // of the current device exists, or while its reading is not applicable (calibrationRefusal).
+    // of the current device exists, while its reading is not applicable (calibrationRefusal), or
+    // when the input clipped during the calibration.
     Q_INVOKABLE void applyCalibration();
     // The user's search: lists the devices again and makes the first one current (the user
     // chooses it). A running calibration is stopped first: its input still reads the device it
@@ -155,6 +165,8 @@ signals:
     void calibrationReadingChanged();
     void absentMicrophoneChanged();
     void listingDevicesChanged();
+    // calibrationClipping or calibrationClipped changed.
+    void calibrationClippingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
     // (translated).
     void error(QString p_error);
@@ -178,6 +190,7 @@ private:
     void setCalibrationResultAvailable(bool p_available);
     // The reading starts afresh: at every start and stop, and when the input stops delivering.
     void clearReading();
+    void setClipped(bool p_clipped);
     // Logs and tells the user when the current device's stored calibration has lost its
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
@@ -205,6 +218,7 @@ private:
     // delivers (m_readingLost, until the next result or start).
     QTimer m_readingTimer;
     bool m_readingLost = false;
+    bool m_clipped = false;
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one (or the absent chosen
     // one) is listed.

@@ -96,10 +96,30 @@ QVector<QPair<double, double>> AbstractAudioInput::frequencyResponse() const
     return {};
 }
 
+double AbstractAudioInput::fullScaleThreshold(int p_sampleSize)
+{
+    // One code of the converter: 2^-15 for 16 bits and more (and floats), 2^-7 for 8 bits.
+    const double code = std::ldexp(1.0, 1 - std::clamp(p_sampleSize, 8, 16));
+    return 1.0 - 2.0 * code;
+}
+
+bool AbstractAudioInput::isClipping(int p_fullScale, int p_samples)
+{
+    return p_samples > 0 && p_fullScale > 0 && double(p_fullScale) >= clippingShare * p_samples;
+}
+
 void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain)
 {
     const QAudioFormat audioFormat = format();
     QVector<double> block = toSamples(p_bytes, audioFormat.sampleSize(), audioFormat.sampleType());
+    const int sampleSize = audioFormat.sampleType() == QAudioFormat::Float ? 32 : audioFormat.sampleSize();
+    const double threshold = fullScaleThreshold(sampleSize);
+    int fullScale = 0;
+    for (double sample : block) {
+        // Not a number is no sample at full scale.
+        if (std::abs(sample) >= threshold)
+            ++fullScale;
+    }
     if (p_gain != 1.0) {
         for (double& sample : block)
             sample *= p_gain;
@@ -112,6 +132,7 @@ void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain
     peak = std::min(peak, 1.0);
     m_smoothedPeak = (peak + m_smoothedPeak) * 0.5;
     emit saturationIndex(int(std::ceil(100.0 * m_smoothedPeak)));
+    emit fullScaleSamples(fullScale, block.size());
     // The block goes to the processing modules' threads.
     ThreadHandOver::handOver();
     emit dataReady(block);

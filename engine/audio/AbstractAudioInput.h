@@ -25,10 +25,31 @@ public:
     // construction.
     double smoothedPeak() const { return m_smoothedPeak; }
 
+    // A converter that clips delivers its largest code for every sample beyond its range. A sample
+    // counts as at full scale from one code below the largest of a 16-bit converter (of an 8-bit
+    // one in 8-bit formats), so that a 16-bit source read in a wider format or as floats counts
+    // too. Samples are counted as they come, before the volume handed over is applied; where Qt
+    // Multimedia applies that volume itself, a clipped sample below full volume is not seen (a
+    // clipping missed, never one reported that did not happen).
+    static double fullScaleThreshold(int p_sampleSize);
+    // Measured on the test daemon: loud pink noise that sox did not clip (peaks of 0.91) gives no
+    // sample at full scale, and 2 in 48000 when it peaks at 1.2; clipped at 1.6 times full scale
+    // 0.26 to 0.77 %, at twice 2.3 % (levels 0.2 to 0.7 dB low), at six times 46 % (levels 4.4 dB
+    // low). A sine exactly at full scale touches it at 0.25 to 4 % of its samples: it is at
+    // the converter's limit, and any louder sound clips. A block clips when at least this share of
+    // its samples is at full scale: a stray peak passes, any clipping that shows in a level does
+    // not.
+    static constexpr double clippingShare = 0.001;
+    // Whether a block of p_samples samples, p_fullScale of them at full scale, clipped.
+    static bool isClipping(int p_fullScale, int p_samples);
+
 signals:
     void dataReady(QVector<double> p_data);
     // ceil(100 * smoothedPeak): 0 to 100.
     void saturationIndex(int p_saturation);
+    // With every block, before dataReady: how many of its p_samples samples were at full scale as
+    // the device delivered them (see fullScaleThreshold).
+    void fullScaleSamples(int p_fullScale, int p_samples);
 
 public slots:
     virtual QAudioFormat format() const = 0;
@@ -43,10 +64,10 @@ public slots:
 
 protected:
     // Converts the little-endian bytes as format()'s sample size and type say (channels are not
-    // counted), multiplies them by p_gain, updates the smoothed peak, then emits saturationIndex
-    // and dataReady. Only whole samples are converted; float samples are 4-byte IEEE floats
-    // whatever the declared size; any other size or type gives an empty block, which is emitted
-    // all the same.
+    // counted), counts the samples at full scale, multiplies them by p_gain, updates the smoothed
+    // peak, then emits saturationIndex, fullScaleSamples and dataReady. Only whole samples are
+    // converted; float samples are 4-byte IEEE floats whatever the declared size; any other size
+    // or type gives an empty block, which is emitted all the same.
     void convertSamples(const QByteArray& p_bytes, double p_gain = 1.0);
 
 private:

@@ -51,6 +51,7 @@ void AudioInputWatch::watch(DeviceAudioInput* p_input, const AdvancedAudioDevice
     m_microphone = p_device.name();
     m_endpointId = p_device.id();
     connect(p_input, &AbstractAudioInput::dataReady, this, &AudioInputWatch::onBlock);
+    connect(p_input, &AbstractAudioInput::fullScaleSamples, this, &AudioInputWatch::onFullScaleSamples);
     connect(p_input, &DeviceAudioInput::captureLost, this, &AudioInputWatch::onCaptureLost);
     connect(p_input, &DeviceAudioInput::volumeMoved, this, &AudioInputWatch::onVolumeMoved);
     m_volumeMoveReported = false;
@@ -67,6 +68,30 @@ void AudioInputWatch::stop()
     m_noSoundTimer.stop();
     m_noSoundReported = false;
     m_returnTimer.stop();
+    setClipping(false);
+}
+
+void AudioInputWatch::onFullScaleSamples(int p_fullScale, int p_samples)
+{
+    if (m_state != State::Watching && m_state != State::Reopening)
+        return;
+    const bool clipping = AbstractAudioInput::isClipping(p_fullScale, p_samples);
+    if (clipping && !m_clipping)
+        qWarning().noquote() << "Microphone clipping :" << m_microphone << ":" << p_fullScale << "of"
+                             << p_samples << "samples at full scale";
+    else if (!clipping && m_clipping)
+        qInfo().noquote() << "Microphone clipping ended :" << m_microphone;
+    if (clipping)
+        emit blockClipped();
+    setClipping(clipping);
+}
+
+void AudioInputWatch::setClipping(bool p_clipping)
+{
+    if (m_clipping == p_clipping)
+        return;
+    m_clipping = p_clipping;
+    emit clippingChanged(p_clipping);
 }
 
 void AudioInputWatch::onBlock()
@@ -98,6 +123,7 @@ void AudioInputWatch::onCaptureLost(const QString& p_reason)
     if (m_input)
         m_input->stop();
     m_state = State::Lost;
+    setClipping(false);
     m_returnTimer.start();
     if (announce) {
         m_lostAt = Clock::now();

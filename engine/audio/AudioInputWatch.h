@@ -22,6 +22,9 @@ class DeviceAudioInput;
 //   input again (dropping its settling seconds, as at any start) and, once its first block has
 //   come, tells the owner that the microphone is back. A reopening that fails goes on looking
 //   without telling anything new. An owner that does not want to go on stops the watch when told.
+// - Clipping: blocks with samples at full scale (AbstractAudioInput::isClipping); the levels of
+//   such a block read low. Every clipped block is reported (its owner may refuse what it was
+//   measuring), the start and the end of the clipping once each.
 // - No sound: a microphone that stops delivering without ending its capture (a suspended source, a
 //   stalled device) changes no state anywhere; only the missing blocks tell. After the no-sound
 //   limit without a block the owner gets a message, once until blocks come again.
@@ -55,6 +58,8 @@ public:
     void stop();
     State state() const { return m_state; }
     QString microphone() const { return m_microphone; }
+    // The last block of the watched input clipped.
+    bool clipping() const { return m_clipping; }
 
     // How long the input may go without a block before the owner is told (10 s; a block comes
     // every second, the first three seconds after a start).
@@ -70,9 +75,15 @@ signals:
     void noSound(const QString& p_message);
     // A translated message for the user: the volume was moved, and set back.
     void volumeHeld(const QString& p_message);
+    // A block of the input clipped; emitted before the block reaches the processing modules.
+    void blockClipped();
+    // clipping() changed.
+    void clippingChanged(bool p_clipping);
 
 private:
     void onBlock();
+    void onFullScaleSamples(int p_fullScale, int p_samples);
+    void setClipping(bool p_clipping);
     void onCaptureLost(const QString& p_reason);
     void onNoSoundTimeout();
     void onVolumeMoved(double p_levelDb);
@@ -88,6 +99,7 @@ private:
     QTimer m_noSoundTimer;
     bool m_noSoundReported = false;
     bool m_volumeMoveReported = false;
+    bool m_clipping = false;
     QTimer m_returnTimer;
     // The check for the microphone's return, on a thread of Qt's pool, and its answer.
     QFutureWatcher<void> m_returnCheck;

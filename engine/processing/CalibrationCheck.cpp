@@ -19,6 +19,14 @@ CalibrationCheck withFault(CalibrationCheck::Fault p_fault)
     return check;
 }
 
+// A-weighting minus C-weighting at p_frequency in Hz, from their poles (the weightings' constant
+// terms are left out: only differences between frequencies are used).
+double aMinusC(double p_frequency)
+{
+    const double f2 = p_frequency * p_frequency;
+    return 20.0 * std::log10(f2 / std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)));
+}
+
 bool allSound(std::initializer_list<double> p_totals)
 {
     for (double total : p_totals) {
@@ -60,7 +68,25 @@ CalibrationCheck CalibrationCheck::of(const MusicCorrectionResults& p_results)
             }
         }
     }
+    for (int b = 0; b < octaveBandCount; ++b) {
+        const double difference = results.dBACorrection.at(b) - results.dBCCorrection.at(b);
+        if (!(std::abs(difference) <= weightingDifferenceBoundDb(b))) {
+            CalibrationCheck check = withFault(WeightingsDisagree);
+            check.band = b;
+            check.correction = difference;
+            return check;
+        }
+    }
     return CalibrationCheck();
+}
+
+double CalibrationCheck::weightingDifferenceBoundDb(int p_band)
+{
+    const double centre = std::pow(10.0, 3.0) * std::pow(2.0, p_band + firstOctaveBand);
+    // A minus C rises with the frequency: its range over the band widened by an octave each side.
+    const double lowest = centre / std::sqrt(2.0) / 2.0;
+    const double highest = centre * std::sqrt(2.0) * 2.0;
+    return aMinusC(highest) - aMinusC(lowest) + weightingDifferenceMarginDb;
 }
 
 double CalibrationCheck::bandFrequency() const
@@ -83,8 +109,18 @@ QString CalibrationCheck::description() const
         return QStringLiteral("a correction of %1 dB in the %2 Hz band: one of the steps had no signal there")
             .arg(correction, 0, 'f', 1)
             .arg(bandFrequency());
+    case WeightingsDisagree:
+        return QStringLiteral(
+                   "the A- and C-weighted corrections of the %1 Hz band differ by %2 dB, more than "
+                   "the weightings explain")
+            .arg(bandFrequency())
+            .arg(correction, 0, 'f', 1);
     case NotSaved:
         return QStringLiteral("the results could not be written to the calibration file");
+    case RoomClipped:
+        return QStringLiteral("the input clipped during the room step");
+    case ConsoleClipped:
+        return QStringLiteral("the input clipped during the console step");
     }
     return QString();
 }

@@ -25,20 +25,43 @@ struct CalibrationCheck
         NoConsoleSound,
         // A band correction beyond largestBandCorrectionDb, or not a number.
         BandWithoutSignal,
+        // The A- and C-weighted corrections of a band differ by more than weightingDifferenceBoundDb.
+        WeightingsDisagree,
         // The results could not be written to the calibration file (set by the level module).
-        NotSaved
+        NotSaved,
+        // The input clipped during the room step, or the console step (set by the level module):
+        // its levels read low, by as much as the clipping cut off.
+        RoomClipped,
+        ConsoleClipped
     };
 
     static constexpr int octaveBandCount = 10;
     static constexpr double largestBandCorrectionDb = 40.0;
 
     Fault fault = None;
-    // With BandWithoutSignal: the first such band (0 = 31.5 Hz .. 9 = 16 kHz) and its correction.
+    // With BandWithoutSignal: the first such band (0 = 31.5 Hz .. 9 = 16 kHz) and its correction;
+    // with WeightingsDisagree: the first such band and its A-weighted minus its C-weighted
+    // correction.
     int band = -1;
     double correction = 0.0;
 
+    // How far the A- and C-weighted corrections of band p_band (0 .. 9) may differ. Within one
+    // octave band both corrections compare the same sound at two places; they differ only where
+    // the band's sound changed its make-up between the steps, towards frequencies the two
+    // weightings treat differently (A minus C falls steeply below 1 kHz). The bound is the range of
+    // A minus C over the band widened by an octave on each side (an octave filter still lets a
+    // strong tone there dominate a quiet band), plus weightingDifferenceMarginDb for the loudest
+    // room seconds, which are chosen for each weighting separately. 125 Hz: 25.2 + 6 dB; 1 kHz:
+    // 7.4 + 6 dB; 16 kHz: 0.1 + 6 dB. Measured on the test daemon with a 63 Hz tone over quiet
+    // pink noise, the tone 6 dB down and the noise 6 dB up at the console: the two corrections of
+    // a band agree within 1 dB at 31.5 Hz and 0.3 dB above it (four runs); the same run with the filters' start-up transient kept as a
+    // room second gave +11.2 dB(A) against -8.5 dB(C) at 125 Hz (+20.5 against -16.3 at a venue).
+    static double weightingDifferenceBoundDb(int p_band);
+    static constexpr double weightingDifferenceMarginDb = 6.0;
+
     // The checks in this order: every vector complete, sound in the room step, sound in the
-    // console step, every band correction of the three weightings within the bound.
+    // console step, every band correction of the three weightings within the bound, the A- and
+    // C-weighted corrections of every band within weightingDifferenceBoundDb of each other.
     static CalibrationCheck of(const MusicCorrectionResults& p_results);
 
     bool passed() const { return fault == None; }

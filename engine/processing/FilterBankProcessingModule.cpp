@@ -39,7 +39,13 @@ void FilterBankProcessingModule::reset()
     AbstractProcessingModule::reset();
 }
 
-void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSeconds)
+void FilterBankProcessingModule::setSettlingBlocks(int p_blocks)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_settlingBlocks = p_blocks;
+}
+
+void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSeconds, int p_settlingBlocks)
 {
     m_samples.resize(0);
     m_aWeighting.setup(p_sampleRate, weightingFilter::AWeighting);
@@ -48,6 +54,7 @@ void FilterBankProcessingModule::configure(int p_sampleRate, double p_blockSecon
         bank->setup(p_sampleRate, 1, m_firstBand, m_lastBand);
     // std::round rounds an exact half away from zero.
     m_blockLength = int(std::round(p_sampleRate * p_blockSeconds));
+    m_settling = p_settlingBlocks;
 
     const QVector<FrequencyBand> bands = m_bankZ.bands();
     m_bandCorrection = QVector<double>(bands.size(), 0.0);
@@ -86,6 +93,7 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
 
     bool reconfigure = false;
     double blockSeconds = 0.0;
+    int settlingBlocks = 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_reconfigure && sampleRate <= 0) {
@@ -95,10 +103,11 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
         }
         reconfigure = m_reconfigure;
         blockSeconds = m_blockSeconds;
+        settlingBlocks = m_settlingBlocks;
         m_reconfigure = false;
     }
     if (reconfigure)
-        configure(sampleRate, blockSeconds);
+        configure(sampleRate, blockSeconds, settlingBlocks);
 
     m_samples += p_samples;
     if (m_blockLength < 1) {
@@ -111,6 +120,11 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
         // Weighting, the three banks and the 33 mean squares in one pass over the block.
         m_analyser.analyse(m_samples.constData(), length, m_aWeighting, m_cWeighting, m_bankZ, m_bankA,
                            m_bankC, m_meanSquares);
+        if (m_settling > 0) {
+            --m_settling;
+            m_samples.remove(0, length);
+            continue;
+        }
 
         results.dBFS = 10.0 * std::log10(m_meanSquares.unweighted);
         results.leq = dBOffset() + results.dBFS;

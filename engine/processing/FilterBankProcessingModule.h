@@ -13,6 +13,10 @@
 //
 // Nothing is configured until the first block after a reset (or setBlockSeconds): only then are
 // the filters built, for the sample rate the block came with; until then samples are discarded.
+// Filters built afresh start from rest on a sound that is already there: their first block holds
+// their start-up transient (a 63 Hz tone read 35 dB too loud in the A-weighted 125 Hz band). With
+// setSettlingBlocks, that many blocks after every configuration pass through the filters without
+// giving a result, as the input drops its own settling seconds.
 // A block without a sample rate is discarded too, and the reconfiguration waits for the next one.
 class FilterBankProcessingModule : public AbstractProcessingModule
 {
@@ -24,6 +28,8 @@ public:
 
     // Sets the duration of one result block, then resets.
     void setBlockSeconds(double p_seconds);
+    // The blocks left out after the filters are built (0 at construction); from the next reset.
+    void setSettlingBlocks(int p_blocks);
     // The bands of the spectra: octaves 31.5 Hz to 16 kHz.
     QVector<FrequencyBand> bandList() const;
 
@@ -36,7 +42,7 @@ public slots:
 
 private:
     // Rebuilds filters, banks and band corrections for the rate, and empties the buffer.
-    void configure(int p_sampleRate, double p_blockSeconds);
+    void configure(int p_sampleRate, double p_blockSeconds, int p_settlingBlocks);
     // off + 10*log10(p_meanSquare), the offset read afresh.
     double level(double p_meanSquare) const;
     // The band levels of one bank from the mean squares of its band signals, corrected for the
@@ -46,9 +52,12 @@ private:
     // Shared with the GUI thread, under m_mutex.
     double m_blockSeconds = 1.0;
     bool m_reconfigure = false;
+    int m_settlingBlocks = 0;
 
     // The worker thread's own.
     int m_blockLength = -1;
+    // Blocks still to be left out while the filters built last settle.
+    int m_settling = 0;
     const int m_firstBand = -5;
     const int m_lastBand = 4;
     QVector<double> m_samples;

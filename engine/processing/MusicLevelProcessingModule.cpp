@@ -155,6 +155,8 @@ void MusicLevelProcessingModule::startRoomCalibration(const QString& p_id, const
     m_etb = p_etb;
     m_location = p_location;
     m_id = p_id;
+    m_roomClipped = false;
+    m_consoleClipped = false;
     m_calibrationFile.create();
     m_calibrationFile.writeInformations(p_id, p_etb, p_location);
     m_calibrationFile.writeRoomHeader();
@@ -212,9 +214,22 @@ void MusicLevelProcessingModule::stop()
     }
 }
 
+void MusicLevelProcessingModule::noteInputClipped()
+{
+    if (m_state == RoomCalibration)
+        m_roomClipped = true;
+    else if (m_state == ConsoleCalibration)
+        m_consoleClipped = true;
+}
+
 void MusicLevelProcessingModule::validateRoomCalibration()
 {
-    if (m_state == RoomCalibrationDone) {
+    m_lastCalibrationCheck = CalibrationCheck();
+    if (m_state == RoomCalibrationDone && m_roomClipped) {
+        m_lastCalibrationCheck.fault = CalibrationCheck::RoomClipped;
+        qWarning().noquote() << "calibration process failed :" << m_lastCalibrationCheck.description();
+        emit error(tr("calibration process failed"));
+    } else if (m_state == RoomCalibrationDone) {
         if (m_calibrationFile.hasRoomSection() && computeCalibration(true))
             setState(RoomCalibrationValidated);
         else
@@ -233,6 +248,7 @@ void MusicLevelProcessingModule::startConsoleCalibration()
         return;
     }
     m_state = ConsoleCalibration;
+    m_consoleClipped = false;
     m_calibrationFile.writeConsoleHeader();
     emit stateChanged(ConsoleCalibration);
 }
@@ -244,7 +260,11 @@ void MusicLevelProcessingModule::validateConsoleCalibration()
         return;
     }
     m_lastCalibrationCheck = CalibrationCheck();
-    if (!m_calibrationFile.hasConsoleSection() || !computeCalibration(true)) {
+    if (m_roomClipped || m_consoleClipped)
+        m_lastCalibrationCheck.fault =
+            m_roomClipped ? CalibrationCheck::RoomClipped : CalibrationCheck::ConsoleClipped;
+    if (!m_lastCalibrationCheck.passed() || !m_calibrationFile.hasConsoleSection() ||
+        !computeCalibration(true)) {
         // Without a console section there is nothing to compute.
         if (m_lastCalibrationCheck.passed())
             m_lastCalibrationCheck.fault = CalibrationCheck::IncompleteData;

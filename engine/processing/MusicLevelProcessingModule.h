@@ -75,16 +75,20 @@ public:
     // histories first, even when the request is then refused.
     void stop();
     // Accepts the room run (from RoomCalibrationDone), or leaves a console run keeping its section
-    // in the file (from ConsoleCalibration).
+    // in the file (from ConsoleCalibration). A room run during which the input clipped is refused:
+    // "calibration process failed", the state stays and lastCalibrationCheck says RoomClipped.
     void validateRoomCalibration();
     void startConsoleCalibration();
     // Writes the results, puts the corrections in force and loads the calibration again. When the
-    // calibration is refused or cannot be written (see computeCalibration): "calibration process
-    // failed", nothing is written or deleted, the state and the corrections in force stay, and
-    // lastCalibrationCheck says why.
+    // input clipped during the room or console run, when the calibration is refused or cannot be written (see
+    // computeCalibration): "calibration process failed", nothing is written or deleted, the state and the
+    // corrections in force stay, and lastCalibrationCheck says why.
     void validateConsoleCalibration();
-    // Why the last validation of a console run failed (None after one that succeeded).
+    // Why the last validation of a room or console run failed (None after one that succeeded).
     CalibrationCheck lastCalibrationCheck() const { return m_lastCalibrationCheck; }
+    // The input clipped: during a room or console run, that run can no longer be validated (its
+    // levels read low); a new run starts without it. Ignored in the other states.
+    void noteInputClipped();
     // Abandons the calibration and deletes its file.
     void cancelCalibration();
     // Loads the newest complete calibration of the room p_location.
@@ -147,4 +151,6 @@ private:
     QVector<double> m_recentDBA;
     QVector<double> m_recentDBC;
     CalibrationCheck m_lastCalibrationCheck;
+    bool m_roomClipped = false;
+    bool m_consoleClipped = false;
 };

@@ -605,6 +605,10 @@
         <source>The calibration is in force but could not be saved in the file &quot;%1&quot; (full disk?): it would be lost when the program stops. Saving is tried again every minute.</source>
         <translation>La calibration est en vigueur mais n&apos;a pas pu être sauvegardée dans le fichier « %1 » (disque plein ?) : elle serait perdue à l&apos;arrêt du programme. Nouvel essai chaque minute.</translation>
     </message>
+    <message>
+        <source>Calibration refused : The microphone clipped during the calibration, so its level reads low. Lower the input gain, then start the calibration again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la calibration, son niveau est donc sous-estimé. Baissez le gain d&apos;entrée, puis relancez la calibration.</translation>
+    </message>
 </context>
 <context>
     <name>Startup</name>
@@ -701,6 +705,18 @@
     <message>
         <source>Concert planned : The microphone cannot be changed while a concert waits for its start time. Leave the concert mode first.</source>
         <translation>Concert programmé : Le microphone ne peut pas être changé tant qu&apos;un concert attend son heure de début. Quittez d&apos;abord le mode concert.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The microphone clipped during the console measurement, so its levels read low. Lower the input gain, then measure at the console again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la mesure console, ses niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée, puis refaites la mesure console.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The microphone clipped during the room measurement, so its levels read low. Lower the input gain, then measure the room again.</source>
+        <translation>Calibration refusée : Le micro a saturé pendant la mesure salle, ses niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée, puis refaites la mesure salle.</translation>
+    </message>
+    <message>
+        <source>Calibration refused : The A- and C-weighted corrections of the %1 Hz octave band differ by %2 dB, more than the weightings explain. Measure the room and the console again.</source>
+        <translation>Calibration refusée : Dans l&apos;octave de %1 Hz, la correction en dBA s&apos;écarte de %2 dB de la correction en dBC, plus que les pondérations ne l&apos;expliquent. Refaites la mesure salle et la mesure console.</translation>
     </message>
 </context>
 <context>
@@ -844,6 +860,10 @@
         <source>Display Measurement Widget</source>
         <translation>Afficher le widget public</translation>
     </message>
+    <message>
+        <source>Microphone clipping : The input clipped during this calibration, which cannot be applied. Lower the input gain, then start the calibration again.</source>
+        <translation>Saturation du micro : L&apos;entrée a saturé pendant cette calibration, qui ne peut pas être appliquée. Baissez le gain d&apos;entrée, puis relancez la calibration.</translation>
+    </message>
 </context>
 <context>
     <name>TriggerPoints</name>
@@ -884,6 +904,13 @@
     <message>
         <source>Microphone absent : %1. Waiting for it; nothing is measured.</source>
         <translation>Microphone absent : %1. En attente ; rien n&apos;est mesuré.</translation>
+    </message>
+</context>
+<context>
+    <name>ClippingNotice</name>
+    <message>
+        <source>Microphone clipping : The input reaches full scale, so the levels read low. Lower the input gain.</source>
+        <translation>Saturation du micro : L&apos;entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. Baissez le gain d&apos;entrée.</translation>
     </message>
 </context>
 </TS>

@@ -96,6 +96,29 @@ public:
                     synth + QStringList{"remix", gains.join(',')});
     }
 
+    // Pink noise, sox's at gain p_gain: peaks of about 0.8 at gain 1; a gain above 1.25 clips, as
+    // sox limits its output to full scale (at 6 about 45 % of the samples are at full scale).
+    bool startPinkNoise(double p_gain, int p_seconds = 120)
+    {
+        return play({"-n"}, {"synth", QString::number(p_seconds), "pinknoise", "vol",
+                             QString::number(p_gain, 'g', 10)});
+    }
+
+    // Sounds of sox's synth played together, each at its gain (at most 1): a sine names its
+    // frequency ("sine 63"), a noise its colour ("pinknoise").
+    using Sound = QPair<QString, double>;
+    bool startMix(const QVector<Sound>& p_sounds, int p_seconds = 120)
+    {
+        QStringList synth{"synth", QString::number(p_seconds)};
+        QStringList gains;
+        for (int i = 0; i < p_sounds.size(); ++i) {
+            synth << p_sounds.at(i).first.split(' ');
+            gains << QStringLiteral("%1v%2").arg(i + 1).arg(p_sounds.at(i).second, 0, 'g', 10);
+        }
+        return play({"-r", "48000", "-c", QString::number(p_sounds.size()), "-n"},
+                    synth + QStringList{"remix", "-m", gains.join(',')});
+    }
+
     // One sine in each octave band from 31.5 Hz to 16 kHz (whole hertz, so that every second of it
     // is alike), all at p_amplitude but the 1 kHz one, at p_kiloHertzAmplitude: every band has
     // signal, as music fills them, and a correction measured with it in two places is neutral.

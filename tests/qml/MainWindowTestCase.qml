@@ -79,6 +79,7 @@ TestCase {
         QMLAudio.audioMeasuring = false
         QMLAudio.audioRecording = false
         QMLAudio.concertArmed = false
+        QMLAudio.inputClipping = false
         QMLAudio.recordState = RecordState.ReadyForMeasurement
         QMLAudio.eventName = ""
         QMLAudio.screenshotDir = TestSupport.newFolder()

@@ -264,6 +264,139 @@ private slots:
         QCOMPARE(errors.count(), 1);
     }
 
+    // Pink noise clipped by the player (gain 6: about 45 % of the samples at full scale, every
+    // level some 6 dB low) in one step: the facade says so while it lasts, and that step is refused
+    // when it is validated, with the reason. Pink noise as loud as it gets without clipping (peaks
+    // about 0.8) is no clipping: the calibration is accepted.
+    void clippedStepIsRefused_data()
+    {
+        QTest::addColumn<double>("room");
+        QTest::addColumn<double>("console");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("clipped in the room")
+            << 6.0 << 0.5
+            << "Calibration refused : The microphone clipped during the room measurement, so its levels read "
+               "low. Lower the input gain, then measure the room again.";
+        QTest::newRow("clipped at the console")
+            << 0.5 << 6.0
+            << "Calibration refused : The microphone clipped during the console measurement, so its levels "
+               "read low. Lower the input gain, then measure at the console again.";
+        QTest::newRow("loud without clipping") << 1.0 << 1.0 << QString();
+    }
+
+    void clippedStepIsRefused()
+    {
+        QFETCH(double, room);
+        QFETCH(double, console);
+        QFETCH(QString, refusal);
+        freshVenue();
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, offset);
+        TonePlayer player;
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([&device] { return &*device; });
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+        QSignalSpy clipping(&facade, &QMLAudioInterface::inputClippingChanged);
+        QVERIFY(!facade.inputClipping());
+
+        // Clipping shows while it lasts, and ends with the step's measuring.
+        const auto measure = [&](M::State p_step, M::State p_done, double p_gain) {
+            QVERIFY(player.startPinkNoise(p_gain));
+            facade.setRecordState(p_step);
+            QCOMPARE(facade.recordState(), p_step);
+            QVERIFY(waitForMore(seconds, 3));
+            QCOMPARE(facade.inputClipping(), p_gain > 1.5);
+            facade.setRecordState(p_done);
+            QCOMPARE(facade.recordState(), p_done);
+            QVERIFY(!facade.inputClipping());
+            player.stop();
+        };
+        measure(M::RoomCalibration, M::RoomCalibrationDone, room);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(clipping.count(), room > 1.5 ? 2 : 0);
+        facade.setRecordState(M::RoomCalibrationValidated);
+        if (room > 1.5) {
+            QCOMPARE(facade.recordState(), M::RoomCalibrationDone);
+            QCOMPARE(facade.levelModule()->lastCalibrationCheck().fault, CalibrationCheck::RoomClipped);
+            QCOMPARE(errors.count(), 1);
+            QCOMPARE(errors.first().first().toString(), refusal);
+            return;
+        }
+        QCOMPARE(facade.recordState(), M::RoomCalibrationValidated);
+        measure(M::ConsoleCalibration, M::ConsoleCalibrationDone, console);
+        if (QTest::currentTestFailed())
+            return;
+        facade.setRecordState(M::ReadyForMeasurement);
+        if (console > 1.5) {
+            QCOMPARE(facade.recordState(), M::ConsoleCalibrationDone);
+            QCOMPARE(facade.levelModule()->lastCalibrationCheck().fault, CalibrationCheck::ConsoleClipped);
+            QCOMPARE(errors.count(), 1);
+            QCOMPARE(errors.first().first().toString(), refusal);
+            return;
+        }
+        QVERIFY2(errors.isEmpty(),
+                 qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
+        QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
+        QCOMPARE(clipping.count(), 0);
+    }
+
+    // A 63 Hz tone over a quiet room's pink noise, then at the console the tone 6 dB lower and the
+    // noise 6 dB higher: in every band the room is 6 dB above or below the console, whatever the
+    // weighting, so the A- and C-weighted corrections of a band agree within what the weightings
+    // make of the tone's and the noise's shares in it. The filters start anew with each step: their
+    // settling must not become a room second (with ten seconds, the loudest tenth is one second).
+    void toneOverNoiseCorrectionAgrees()
+    {
+        freshVenue();
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, offset);
+        TonePlayer player;
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([&device] { return &*device; });
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+
+        QVERIFY(player.startMix({{"sine 63", 0.3}, {"pinknoise", 0.01}}));
+        facade.setRecordState(M::RoomCalibration);
+        QCOMPARE(facade.recordState(), M::RoomCalibration);
+        QTRY_VERIFY_WITH_TIMEOUT(facade.correctionChart()->pointCount() >= 10, 30000);
+        facade.setRecordState(M::RoomCalibrationDone);
+        facade.setRecordState(M::RoomCalibrationValidated);
+        QCOMPARE(facade.recordState(), M::RoomCalibrationValidated);
+        QVERIFY(player.startMix({{"sine 63", 0.15}, {"pinknoise", 0.02}}));
+        // The console's sound has reached the microphone before its step starts.
+        QTest::qWait(500);
+        facade.setRecordState(M::ConsoleCalibration);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibration);
+        QVERIFY(waitForMore(seconds, 4));
+        facade.setRecordState(M::ConsoleCalibrationDone);
+        player.stop();
+        facade.setRecordState(M::ReadyForMeasurement);
+        QVERIFY2(errors.isEmpty(),
+                 qPrintable(errors.isEmpty() ? QString() : errors.first().first().toString()));
+        QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
+
+        const QVector<double> a = facade.levelModule()->dBACorrection();
+        const QVector<double> c = facade.levelModule()->dBCCorrection();
+        QCOMPARE(a.size(), CalibrationCheck::octaveBandCount);
+        QString corrections;
+        for (int b = 0; b < a.size(); ++b)
+            corrections += QStringLiteral("%1/%2 ").arg(a.at(b), 0, 'f', 2).arg(c.at(b), 0, 'f', 2);
+        qInfo().noquote() << "A/C corrections:" << corrections;
+        for (int b = 0; b < a.size(); ++b) {
+            // About 6 dB either way in both weightings (a second of quiet pink noise varies by a
+            // dB or two in the lowest bands, and each weighting keeps its own loudest seconds),
+            // and the two never pointing opposite ways. The transient kept gave 21 dB between
+            // them at 31.5 Hz and 19.7 dB at 125 Hz.
+            QVERIFY2(qAbs(a.at(b)) < 9.0 && qAbs(c.at(b)) < 9.0, qPrintable(corrections));
+            QVERIFY2(qAbs(a.at(b) - c.at(b)) < 4.0, qPrintable(corrections));
+        }
+    }
+
     // A microphone that stops delivering changes no state anywhere: the missing blocks are all
     // that tells. A suspended source stops delivering as an unplugged one does.
     void missingSoundIsReported()

@@ -155,6 +155,56 @@ private slots:
         QVERIFY2(qAbs(facade->leq() - 94.0) < 0.1, qPrintable(QString::number(facade->leq())));
     }
 
+    // A calibrator's tone that clips the input (a sine at twice full scale: two thirds of its
+    // samples at full scale) reads low: the facade says so while it lasts, and the calibration
+    // cannot be applied, also once the tone no longer clips; a new calibration without clipping
+    // can.
+    void clippedCalibrationIsRefused()
+    {
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 2.0));
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        facade->refreshDeviceList();
+        QMLDeviceInfo* device = facade->currentDevice();
+        QCOMPARE(device->name(), QString("testmic"));
+        device->setSensitivity(-40.0, true);
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QSignalSpy clipping(facade, &QMLDeviceInfoInterface::calibrationClippingChanged);
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 2));
+        QVERIFY(facade->calibrationClipping());
+        QVERIFY(facade->calibrationClipped());
+        QVERIFY(clipping.count() > 0);
+        facade->applyCalibration();
+        const QString refusal =
+            "Calibration refused : The microphone clipped during the calibration, so "
+            "its level reads low. Lower the input gain, then start the calibration again.";
+        QCOMPARE(allMessages(errors), refusal);
+        QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), -40.0);
+
+        // The gain lowered: no more clipping, but this calibration still holds clipped seconds.
+        QVERIFY(tone.start(1000.0, 0.5));
+        QTRY_VERIFY_WITH_TIMEOUT(!facade->calibrationClipping(), 20000);
+        QVERIFY(facade->calibrationClipped());
+        QVERIFY(waitForResults(facade, 2));
+        facade->applyCalibration();
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(errors.last().first().toString(), refusal);
+        QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), -40.0);
+        facade->stopCalibration();
+
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 2));
+        QVERIFY(!facade->calibrationClipping());
+        QVERIFY(!facade->calibrationClipped());
+        const double proposed = facade->newSensitivity();
+        facade->applyCalibration();
+        facade->stopCalibration();
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), proposed);
+    }
+
     // The calibrator's microphone is unplugged during the calibration: the calibration stops at
     // once, nothing of the default microphone (with a tone 14 dB louder) is measured, and the last
     // result cannot be applied; once the microphone is back, a new calibration can.

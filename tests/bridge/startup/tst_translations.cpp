@@ -134,6 +134,18 @@ private slots:
             << "Calibration refusée : L'une des mesures n'a reçu aucun signal dans l'octave de %1 Hz. "
                "Diffusez une musique qui couvre toutes les octaves pendant les deux mesures, puis "
                "recommencez.";
+        QTest::newRow("calibration refused, clipped room")
+            << "QMLAudioInterface"
+            << "Calibration refused : The microphone clipped during the room measurement, so its levels read "
+               "low. Lower the input gain, then measure the room again."
+            << "Calibration refusée : Le micro a saturé pendant la mesure salle, ses niveaux sont donc "
+               "sous-estimés. Baissez le gain d'entrée, puis refaites la mesure salle.";
+        QTest::newRow("clipping notice") << "ClippingNotice"
+                                         << "Microphone clipping : The input reaches full scale, so the "
+                                            "levels read low. Lower the input gain."
+                                         << "Saturation du micro : L'entrée atteint la pleine échelle, les "
+                                            "niveaux sont donc sous-estimés. "
+                                            "Baissez le gain d'entrée.";
         QTest::newRow("record not saved")
             << "DataMusicRecordMgr"
             << "The record is not being saved: writing to the file \"%1\" failed (%2). The disk may be "

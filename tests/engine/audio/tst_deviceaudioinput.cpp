@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -167,6 +168,82 @@ private slots:
         QVERIFY(stream->feed(data));
         QCOMPARE(blocks.count(), 1);
         QCOMPARE(blocks.at(0).at(0).value<QVector<double>>(), expected);
+    }
+
+    // The samples at full scale as the converter gave them: its largest code and the one below
+    // (a 16-bit source counts read in any wider format, or as floats), negative or positive.
+    void fullScaleSamples_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("expected");
+        const int s = QAudioFormat::SignedInt;
+        const int u = QAudioFormat::UnSignedInt;
+        const int f = QAudioFormat::Float;
+        QTest::newRow("s16") << 16 << s
+                             << bytes(
+                                    {0x00, 0x80, 0xff, 0x7f, 0xfe, 0x7f, 0xfd, 0x7f, 0x01, 0x80, 0x00, 0x40})
+                             << 4;
+        QTest::newRow("s16 none") << 16 << s << bytes({0xfd, 0x7f, 0x03, 0x80, 0x00, 0x00}) << 0;
+        QTest::newRow("s24 of a 16-bit source")
+            << 24 << s << bytes({0x00, 0xff, 0x7f, 0x00, 0xfe, 0x7f, 0x00, 0xfd, 0x7f, 0x00, 0x00, 0x80})
+            << 3;
+        QTest::newRow("u8") << 8 << u << bytes({0xff, 0x00, 0xfe, 0xfd, 0x80}) << 3;
+        QTest::newRow("float") << 32 << f
+                               << floats({1.0f, -1.5f, 32767.0f / 32768, 0.5f, std::nanf(""), -0.9999f}) << 3;
+    }
+
+    void fullScaleSamples()
+    {
+        QFETCH(int, size);
+        QFETCH(int, type);
+        QFETCH(QByteArray, data);
+        QFETCH(int, expected);
+
+        // Without an endpoint the input keeps the full volume: the fake device, unlike Qt's back
+        // ends, would not apply a volume handed over to its bytes.
+        const QString name = QStringLiteral("Full scale %1").arg(QLatin1String(QTest::currentDataTag()));
+        const AdvancedAudioDeviceInfo device = fixture.make(anyFormatDevice(name, {1}), QString());
+        DeviceAudioInput input;
+        QSignalSpy counts(&input, &AbstractAudioInput::fullScaleSamples);
+        QSignalSpy blocks(&input, &AbstractAudioInput::dataReady);
+        QVERIFY(input.setDevice(device, pcm(1, size, QAudioFormat::SampleType(type))));
+        input.start();
+        FakeAudioInput* stream = FakeAudioDevices::openedInput(name);
+        QVERIFY(stream);
+        const QByteArray period((size + 7) / 8, 0);
+        QVERIFY(stream->feed(period));
+        QVERIFY(stream->feed(period));
+        QVERIFY(stream->feed(data));
+        QCOMPARE(blocks.count(), 1);
+        QCOMPARE(counts.count(), 1);
+        const int samples = blocks.at(0).at(0).value<QVector<double>>().size();
+        QCOMPARE(counts.at(0).at(0).toInt(), expected);
+        QCOMPARE(counts.at(0).at(1).toInt(), samples);
+    }
+
+    // A block clips from a thousandth of its samples at full scale: measured on the test daemon,
+    // loud pink noise that was not clipped gives none, or a stray one or two in a second.
+    void clippingShare_data()
+    {
+        QTest::addColumn<int>("fullScale");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("clipping");
+        QTest::newRow("none") << 0 << 48000 << false;
+        QTest::newRow("two stray peaks") << 2 << 48000 << false;
+        QTest::newRow("just below") << 47 << 48000 << false;
+        QTest::newRow("a thousandth") << 48 << 48000 << true;
+        QTest::newRow("pink noise at 6 times full scale") << 22742 << 48168 << true;
+        QTest::newRow("empty block") << 0 << 0 << false;
+    }
+
+    void clippingShare()
+    {
+        QFETCH(int, fullScale);
+        QFETCH(int, samples);
+        QFETCH(bool, clipping);
+        QCOMPARE(AbstractAudioInput::isClipping(fullScale, samples), clipping);
     }
 
     void smoothedPeakAndSaturation()

@@ -1,5 +1,6 @@
-// Which calibrations may be stored: every vector complete, sound in both steps, and no band
-// correction beyond 40 dB. The level module's use of it, on levels the real filter bank measured,
+// Which calibrations may be stored: every vector complete, sound in both steps, no band
+// correction beyond 40 dB, and the A- and C-weighted corrections of every band no further apart
+// than the weightings explain. The level module's use of it, on levels the real filter bank measured,
 // is in tst_calibrationcomputation.
 #include "TestEnvironment.h"
 #include "processing/CalibrationCheck.h"
@@ -104,6 +105,19 @@ private slots:
             << int(C::BandWithoutSignal) << 3;
         QTest::newRow("a band without any level in the console")
             << results(step(music), step(shifted(music, -inf, 5))) << int(C::BandWithoutSignal) << 5;
+        // The filters' start-up transient kept as a room second: +20.5 dB(A) against -16.3 dB(C).
+        QTest::newRow("A and C of the 125 Hz band pointing opposite ways")
+            << results(step(shifted(music, -16.3, 2), shifted(music, 20.5, 2)), step(music))
+            << int(C::WeightingsDisagree) << 2;
+        QTest::newRow("A and C of the 125 Hz band 24 dB apart")
+            << results(step(shifted(music, -12, 2), shifted(music, 12, 2)), step(music)) << int(C::None)
+            << -1;
+        QTest::newRow("A and C of the 16 kHz band 7 dB apart")
+            << results(step(shifted(music, -3.5, 9), shifted(music, 3.5, 9)), step(music))
+            << int(C::WeightingsDisagree) << 9;
+        QTest::newRow("A and C of the 16 kHz band 5.8 dB apart")
+            << results(step(shifted(music, -2.9, 9), shifted(music, 2.9, 9)), step(music)) << int(C::None)
+            << -1;
         QTest::newRow("room in digital silence, first second")
             << results(step(firstSilentSecond), step(music)) << int(C::NoRoomSound) << -1;
         QTest::newRow("room in digital silence, later seconds")
@@ -133,13 +147,34 @@ private slots:
         QCOMPARE(int(check.fault), fault);
         QCOMPARE(check.passed(), fault == CalibrationCheck::None);
         QCOMPARE(check.band, band);
-        if (band >= 0) {
+        if (fault == CalibrationCheck::WeightingsDisagree) {
+            QCOMPARE(check.correction, results.dBACorrection.at(band) - results.dBCCorrection.at(band));
+        } else if (band >= 0) {
             const double correction = results.dBACorrection.at(band) != results.dBCorrection.at(band)
                                           ? results.dBACorrection.at(band)
                                           : results.dBCorrection.at(band);
             QVERIFY(check.correction == correction ||
                     (std::isnan(check.correction) && std::isnan(correction)));
         }
+    }
+
+    // The range of A minus C over the band widened by an octave each side, plus 6 dB.
+    void weightingDifferenceBound_data()
+    {
+        QTest::addColumn<int>("band");
+        QTest::addColumn<double>("bound");
+        QTest::newRow("31.5 Hz") << 0 << 39.9;
+        QTest::newRow("125 Hz") << 2 << 31.2;
+        QTest::newRow("1 kHz") << 5 << 13.4;
+        QTest::newRow("16 kHz") << 9 << 6.1;
+    }
+
+    void weightingDifferenceBound()
+    {
+        QFETCH(int, band);
+        QFETCH(double, bound);
+        QVERIFY2(qAbs(CalibrationCheck::weightingDifferenceBoundDb(band) - bound) < 0.1,
+                 qPrintable(QString::number(CalibrationCheck::weightingDifferenceBoundDb(band))));
     }
 
     void descriptionNamesTheBand()

@@ -72,6 +72,38 @@ private slots:
         QTest::newRow("4 kHz") << 48000 << 4000.0 << 1.0 << 94.0 << 7 << 0.96 << -0.83;
     }
 
+    // Filters built on a tone already playing: their first second holds their start-up transient
+    // (the A-weighted 125 Hz band of a 63 Hz tone far above every later second). With one settling
+    // block it gives no result, and the first result reads as every later one.
+    void settlingBlockLeavesTheTransientOut_data()
+    {
+        QTest::addColumn<int>("settlingBlocks");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+    }
+
+    void settlingBlockLeavesTheTransientOut()
+    {
+        QFETCH(int, settlingBlocks);
+        const int rate = 48000;
+        Configured configured(rate, 100.0);
+        configured.module.setSettlingBlocks(settlingBlocks);
+        configured.module.reset();
+        // The tone starts mid-cycle, as a block of one already playing does.
+        for (int s = 0; s < 4; ++s)
+            configured.process(sine(63.0, 0.3, rate, rate, s * rate + 123), 1000 * (s + 1));
+        const QList<ProcessingResults>& results = configured.collector.results;
+        QCOMPARE(results.size(), 4 - settlingBlocks);
+        QCOMPARE(results.first().positionMs, 1000 * (1 + settlingBlocks));
+        const double settled = results.last().spectrumA.at(2);
+        const double first = results.first().spectrumA.at(2);
+        if (settlingBlocks == 0)
+            QVERIFY2(first > settled + 10.0, qPrintable(QStringLiteral("%1 %2").arg(first).arg(settled)));
+        else
+            QVERIFY2(qAbs(first - settled) < 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(first).arg(settled)));
+    }
+
     // Once the filters have settled (the third second).
     void levelsOfASine()
     {

@@ -78,6 +78,23 @@ MainWindowTestCase {
         return findIn(page, "countDownTimer")
     }
 
+    // While the input clips the page says so at its top, in French; the band goes when it stops.
+    function test_clippingNotice() {
+        openPage()
+        var notice = find("correctionClippingNotice")
+        verify(!notice.visible)
+        QMLAudio.recordState = RecordState.RoomCalibration
+        QMLAudio.inputClipping = true
+        tryVerify(function() { return notice.visible })
+        compare(findChild(notice, "clippingNoticeText").text,
+                "Saturation du micro : L'entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. "
+                + "Baissez le gain d'entrée.")
+        waitForRendering(page)
+        TestSupport.saveScreenImage(TestSupport.reviewFolder() + "/correction-page-clipping.png")
+        QMLAudio.inputClipping = false
+        tryVerify(function() { return !notice.visible })
+    }
+
     function test_names() {
         openPage()
         compare(page.name, "Correction")

@@ -34,6 +34,8 @@ MainWindowTestCase {
         QMLAudioDevicesInfo.calibrationResultAvailable = false
         QMLAudioDevicesInfo.calibrationApplicable = true
         QMLAudioDevicesInfo.calibrationRefusal = ""
+        QMLAudioDevicesInfo.calibrationClipping = false
+        QMLAudioDevicesInfo.calibrationClipped = false
         QMLAudioDevicesInfo.newSensitivity = 0
     }
 
@@ -372,6 +374,42 @@ MainWindowTestCase {
     // The calibration is locked while anything measures, a record mode waits or a correction is
     // between its room step and its validation: "Calibrer" pressed in the middle of a room step
     // moved the sensitivity, and the room chart with it. A running calibration can still be stopped.
+    // The input clips during the 94 dB calibration: a red band says so, then that the calibration
+    // cannot be applied once the clipping stopped; Calibrate stays disabled until a new start.
+    function test_clippedCalibration() {
+        openPage()
+        showTab("manualTab")
+        var toggle = control("calibrationButtonId")
+        var apply = control("applyCalibrationButton")
+        var notice = control("calibrationClippingNotice")
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        QMLAudioDevicesInfo.newSensitivity = -32.5
+        QMLAudioDevicesInfo.calibrationResultAvailable = true
+        verify(apply.enabled)
+        verify(!notice.visible)
+
+        QMLAudioDevicesInfo.calibrationClipping = true
+        QMLAudioDevicesInfo.calibrationClipped = true
+        tryVerify(function() { return notice.visible })
+        verify(!apply.enabled)
+        compare(findChild(notice, "clippingNoticeText").text,
+                "Saturation du micro : L'entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. "
+                + "Baissez le gain d'entrée.")
+        QMLAudioDevicesInfo.calibrationClipping = false
+        compare(findChild(notice, "clippingNoticeText").text,
+                "Saturation du micro : L'entrée a saturé pendant cette calibration, qui ne peut pas être "
+                + "appliquée. Baissez le gain d'entrée, puis relancez la calibration.")
+        verify(notice.visible)
+        verify(!apply.enabled)
+        waitForRendering(page)
+        TestSupport.saveScreenImage(TestSupport.reviewFolder() + "/settings-calibration-clipped.png")
+
+        QMLAudioDevicesInfo.calibrationClipped = false
+        tryVerify(function() { return !notice.visible })
+        verify(apply.enabled)
+    }
+
     function test_calibrationLocked_data() {
         var S = RecordState
         var M = RecordMode

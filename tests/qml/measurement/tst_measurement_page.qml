@@ -59,6 +59,7 @@ Item {
 
         function init() {
             QMLAudio.audioMeasuring = false
+            QMLAudio.inputClipping = false
             setLevels({ slow: 0, index: 0, fast: 0 }, { slow: 0, index: 0, fast: 0 })
             QMLAudio.fastLAeqThemeIndex = 0
             QMLAudio.fastLCeqThemeIndex = 0
@@ -74,6 +75,24 @@ Item {
             mainApplication.visibility = Window.Maximized
             page.refreshGraphs()
             waitForRendering(page)
+        }
+
+        // While the input clips the page says so above the numbers; the band goes when it stops.
+        function test_clippingNotice() {
+            var notice = find("measurementClippingNotice")
+            verify(!notice.visible)
+            QMLAudio.audioMeasuring = true
+            setLevels({ slow: 88.6, index: 1 }, { slow: 97.2, index: 1 })
+            QMLAudio.inputClipping = true
+            tryVerify(function() { return notice.visible })
+            compare(findChild(notice, "clippingNoticeText").text,
+                    "Saturation du micro : L'entrée atteint la pleine échelle, les niveaux sont donc sous-estimés. "
+                    + "Baissez le gain d'entrée.")
+            verify(notice.y >= 0 && notice.y + notice.height < page.height / 4)
+            waitForRendering(page)
+            grabImage(root).save(TestSupport.reviewFolder() + "/measurement-page-clipping.png")
+            QMLAudio.inputClipping = false
+            tryVerify(function() { return !notice.visible })
         }
 
         function test_beforeTheFirstMeasurement() {

@@ -13,6 +13,7 @@ QtObject {
     property bool concertArmed: false
     // The microphone lost while measuring, until it is back (empty while none is).
     property string lostMicrophone: ""
+    property bool inputClipping: false
     property string eventName: ""
     property string screenshotDir: ""
     // The Correction page's: the uncorrected levels of the last second, the running time of the

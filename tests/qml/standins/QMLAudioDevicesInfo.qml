@@ -57,6 +57,8 @@ QtObject {
 
     property bool calibrationStarted: false
     property bool calibrationResultAvailable: false
+    property bool calibrationClipping: false
+    property bool calibrationClipped: false
     property real dbFS: 0
     property real leq: 0
     property real lAeq: 0
