@@ -866,23 +866,26 @@ void ApplicationSettings::refreshLogos()
     const QString folder = logosFolder();
     QDir().mkpath(folder);
     m_logos.clear();
+    m_logoNames.clear();
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files)
+    m_logos.reserve(files.size());
+    m_logoNames.reserve(files.size());
+    for (const QFileInfo& file : files) {
         m_logos.append(QUrl::fromLocalFile(file.absoluteFilePath()));
+        m_logoNames.append(file.baseName());
+    }
 
     // Read the key itself: logoIndex() would scan again when the folder is empty.
     if (read(Key::logoIndex).toInt() >= m_logos.size())
         resetLogoIndex();
-    emit logosChanged(logos());
+    emit logosChanged(m_logoNames);
 }
 
 QStringList ApplicationSettings::logos() const
 {
-    QStringList names;
-    names.reserve(m_logos.size());
-    for (const QUrl& logo : m_logos)
-        names.append(QFileInfo(logo.toLocalFile()).baseName());
-    return names;
+    // Made once per scan: QML reads the property again for each entry it takes from the list, so
+    // names made at each read cost the square of their number (5000 files held the window 20 s).
+    return m_logoNames;
 }
 
 int ApplicationSettings::logoIndex()

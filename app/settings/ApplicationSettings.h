@@ -297,6 +297,8 @@ private:
     QMetaObject::Connection m_roomsProxyGone;
     std::unique_ptr<RoomModel> m_rooms;
     QList<QUrl> m_logos;
+    // The names the interface shows, one per entry of m_logos.
+    QStringList m_logoNames;
     // Why that logo is not shown, for the user; empty when it is shown.
     QString refusalOf(const QUrl& p_logo);
     // The last logo refused, logged once.

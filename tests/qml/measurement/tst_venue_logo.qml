@@ -101,4 +101,21 @@ MainWindowTestCase {
         compare(String(find("venueLogo").source), "")
         verify(TestSupport.saveWindowImage(TestSupport.reviewFolder() + "/profile_logo_refused.png"))
     }
+
+    // A folder of 5000 files is listed without holding the window: each refresh took 13 to 24 s
+    // (the list's names were made again for every entry QML took from it). The bound is far above
+    // what a refresh takes now (well under a second) and far below what it took.
+    function test_thousandsOfFilesAreListedWithoutFreezing() {
+        verify(TestSupport.writeFiles(TestSupport.logosFolder(), 5000))
+        openWindow()
+        showPage(0)
+        var profile = find("profilePage")
+        var combo = findIn(profile, "logosComboBox")
+        var started = Date.now()
+        mouseClick(findIn(profile, "refreshLogosButton"))
+        var took = Date.now() - started
+        compare(combo.count, 5000)
+        compare(combo.textAt(4999), "logo04999")
+        verify(took < 3000, "a refresh held the window " + took + " ms")
+    }
 }
