@@ -170,8 +170,7 @@ QJsonObject AutomationHook::answer(const QJsonObject& p_request)
         return success();
     }
     if (command == QLatin1String("fileDialog"))
-        return fileDialog(p_request.value(QStringLiteral("path")).toString(),
-                          p_request.value(QStringLiteral("cancel")).toBool());
+        return fileDialog(p_request);
     if (command == QLatin1String("type")) {
         for (const QChar character : p_request.value(QStringLiteral("text")).toString()) {
             const QChar upper = character.toUpper();
@@ -268,7 +267,7 @@ bool AutomationHook::clickAtCentre(QObject* p_object, QString& p_error)
     return true;
 }
 
-QJsonObject AutomationHook::fileDialog(const QString& p_path, bool p_cancel)
+QJsonObject AutomationHook::fileDialog(const QJsonObject& p_request)
 {
     QFileDialog* dialog = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -278,32 +277,35 @@ QJsonObject AutomationHook::fileDialog(const QString& p_path, bool p_cancel)
     if (!dialog)
         return success(QJsonObject{{QStringLiteral("shown"), false}});
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (p_cancel) {
-        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
-        if (!cancel)
-            return failure(QStringLiteral("no Cancel button"));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+    if (!nameField || !open || !cancel || !dialog->windowHandle())
+        return failure(QStringLiteral("not the toolkit's file dialog"));
+    if (p_request.value(QStringLiteral("cancel")).toBool()) {
         QTest::mouseClick(cancel, Qt::LeftButton);
         return success();
     }
-    if (!p_path.isEmpty()) {
-        // Typed into the name field through the dialog's window, then Open pressed.
-        auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (!nameField || !open || !dialog->windowHandle())
-            return failure(QStringLiteral("not the toolkit's file dialog"));
+    const QString path = p_request.value(QStringLiteral("path")).toString();
+    if (!path.isEmpty()) {
+        // Typed into the name field through the dialog's window, as keys come.
         nameField->clear();
         nameField->setFocus();
-        for (const QChar character : p_path)
+        for (const QChar character : path)
             QTest::keyClick(dialog->windowHandle(), character.toLatin1());
         if (QApplication::activePopupWidget())
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-        if (nameField->text() != p_path || !open->isEnabled())
-            return failure(QStringLiteral("the dialog does not take %1 (typed %2, Open %3)")
-                               .arg(p_path, nameField->text(),
-                                    open->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+        if (nameField->text() != path)
+            return failure(QStringLiteral("the name field reads ") + nameField->text());
+    }
+    if (p_request.value(QStringLiteral("open")).toBool(!path.isEmpty())) {
+        if (!open->isEnabled())
+            return failure(QStringLiteral("Open is disabled for ") + nameField->text());
         QTest::mouseClick(open, Qt::LeftButton);
         return success();
     }
+    if (!path.isEmpty())
+        return success();
     return success(QJsonObject{{QStringLiteral("shown"), true},
                                {QStringLiteral("title"), dialog->windowTitle()},
                                {QStringLiteral("folder"), dialog->directory().absolutePath()}});

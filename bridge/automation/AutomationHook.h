@@ -24,7 +24,8 @@ class QQuickWindow;
 //   messageBox {}                     shown, title and text of an open message box
 //   closeMessageBox {}                clicks the message box's default button
 //   fileDialog {}                     shown, title and folder of an open file dialog
-//   fileDialog {"path"}               types the path into its name field and presses Open
+//   fileDialog {"path", "open"}       types the path into its name field, then presses Open unless
+//                                     "open" is false; {"open": true} alone presses Open
 //   fileDialog {"cancel": true}       presses its Cancel button
 // "item" is an objectName searched in the main window (items and popups, dialogs included, and the
 // windows it holds); "a/b" looks for b inside a; "" is the window itself. A name that more than one
@@ -49,7 +50,7 @@ private:
     QJsonObject answer(const QJsonObject& p_request);
 
     static QMessageBox* shownMessageBox();
-    static QJsonObject fileDialog(const QString& p_path, bool p_cancel);
+    static QJsonObject fileDialog(const QJsonObject& p_request);
     // The object of that name, or null with p_ambiguous set when several bear it.
     QObject* findItem(const QString& p_name, bool& p_ambiguous) const;
     QList<QObject*> findObjects(QObject* p_root, const QString& p_name) const;

@@ -1,11 +1,16 @@
 // The maker's calibration file dialog of the whole program, started as ./scripts/run.sh may start
 // it, from a working folder that is not the home folder, and opened through the window by the
-// automation hook: the first opening of a run froze the window every time.
+// automation hook: the first opening of a run froze the window every time, and a FIFO in place of
+// the file chosen froze it until something wrote into the pipe.
 #include "AutomationClient.h"
 #include "ProgramRun.h"
 #include "TestEnvironment.h"
 
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestCalibrationDialog : public QObject
 {
@@ -83,6 +88,34 @@ private slots:
         QCOMPARE(m_driver.read("serialValue", "text").toString(), QString());
         openDialog();
         m_driver.request({{"cmd", "fileDialog"}, {"cancel", true}});
+    }
+
+    // The file chosen in the dialog is replaced by a FIFO before Open is pressed (the dialog itself
+    // lists no FIFO): the window went on only when something wrote into the pipe. Refused at once.
+    void aFileReplacedByAFifoIsRefused()
+    {
+        const QString file = path("home/7001234.txt");
+        const QString fifo = path("home/pipe");
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(AutomationClient::waitFor([&] { return !fileDialog().value("shown").toBool(); }, 10000));
+        openDialog();
+        if (QTest::currentTestFailed())
+            return;
+        m_driver.request({{"cmd", "fileDialog"}, {"path", "7001234.txt"}, {"open", false}});
+        QCOMPARE(::rename(QFile::encodeName(fifo).constData(), QFile::encodeName(file).constData()), 0);
+        m_driver.request({{"cmd", "fileDialog"}, {"open", true}});
+        const bool answered =
+            AutomationClient::waitFor([&] { return !fileDialog().value("shown").toBool(); }, 10000);
+        if (!answered) {
+            // Lets the program go on before failing.
+            ::close(::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK));
+            QFAIL("the window froze on the FIFO");
+        }
+        QCOMPARE(m_driver.read("loadCalibrationButton", "resultText").toString(),
+                 QStringLiteral("Échec lors du chargement du fichier"));
+        QCOMPARE(m_driver.context("QMLAudioDevicesInfo", "currentDevice.serialNumber").toString(), QString());
+        m_driver.grab(QStringLiteral(SCREENSHOT_DIR "/calibration-dialog-fifo-refused.png"));
     }
 };
 
