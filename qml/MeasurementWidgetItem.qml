@@ -142,7 +142,7 @@ Window {
             mipmap: true
         }
 
-        Image {
+        LogoImage {
             objectName: "venueLogo"
             Layout.row: 4
             Layout.column: 2
@@ -150,10 +150,7 @@ Window {
             Layout.fillWidth: true
             Layout.preferredHeight: widgetWindow.height / 5
             Layout.bottomMargin: 10
-            source: widgetWindow.venueLogo
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-            mipmap: true
+            logo: widgetWindow.venueLogo
         }
     }
 

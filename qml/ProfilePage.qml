@@ -191,8 +191,8 @@ Item {
             onClicked: validationDialog.open()
         }
 
-        // Row 6, left: the venue's logo.
-        Image {
+        // Row 6, left: the venue's logo, or why it is not shown.
+        LogoImage {
             id: logoImage
             objectName: "logoImage"
             Layout.row: 6
@@ -201,12 +201,22 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: profilePage.columnWidth * 3
+            // The row's height does not follow the picture, which is decoded at the row's size.
+            Layout.preferredHeight: 0
             Layout.topMargin: 20
             Layout.bottomMargin: 20
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-            mipmap: true
-            source: profilePage.currentLogo
+            logo: profilePage.currentLogo
+
+            Label {
+                objectName: "logoRefusalLabel"
+                anchors.fill: parent
+                visible: text !== ""
+                text: storedLogo.refusal
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: Material.color(Material.Orange)
+            }
         }
 
         // Row 7, left: the logo choice.

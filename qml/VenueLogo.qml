@@ -10,6 +10,8 @@ QtObject {
 
     property int logoIndex: -1
     property url currentLogo
+    // Why the chosen logo is not shown; empty when it is.
+    property string refusal: ""
     // The list of logos as last read.
     property var logos: []
 
@@ -19,6 +21,7 @@ QtObject {
     function readLogo() {
         logoIndex = AppSettings.logoIndex
         currentLogo = AppSettings.currentLogo
+        refusal = AppSettings.logoRefusal
         logos = AppSettings.logos
         read()
     }

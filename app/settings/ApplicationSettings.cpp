@@ -4,8 +4,10 @@
 #include "inifile/CheckedSettingsFile.h"
 #include "logging/MainAppCategory.h"
 #include "settings/RoomModel.h"
+#include "storage/RegularFile.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -869,23 +871,26 @@ void ApplicationSettings::refreshLogos()
     const QString folder = logosFolder();
     QDir().mkpath(folder);
     m_logos.clear();
+    m_logoNames.clear();
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files)
+    m_logos.reserve(files.size());
+    m_logoNames.reserve(files.size());
+    for (const QFileInfo& file : files) {
         m_logos.append(QUrl::fromLocalFile(file.absoluteFilePath()));
+        m_logoNames.append(file.baseName());
+    }
 
     // Read the key itself: logoIndex() would scan again when the folder is empty.
     if (read(Key::logoIndex).toInt() >= m_logos.size())
         resetLogoIndex();
-    emit logosChanged(logos());
+    emit logosChanged(m_logoNames);
 }
 
 QStringList ApplicationSettings::logos() const
 {
-    QStringList names;
-    names.reserve(m_logos.size());
-    for (const QUrl& logo : m_logos)
-        names.append(QFileInfo(logo.toLocalFile()).baseName());
-    return names;
+    // Made once per scan: QML reads the property again for each entry it takes from the list, so
+    // names made at each read cost the square of their number (5000 files held the window 20 s).
+    return m_logoNames;
 }
 
 int ApplicationSettings::logoIndex()
@@ -917,10 +922,55 @@ void ApplicationSettings::setLogoIndex(int p_value)
     emit logoIndexChanged(p_value);
 }
 
+namespace {
+
+// The size an image file announces in its header, read without decoding it; invalid when the file
+// is no image (or no regular file: a FIFO dropped in the folder would hold the window).
+QSize announcedImageSize(const QString& p_path)
+{
+    QFile file;
+    if (!RegularFile::openForReading(file, p_path))
+        return QSize();
+    QImageReader reader(&file);
+    return reader.size();
+}
+
+} // namespace
+
 QUrl ApplicationSettings::currentLogo()
 {
     const int index = logoIndex();
-    return index < 0 ? QUrl() : m_logos.value(index);
+    const QUrl logo = index < 0 ? QUrl() : m_logos.value(index);
+    return refusalOf(logo).isEmpty() ? logo : QUrl();
+}
+
+QString ApplicationSettings::logoRefusal()
+{
+    // The index as stored, without the scan that logoIndex() makes of an empty folder at each
+    // read: with an empty list there is nothing to refuse.
+    const int index = read(Key::logoIndex).toInt();
+    return index < 0 ? QString() : refusalOf(m_logos.value(index));
+}
+
+QString ApplicationSettings::refusalOf(const QUrl& p_logo)
+{
+    if (p_logo.isEmpty())
+        return QString();
+    const QString path = p_logo.toLocalFile();
+    const QSize size = announcedImageSize(path);
+    if (!size.isValid() || qint64(size.width()) * size.height() <= maxLogoPixels)
+        return QString();
+    if (m_refusedLogo != path) {
+        m_refusedLogo = path;
+        qCWarning(mainapp, "Logo refused, %dx%d pixels, more than %lld : %s", size.width(), size.height(),
+                  static_cast<long long>(maxLogoPixels), qUtf8Printable(path));
+    }
+    return tr("The logo \"%1\" is not shown: at %2 x %3 pixels it is larger than a logo may be (%4 "
+              "megapixels). Save it smaller, for example 1000 pixels wide, and choose it again.")
+        .arg(QFileInfo(path).fileName())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(maxLogoPixels / (1000 * 1000));
 }
 
 void ApplicationSettings::setCurrentLogo(const QUrl& p_url)

@@ -92,8 +92,16 @@ class ApplicationSettings : public QObject
     Q_PROPERTY(QString currentRoom READ currentRoom NOTIFY roomIndexChanged)
     Q_PROPERTY(QStringList logos READ logos NOTIFY logosChanged)
     Q_PROPERTY(QUrl currentLogo READ currentLogo WRITE setCurrentLogo NOTIFY currentLogoChanged)
+    // Why the chosen logo is not shown (an image larger than maxLogoPixels), for the user; empty
+    // when it is shown or none is chosen.
+    Q_PROPERTY(QString logoRefusal READ logoRefusal NOTIFY currentLogoChanged)
 
 public:
+    // The most pixels a logo may have. Decoding is done at the size shown, but the decoder still
+    // reads every pixel of the file: a camera's 24 or 48 megapixels take a moment, a picture of
+    // 20000 x 20000 took 25 s and 3 GB. Images beyond this are refused with a message.
+    static constexpr qint64 maxLogoPixels = 50 * 1000 * 1000;
+
     // The store, built on the first call. It lives until the process ends.
     static ApplicationSettings* instance();
     // Destroys the store, which saves the file; the next instance() builds a new one over the
@@ -213,8 +221,11 @@ public slots:
     void setRoomsModel(FilterProxyModel* p_model);
     QString currentRoom() const;
     QStringList logos() const;
+    // The chosen logo's file; empty when none is chosen, or when the image is larger than
+    // maxLogoPixels (logoRefusal tells why).
     QUrl currentLogo();
     void setCurrentLogo(const QUrl& p_url);
+    QString logoRefusal();
 
 signals:
     void recordIntegrationTimeChanged(int p_value);
@@ -286,5 +297,11 @@ private:
     QMetaObject::Connection m_roomsProxyGone;
     std::unique_ptr<RoomModel> m_rooms;
     QList<QUrl> m_logos;
+    // The names the interface shows, one per entry of m_logos.
+    QStringList m_logoNames;
+    // Why that logo is not shown, for the user; empty when it is shown.
+    QString refusalOf(const QUrl& p_logo);
+    // The last logo refused, logged once.
+    QString m_refusedLogo;
     std::unique_ptr<Autostart> m_autostart;
 };

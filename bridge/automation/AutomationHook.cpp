@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
@@ -110,6 +113,19 @@ void AutomationHook::onNewConnection()
 void AutomationHook::onReadyRead(QLocalSocket* p_socket)
 {
     QPointer<QLocalSocket> socket(p_socket);
+    // Answered from the event loop's own queue, not inside the socket notifier's activation: a
+    // click runs a nested event loop (the toolkit delivers what the click caused), and a file
+    // dialog opened by a click answered in there froze the program on its first opening: once the
+    // request returned, Qt's GLib dispatcher activated the dialog's inotify notifier with nothing
+    // to read, and Qt's inotify watcher then blocked in a read of 0 bytes until the next change in
+    // a watched folder. Clicks that come from the display never run inside that activation.
+    QMetaObject::invokeMethod(
+        this, [this, socket] { answerLines(socket); }, Qt::QueuedConnection);
+}
+
+void AutomationHook::answerLines(QPointer<QLocalSocket> p_socket)
+{
+    QPointer<QLocalSocket> socket(p_socket);
     while (socket && socket->canReadLine()) {
         QJsonParseError error{};
         const QJsonDocument request = QJsonDocument::fromJson(socket->readLine(), &error);
@@ -153,6 +169,8 @@ QJsonObject AutomationHook::answer(const QJsonObject& p_request)
         QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
         return success();
     }
+    if (command == QLatin1String("fileDialog"))
+        return fileDialog(p_request);
     if (command == QLatin1String("type")) {
         for (const QChar character : p_request.value(QStringLiteral("text")).toString()) {
             const QChar upper = character.toUpper();
@@ -247,6 +265,50 @@ bool AutomationHook::clickAtCentre(QObject* p_object, QString& p_error)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
+}
+
+QJsonObject AutomationHook::fileDialog(const QJsonObject& p_request)
+{
+    QFileDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible())
+            dialog = shown;
+    }
+    if (!dialog)
+        return success(QJsonObject{{QStringLiteral("shown"), false}});
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+    if (!nameField || !open || !cancel || !dialog->windowHandle())
+        return failure(QStringLiteral("not the toolkit's file dialog"));
+    if (p_request.value(QStringLiteral("cancel")).toBool()) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return success();
+    }
+    const QString path = p_request.value(QStringLiteral("path")).toString();
+    if (!path.isEmpty()) {
+        // Typed into the name field through the dialog's window, as keys come.
+        nameField->clear();
+        nameField->setFocus();
+        for (const QChar character : path)
+            QTest::keyClick(dialog->windowHandle(), character.toLatin1());
+        if (QApplication::activePopupWidget())
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        if (nameField->text() != path)
+            return failure(QStringLiteral("the name field reads ") + nameField->text());
+    }
+    if (p_request.value(QStringLiteral("open")).toBool(!path.isEmpty())) {
+        if (!open->isEnabled())
+            return failure(QStringLiteral("Open is disabled for ") + nameField->text());
+        QTest::mouseClick(open, Qt::LeftButton);
+        return success();
+    }
+    if (!path.isEmpty())
+        return success();
+    return success(QJsonObject{{QStringLiteral("shown"), true},
+                               {QStringLiteral("title"), dialog->windowTitle()},
+                               {QStringLiteral("folder"), dialog->directory().absolutePath()}});
 }
 
 QMessageBox* AutomationHook::shownMessageBox()

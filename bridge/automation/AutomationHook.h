@@ -23,6 +23,10 @@ class QQuickWindow;
 //   grab       {"path", "screen"}     saves an image of the main window (of the screen if "screen")
 //   messageBox {}                     shown, title and text of an open message box
 //   closeMessageBox {}                clicks the message box's default button
+//   fileDialog {}                     shown, title and folder of an open file dialog
+//   fileDialog {"path", "open"}       types the path into its name field, then presses Open unless
+//                                     "open" is false; {"open": true} alone presses Open
+//   fileDialog {"cancel": true}       presses its Cancel button
 // "item" is an objectName searched in the main window (items and popups, dialogs included, and the
 // windows it holds); "a/b" looks for b inside a; "" is the window itself. A name that more than one
 // object bears is refused: the request names the one it means by an object it lies in. "context"
@@ -42,9 +46,11 @@ private:
 
     void onNewConnection();
     void onReadyRead(QLocalSocket* p_socket);
+    void answerLines(QPointer<QLocalSocket> p_socket);
     QJsonObject answer(const QJsonObject& p_request);
 
     static QMessageBox* shownMessageBox();
+    static QJsonObject fileDialog(const QJsonObject& p_request);
     // The object of that name, or null with p_ambiguous set when several bear it.
     QObject* findItem(const QString& p_name, bool& p_ambiguous) const;
     QList<QObject*> findObjects(QObject* p_root, const QString& p_name) const;

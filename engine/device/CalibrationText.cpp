@@ -1,5 +1,7 @@
 #include "CalibrationText.h"
 
+#include "storage/RegularFile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
@@ -34,11 +36,15 @@ QString decode(const QByteArray& p_bytes)
 
 std::optional<QString> readFile(const QString& p_path)
 {
-    QFile file(p_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO chosen in the dialog would hold the window until someone wrote
+    // into it, a device could be read for ever.
+    QFile file;
+    QString reason;
+    if (!RegularFile::openForReading(file, p_path, &reason)) {
+        qWarning().noquote() << QStringLiteral("Calibration file not read : %1 (%2)").arg(p_path, reason);
         return std::nullopt;
-    // A regular file tells its size; what is none (a pipe, a device) tells 0, so the read itself
-    // takes no more than one byte beyond the limit either.
+    }
+    // The read itself takes no more than one byte beyond the limit either.
     const bool tooLarge = file.size() > maxBytes;
     const QByteArray bytes = tooLarge ? QByteArray() : file.read(maxBytes + 1);
     if (tooLarge || bytes.size() > maxBytes) {

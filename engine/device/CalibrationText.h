@@ -28,8 +28,9 @@ constexpr int maxPoints = 20000;
 QString decode(const QByteArray& p_bytes);
 
 // The decoded text of a calibration file, read without taking more than maxBytes from it.
-// Nothing when the file cannot be opened for reading, or when it is larger than maxBytes (which
-// is logged).
+// Nothing when the file cannot be opened for reading, is not a regular file (a FIFO, a device:
+// opening it is refused at once, without waiting for a writer), or is larger than maxBytes; each
+// is logged.
 std::optional<QString> readFile(const QString& p_path);
 
 // The sensitivity in dB of the first sensitivity line; nullopt without one, or when its value is

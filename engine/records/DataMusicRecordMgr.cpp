@@ -1,5 +1,7 @@
 #include "DataMusicRecordMgr.h"
 
+#include "storage/SystemErrorText.h"
+
 #include "records/CorrectionResult.h"
 #include "time/Clock.h"
 
@@ -482,7 +484,9 @@ void DataMusicRecordMgr::reportFailure(const RecordWriter& p_record)
     if (m_failureReported)
         return;
     const QString file = QDir::toNativeSeparators(p_record.filePath());
-    const QString reason = p_record.errorString();
+    // The user reads the reason in the interface's language, the log the system's own words.
+    const QString reason = SystemErrorText::forUser(p_record.systemError(), p_record.errorString());
+    const QString systemReason = p_record.errorString();
     QString message;
     QString logged;
     switch (p_record.failure()) {
@@ -498,20 +502,22 @@ void DataMusicRecordMgr::reportFailure(const RecordWriter& p_record)
         message = tr("The record is not being saved: the file \"%1\" cannot be opened (%2). "
                      "Trying again every minute.")
                       .arg(file, reason);
-        logged = QStringLiteral("Record file cannot be opened : %1 (%2)").arg(p_record.filePath(), reason);
+        logged =
+            QStringLiteral("Record file cannot be opened : %1 (%2)").arg(p_record.filePath(), systemReason);
         break;
     case RecordWriter::Failure::Write:
         message = tr("The record is not being saved: writing to the file \"%1\" failed (%2). "
                      "The disk may be full. Trying again every minute.")
                       .arg(file, reason);
-        logged = QStringLiteral("Record file cannot be written : %1 (%2)").arg(p_record.filePath(), reason);
+        logged =
+            QStringLiteral("Record file cannot be written : %1 (%2)").arg(p_record.filePath(), systemReason);
         break;
     case RecordWriter::Failure::Summary:
         message = tr("The summary of the record could not be written into the file \"%1\" (%2). "
                      "The file was left as it was; trying again every minute.")
                       .arg(file, reason);
-        logged =
-            QStringLiteral("Record summary cannot be written : %1 (%2)").arg(p_record.filePath(), reason);
+        logged = QStringLiteral("Record summary cannot be written : %1 (%2)")
+                     .arg(p_record.filePath(), systemReason);
         break;
     }
     m_failureReported = true;

@@ -20,6 +20,7 @@ bool RecordFile::open()
     // Unbuffered: a failed write leaves nothing behind in a buffer that a later flush would write.
     if (m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return true;
+    m_systemError = errno;
     m_error = m_file.errorString();
     return false;
 }
@@ -50,7 +51,8 @@ bool RecordFile::append(const QString& p_text)
     errno = 0;
     if (m_file.write(bytes) == bytes.size() && m_file.flush() && SafeSave::syncToDisk(m_file))
         return true;
-    m_error = SafeSave::failureReason(m_file, errno);
+    m_systemError = errno;
+    m_error = SafeSave::failureReason(m_file, m_systemError);
     m_file.resize(end);
     return false;
 }
@@ -59,11 +61,14 @@ bool RecordFile::insertBelowResults(const QString& p_block)
 {
     m_file.close();
     if (!m_file.open(QIODevice::ReadOnly)) {
+        m_systemError = errno;
         m_error = m_file.errorString();
         return false;
     }
+    errno = 0;
     QByteArray text = m_file.readAll();
     const bool read = m_file.error() == QFileDevice::NoError;
+    m_systemError = errno;
     m_error = m_file.errorString();
     m_file.close();
     if (!read)
@@ -73,7 +78,7 @@ bool RecordFile::insertBelowResults(const QString& p_block)
     // after the last line, rather than nowhere.
     if (!belowResults)
         RecordFormat::appendAtEnd(text, p_block.toUtf8());
-    if (!SafeSave::replaceFile(m_file.fileName(), text, &m_error))
+    if (!SafeSave::replaceFile(m_file.fileName(), text, &m_error, &m_systemError))
         return false;
     if (!belowResults)
         qWarning().noquote() << QStringLiteral("Record file %1 : no \"Resultats\" line, the summary is "

@@ -41,10 +41,12 @@ public:
     // be written; the old file then stays as it was.
     bool insertBelowResults(const QString& p_block);
 
-    // The reason of the last failure.
+    // The reason of the last failure, and the system's error number (errno; 0 when none is known).
     QString errorString() const { return m_error; }
+    int systemError() const { return m_systemError; }
 
 private:
     QFile m_file;
     QString m_error;
+    int m_systemError = 0;
 };

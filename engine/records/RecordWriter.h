@@ -65,6 +65,7 @@ public:
     // Why the last write() stopped, and the system's reason.
     Failure failure() const { return m_failure; }
     QString errorString() const { return m_file.errorString(); }
+    int systemError() const { return m_file.systemError(); }
 
 private:
     bool open();

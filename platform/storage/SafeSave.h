@@ -26,8 +26,10 @@ bool syncToDisk(QFileDevice& p_file);
 // disk is found while every old byte is still there; only then are the old bytes overwritten.
 // A crash or power cut during that rewrite may leave a mixed file, which the temporary file avoids.
 //
-// False on failure, with the reason in p_error when given.
-bool replaceFile(const QString& p_path, const QByteArray& p_bytes, QString* p_error = nullptr);
+// False on failure, with the reason in p_error and the system's error number (errno, 0 when none
+// is known) in p_systemError when given.
+bool replaceFile(const QString& p_path, const QByteArray& p_bytes, QString* p_error = nullptr,
+                 int* p_systemError = nullptr);
 
 // The reason of a failed write to p_file: the system's text for p_systemError (errno right after
 // the write) when it is not 0, else the device's own error text. Qt gives no reason of its own when

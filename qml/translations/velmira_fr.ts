@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>SystemError</name>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
+    </message>
+    <message>
+        <source>access refused</source>
+        <translation>accès refusé</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>le dossier n&apos;existe pas</translation>
+    </message>
+</context>
+<context>
     <name>AboutPage</name>
     <message>
         <source>Application Version</source>
@@ -57,6 +72,10 @@
 </context>
 <context>
     <name>ApplicationSettings</name>
+    <message>
+        <source>The logo &quot;%1&quot; is not shown: at %2 x %3 pixels it is larger than a logo may be (%4 megapixels). Save it smaller, for example 1000 pixels wide, and choose it again.</source>
+        <translation>Le logo « %1 » n&apos;est pas affiché : avec %2 × %3 pixels, il dépasse la taille admise pour un logo (%4 mégapixels). Enregistrez-le en plus petit, par exemple 1000 pixels de large, et choisissez-le de nouveau.</translation>
+    </message>
     <message>
         <source>Room or configuration </source>
         <translation>La salle ou configuration </translation>

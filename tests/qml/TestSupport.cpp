@@ -10,12 +10,14 @@
 #include "update/UpdateMgr.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -139,6 +141,32 @@ void TestSupport::clearFolder(const QString& p_folder)
 QStringList TestSupport::fileNames(const QString& p_folder) const
 {
     return QDir(p_folder).entryList(QDir::Files, QDir::Name);
+}
+
+bool TestSupport::writeImage(const QString& p_path, int p_width, int p_height)
+{
+    // One bit a pixel for a PNG: 20000 x 20000 is 50 MB in memory and a few hundred kB on disk.
+    const bool png = p_path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    QImage image(p_width, p_height, png ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    if (png)
+        image.fill(1);
+    else
+        image.fill(QColor(200, 40, 40));
+    QDir().mkpath(QFileInfo(p_path).absolutePath());
+    return image.save(p_path);
+}
+
+bool TestSupport::writeFiles(const QString& p_folder, int p_count)
+{
+    QDir().mkpath(p_folder);
+    for (int i = 0; i < p_count; ++i) {
+        QFile file(QStringLiteral("%1/logo%2.png").arg(p_folder).arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
 }
 
 QSize TestSupport::imageSize(const QString& p_path) const

@@ -39,6 +39,11 @@ public:
     Q_INVOKABLE void clearFolder(const QString& p_folder);
     // The names of the folder's files, sorted.
     Q_INVOKABLE QStringList fileNames(const QString& p_folder) const;
+    // Writes an image of one colour and that size, in the format the path's suffix names (a PNG of
+    // one colour is small on the disk whatever its size); false when it cannot.
+    Q_INVOKABLE bool writeImage(const QString& p_path, int p_width, int p_height);
+    // Writes p_count empty files named logo00000.png and on into the folder.
+    Q_INVOKABLE bool writeFiles(const QString& p_folder, int p_count);
     // The size of an image file; invalid when it is no readable image.
     Q_INVOKABLE QSize imageSize(const QString& p_path) const;
     // The user's home folder as a file URL and as a path, and the process's working folder.

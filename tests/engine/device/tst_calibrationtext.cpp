@@ -7,6 +7,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +170,59 @@ private slots:
         AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
         QVERIFY(!device.loadCalibrationFile(TestEnvironment::root() + "/missing.txt"));
         QVERIFY(!device.loadCalibrationFile(TEST_SOURCE_DIR "/calibration"));
+        QVERIFY(!device.calibrated());
+        QVERIFY(!DeviceStore::value(id, "sensitivity").isValid());
+    }
+
+    // What is not a regular file is refused at once. A FIFO nobody writes into held the reading
+    // thread (the window) in open() until something was written into it.
+    void notARegularFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO without writer") << QStringLiteral("fifo");
+        QTest::newRow("FIFO holding a calibration text") << QStringLiteral("fifo with text");
+        QTest::newRow("character device") << QStringLiteral("/dev/zero");
+    }
+
+    void notARegularFileIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QString path = kind;
+        int writer = -1;
+        if (kind.startsWith(QLatin1String("fifo"))) {
+            path = TestEnvironment::root() + "/7001234.txt";
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const QString id = DeviceFixture::uniqueId();
+        AdvancedAudioDeviceInfo device = devices.make("UMIK-1", id);
+        if (kind == QLatin1String("fifo with text")) {
+            // A writer that has opened the FIFO and written a whole text: still not a file.
+            writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            const QByteArray text = "Sens Factor =-1.23dB\n1000\t0.5\n";
+            QCOMPARE(::write(writer, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Calibration file not read : .*not a regular file"));
+        std::future<bool> loaded =
+            std::async(std::launch::async, [&] { return device.loadCalibrationFile(path); });
+        const bool answered = loaded.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!answered) {
+            // Let the blocked open() or read() return before failing: a writer comes, then none is
+            // left, which ends the reading.
+            if (writer < 0)
+                writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            writer = -1;
+        }
+        const bool result = loaded.get();
+        if (writer >= 0)
+            ::close(writer);
+        if (path != kind)
+            QFile::remove(path);
+        QVERIFY2(answered, "the read waited on what is not a file");
+        QVERIFY(!result);
         QVERIFY(!device.calibrated());
         QVERIFY(!DeviceStore::value(id, "sensitivity").isValid());
     }

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -1025,6 +1027,69 @@ private slots:
         return p_minute;
     }
 
+    // The reason in the French message is French for the common failures, on a real full disk and
+    // a folder that refuses the file; the log keeps the system's words. It read "(No space left on
+    // device)" in the middle of a French sentence.
+    void reasonInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("full disk")
+            << QStringLiteral("full")
+            << QStringLiteral("l'écriture dans le fichier « %1 » a échoué (le disque est plein).")
+            << QStringLiteral("Record file cannot be written : %1 (No space left on device)");
+        QTest::newRow("no right to the folder")
+            << QStringLiteral("closed")
+            << QStringLiteral("le fichier « %1 » ne peut pas être ouvert (accès refusé).")
+            << QStringLiteral("Record file cannot be opened : %1 (Permission denied)");
+    }
+
+    void reasonInTheUsersLanguage()
+    {
+#if defined(Q_OS_LINUX)
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(":/translations/velmira_fr.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+        auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&catalogue); });
+        prepare(french(), QStringLiteral("reason-") + fault);
+        std::unique_ptr<SmallDisk> disk;
+        QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
+        if (fault == QLatin1String("full")) {
+            if (!recordOnSmallDisk(disk))
+                QSKIP(
+                    qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
+            startWithResults(at(21, 0, 0));
+            lineAt(at(21, 1, 0));
+            QVERIFY(disk->fill());
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(logged.arg(path(continuousFile))));
+            linesUntilTheDiskIsFull(errors, 2);
+        } else {
+            const QString folder = path(continuousFolder);
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, readOnlyFolder));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(logged.arg(path(continuousFile))));
+            {
+                PermissionsEnforced enforced;
+                QVERIFY(enforced.isActive());
+                startWithResults(at(10, 0, 0));
+                lineAt(at(10, 1, 0));
+            }
+            QVERIFY(QFile::setPermissions(folder, writableFolder));
+        }
+        QCOMPARE(errors.count(), 1);
+        const QString shown = errors.at(0).at(0).toString();
+        QVERIFY2(shown.contains(message.arg(QDir::toNativeSeparators(path(continuousFile)))),
+                 qPrintable(shown));
+        m_manager->stopRecord();
+#else
+        QSKIP("needs a small disk and Linux capabilities");
+#endif
+    }
+
     // A disk that fills during a record and is freed only after its stop: the failure is said
     // once, the lines and the summary wait, and the manager's own timer writes them, once, as soon
     // as there is room. Then the user is told that it works again.
@@ -1048,8 +1113,8 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QVERIFY2(
             errors.at(0).at(0).toString().startsWith(
-                QStringLiteral("The record is not being saved: writing to the file \"%1\" failed (No space "
-                               "left on device).")
+                QStringLiteral("The record is not being saved: writing to the file \"%1\" failed (the disk "
+                               "is full).")
                     .arg(QDir::toNativeSeparators(file))),
             qPrintable(errors.at(0).at(0).toString()));
         lineAt(minuteOfFullDisk(minute++));
