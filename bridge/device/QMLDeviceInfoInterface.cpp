@@ -244,6 +244,8 @@ QString QMLDeviceInfoInterface::calibrationRefusal() const
         break;
     }
     return QString();
+}
+
 bool QMLDeviceInfoInterface::calibrationClipping() const
 {
     return m_inputWatch->clipping();

@@ -75,13 +75,6 @@ public:
                     p_sink);
     }
 
-    // sox's pink noise at the volume p_amplitude (its peaks near p_amplitude).
-    bool startPinkNoise(double p_amplitude, int p_seconds = 120)
-    {
-        return play({"-n"}, {"synth", QString::number(p_seconds), "pinknoise", "vol",
-                             QString::number(p_amplitude, 'g', 10)});
-    }
-
     // Sines played together, each at its own amplitude.
     bool startChord(const QVector<Tone>& p_tones, int p_seconds = 120)
     {
