@@ -319,6 +319,7 @@ Item {
                             enabled: settingsPage.calibrationAllowed
                                      && QMLAudioDevicesInfo.calibrationResultAvailable
                                      && QMLAudioDevicesInfo.calibrationApplicable
+                                     && !QMLAudioDevicesInfo.calibrationClipped
                             checkable: false
                             highlighted: true
                             text: qsTr("Calibrate")

@@ -205,12 +205,13 @@ QString QMLDeviceInfoInterface::calibrationRefusal() const
 {
     if (!calibrationStarted())
         return QString();
-    // Clipped once, the whole calibration reads low, however steady its later seconds.
-    if (m_clipped)
-        return tr("Calibration refused : The microphone clipped during the calibration, so its level "
-                  "reads low. Lower the input gain, then start the calibration again.");
     using Verdict = CalibrationReading::Verdict;
     Verdict verdict = m_reading.verdict();
+    // Clipped once, the whole calibration reads low, however steady its later seconds; while it
+    // still clips, the reading says so itself.
+    if (m_clipped && verdict != Verdict::Clipped)
+        return tr("Calibration refused : The microphone clipped during the calibration, so its level "
+                  "reads low. Lower the input gain, then start the calibration again.");
     // The first seconds of a start deliver nothing yet.
     if (verdict == Verdict::NoReading && !m_readingLost)
         verdict = Verdict::Settling;

@@ -177,10 +177,13 @@ private slots:
         QVERIFY(facade->calibrationClipped());
         QVERIFY(clipping.count() > 0);
         facade->applyCalibration();
+        // While it clips, the reading says so; once it no longer does, the calibration is refused
+        // for the clipped seconds it holds.
+        QCOMPARE(allMessages(errors), QStringLiteral("Microphone saturated : The calibrator's tone reaches the "
+                                                     "input's full scale. Lower the input gain."));
         const QString refusal =
             "Calibration refused : The microphone clipped during the calibration, so "
             "its level reads low. Lower the input gain, then start the calibration again.";
-        QCOMPARE(allMessages(errors), refusal);
         QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), -40.0);
 
         // The gain lowered: no more clipping, but this calibration still holds clipped seconds.
@@ -198,6 +201,8 @@ private slots:
         QVERIFY(waitForResults(facade, 2));
         QVERIFY(!facade->calibrationClipping());
         QVERIFY(!facade->calibrationClipped());
+        // Three steady seconds: a calibrator's reading.
+        QVERIFY(QTest::qWaitFor([facade] { return facade->calibrationApplicable(); }, 20000));
         const double proposed = facade->newSensitivity();
         facade->applyCalibration();
         facade->stopCalibration();

@@ -473,9 +473,10 @@ private slots:
         QVERIFY(program->waitForFinished(30000));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
+        // The kernel delivers the lower signal number first: SIGHUP (1), then SIGTERM (15).
         const QString text = log(home);
-        QVERIFY2(text.contains("Termination requested (signal 15)"), qPrintable(text));
-        QVERIFY2(text.contains("Termination requested again (signal 1): the quit goes on"), qPrintable(text));
+        QVERIFY2(text.contains("Termination requested (signal 1)"), qPrintable(text));
+        QVERIFY2(text.contains("Termination requested again (signal 15): the quit goes on"), qPrintable(text));
         QVERIFY(text.contains("Event loop ended (exit code 0)"));
         // The lock went with the instance.
         QVERIFY(!QFile::exists(lock));

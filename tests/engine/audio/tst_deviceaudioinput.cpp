@@ -210,6 +210,8 @@ private slots:
         QSignalSpy blocks(&input, &AbstractAudioInput::dataReady);
         QVERIFY(input.setDevice(device, pcm(1, size, QAudioFormat::SampleType(type))));
         input.start();
+        // The capture begins once the start's volume hand-over is done.
+        QTRY_VERIFY(!input.isHandingOver());
         FakeAudioInput* stream = FakeAudioDevices::openedInput(name);
         QVERIFY(stream);
         const QByteArray period((size + 7) / 8, 0);
