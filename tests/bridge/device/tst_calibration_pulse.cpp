@@ -191,6 +191,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!facade->calibrationClipping(), 20000);
         QVERIFY(facade->calibrationClipped());
         QVERIFY(waitForResults(facade, 2));
+        // Once the clipped seconds have left the reading (results still in the worker's hands may
+        // carry one more), the refusal says the calibration clipped; it stays refused.
+        QTRY_COMPARE_WITH_TIMEOUT(facade->calibrationRefusal(), refusal, 20000);
+        QVERIFY(!facade->calibrationApplicable());
         facade->applyCalibration();
         QCOMPARE(errors.count(), 2);
         QCOMPARE(errors.last().first().toString(), refusal);
