@@ -60,8 +60,16 @@ MainWindowTestCase {
     }
 
     function showTab(p_name) {
-        mouseClick(control(p_name))
-        tryCompare(control("calibrationTabBar"), "currentIndex", p_name === "automaticTab" ? 0 : 1)
+        var index = p_name === "automaticTab" ? 0 : 1
+        var bar = control("calibrationTabBar")
+        // Right after the file dialog closes, a busy machine may still hold the window blocked by
+        // it: a click then reaches nothing, and the tab is clicked again.
+        for (var attempt = 0; attempt < 5 && bar.currentIndex !== index; ++attempt) {
+            mouseClick(control(p_name))
+            for (var i = 0; i < 20 && bar.currentIndex !== index; ++i)
+                wait(100)
+        }
+        compare(bar.currentIndex, index)
     }
 
     function saveReview(p_name) {
