@@ -5,6 +5,7 @@
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -17,8 +18,11 @@ namespace TerminationRequest {
 namespace {
 const int handled[] = {SIGTERM, SIGINT, SIGHUP};
 int s_pipe[2] = {-1, -1};
-// Written by the handler only; the three signals are blocked while it runs, so it never nests.
-volatile sig_atomic_t s_requests = 0;
+// Written by the handler only. The three signals are blocked in a thread while it runs there,
+// but process-wide requests can reach two threads at once: the count is a lock-free atomic,
+// safe in a handler, so that no request is lost from it.
+std::atomic<int> s_requests{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // Set once by install, on the GUI thread; called there only.
 std::function<void(int)> s_onRequest;
 
@@ -35,8 +39,7 @@ void onSignal(int p_signal)
 {
     // Only async-signal-safe calls here.
     const int saved = errno;
-    s_requests = s_requests + 1;
-    if (s_requests >= endAtOnceFrom) {
+    if (s_requests.fetch_add(1) + 1 >= endAtOnceFrom) {
         // The signal's own default action: blocked while this handler runs, the signal raised
         // here ends the process as soon as the handler returns.
         struct sigaction fallback = {};

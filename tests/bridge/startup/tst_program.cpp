@@ -473,10 +473,15 @@ private slots:
         QVERIFY(program->waitForFinished(30000));
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
-        // The kernel delivers the lower signal number first: SIGHUP (1), then SIGTERM (15).
+        // Both are process-wide: on resuming, each may be taken by any of the program's threads,
+        // so either may be logged first.
         const QString text = log(home);
-        QVERIFY2(text.contains("Termination requested (signal 1)"), qPrintable(text));
-        QVERIFY2(text.contains("Termination requested again (signal 15): the quit goes on"), qPrintable(text));
+        const QRegularExpression first("Termination requested \\(signal (1|15)\\)");
+        const QRegularExpressionMatch requested = first.match(text);
+        QVERIFY2(requested.hasMatch(), qPrintable(text));
+        const QString other = requested.captured(1) == "1" ? "15" : "1";
+        QVERIFY2(text.contains(QString("Termination requested again (signal %1): the quit goes on").arg(other)),
+                 qPrintable(text));
         QVERIFY(text.contains("Event loop ended (exit code 0)"));
         // The lock went with the instance.
         QVERIFY(!QFile::exists(lock));
