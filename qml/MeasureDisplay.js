@@ -119,12 +119,15 @@ function valuePointSize(parentHeight, itemHeight, divisor, fallback) {
 }
 
 // The sign of a missing microphone: the one lost while measuring first, else the chosen one absent
-// since the start; empty while the microphone is there.
-function microphoneNotice(lostName, absentName, lostText, absentText) {
+// since the start, else the one the audio server is still being asked for (a server that does not
+// answer at start); empty while the microphone is there.
+function microphoneNotice(lostName, absentName, searching, lostText, absentText, searchingText) {
     if (lostName)
         return lostText.arg(lostName)
     if (absentName)
         return absentText.arg(absentName)
+    if (searching)
+        return searchingText
     return ""
 }
 

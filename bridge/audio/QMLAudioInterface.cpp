@@ -75,7 +75,7 @@ QMLAudioInterface* QMLAudioInterface::instance()
             return QMLDeviceInfoInterface::instance()->currentDevice();
         });
         s_instance->setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
-        s_instance->setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->absenceMessage(); });
+        s_instance->setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->noDeviceMessage(); });
         // Gone with the application object, before the record manager, which was created first.
         qAddPostRoutine(&destroyInstance);
     }
@@ -243,7 +243,9 @@ void QMLAudioInterface::setAudioMeasuring(bool p_measuring)
 bool QMLAudioInterface::startMeasuring()
 {
     const AdvancedAudioDeviceInfo* device = currentDevice();
-    // No microphone known: one whose audio server came up since the last listing is found now.
+    // No microphone known: one whose audio server came up since the last listing is looked for;
+    // when the listing does not come back at once, the refusal says so and the user is told when
+    // it is found.
     if ((!device || !device->hasCaptureDevice()) && m_deviceSearch) {
         m_deviceSearch();
         device = currentDevice();

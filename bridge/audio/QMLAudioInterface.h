@@ -102,10 +102,11 @@ public:
     // The capture device that measuring uses: the current device of the device facade. Returns
     // nullptr when there is none.
     using DeviceSource = std::function<const AdvancedAudioDeviceInfo*()>;
-    // Lists the capture devices again, as the user's search does.
+    // Lists the capture devices again, as the user's search does; the device may come only later
+    // (the listing does not wait for the audio server).
     using DeviceSearch = std::function<void()>;
     // Why there is no capture device: the message that the chosen microphone is absent (the
-    // device facade waits for it), or an empty text.
+    // device facade waits for it) or that the audio server is being asked for it, or an empty text.
     using DeviceAbsence = std::function<QString()>;
 
     // The one facade, built on first use and destroyed with the application object.

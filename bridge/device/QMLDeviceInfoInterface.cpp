@@ -2,8 +2,8 @@
 
 #include "audio/AudioInputWatch.h"
 #include "audio/DeviceAudioInput.h"
-#include "device/MicrophoneRanges.h"
 #include "device/DeviceStore.h"
+#include "device/MicrophoneRanges.h"
 #include "device/QMLDeviceInfo.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/CalibrationProcessingModule.h"
@@ -123,13 +123,11 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
         clearReading();
     });
     connect(&m_listing, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesListed);
-    selectDevice(Selection::Chosen, listDevices());
-    if (!m_absentId.isEmpty()) {
-        // Queued: at start the device list is made before the window that shows the message exists.
-        const QString message = absenceMessage();
-        QMetaObject::invokeMethod(
-            this, [this, message] { emit error(message); }, Qt::QueuedConnection);
-    }
+    // Until the listing is back the current device is an empty one: the window comes at once and
+    // says that it waits for the audio server, which may not answer for seconds.
+    m_currentDevice = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
+    QQmlEngine::setObjectOwnership(m_currentDevice, QQmlEngine::CppOwnership);
+    startListing(Selection::Chosen);
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
     connect(m_inputWatch, &AudioInputWatch::noSound, this, &QMLDeviceInfoInterface::error);
@@ -265,9 +263,10 @@ bool QMLDeviceInfoInterface::startCalibration()
     refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
-    if (!m_absentId.isEmpty()) {
-        qWarning().noquote() << "Calibration not started : the chosen microphone is absent";
-        emit error(absenceMessage());
+    if (!noDeviceMessage().isEmpty()) {
+        qWarning().noquote()
+            << "Calibration not started : the chosen microphone is absent or being searched for";
+        emit error(noDeviceMessage());
         return false;
     }
     if (!m_currentDevice || !m_currentDevice->hasCaptureDevice()) {
@@ -368,18 +367,26 @@ void QMLDeviceInfoInterface::searchDevices()
 {
     if (refuseChange())
         return;
-    if (m_listingDevices) {
-        m_listAgain = true;
-        return;
-    }
-    m_listingDevices = true;
-    emit listingDevicesChanged();
-    startListing();
+    requestListing(Selection::First);
 }
 
-void QMLDeviceInfoInterface::startListing()
+void QMLDeviceInfoInterface::requestListing(Selection p_selection)
+{
+    if (!m_listing.isRunning()) {
+        startListing(p_selection);
+        return;
+    }
+    // The listing under way answers a wish to keep the chosen microphone; the user's search
+    // lists again after it, since what made the user search may have come after it asked.
+    if (p_selection == Selection::First)
+        m_listAgain = true;
+}
+
+void QMLDeviceInfoInterface::startListing(Selection p_selection)
 {
     qInfo().noquote() << "Searching for microphones";
+    m_listingSelection = p_selection;
+    setListingDevices(true);
     ThreadHandOver::handOver();
     m_listing.setFuture(QtConcurrent::run([] {
         ThreadHandOver::takeOver();
@@ -392,15 +399,45 @@ void QMLDeviceInfoInterface::startListing()
 void QMLDeviceInfoInterface::onDevicesListed()
 {
     ThreadHandOver::takeOver();
-    // What made the user search again may have come after this listing asked the server.
     if (m_listAgain) {
         m_listAgain = false;
-        startListing();
+        startListing(Selection::First);
         return;
     }
-    selectDevice(Selection::First, m_listing.result());
-    m_listingDevices = false;
+    const bool hadDevice = m_currentDevice->hasCaptureDevice();
+    const bool wasAbsent = !m_absentId.isEmpty();
+    const Selection selection = m_listingSelection;
+    selectDevice(selection, m_listing.result());
+    setListingDevices(false);
+    if (selection != Selection::Chosen)
+        return;
+    if (!wasAbsent && !m_absentId.isEmpty()) {
+        // Found absent now (at start, or by a start that found no microphone): said once.
+        emit error(absenceMessage());
+    } else if (!hadDevice && m_currentDevice->hasCaptureDevice()) {
+        // Looked for since none was known: the user may be waiting to measure with it.
+        const QString name = m_currentDevice->name();
+        qInfo().noquote() << "Capture device found :" << name;
+        emit error(tr("Microphone found : %1 is now available and selected.").arg(name));
+    }
+}
+
+void QMLDeviceInfoInterface::setListingDevices(bool p_listing)
+{
+    if (m_listingDevices == p_listing)
+        return;
+    m_listingDevices = p_listing;
     emit listingDevicesChanged();
+    updateSearching();
+}
+
+void QMLDeviceInfoInterface::updateSearching()
+{
+    const bool searching = m_listingDevices && !m_currentDevice->hasCaptureDevice() && m_absentId.isEmpty();
+    if (m_searchingMicrophone == searching)
+        return;
+    m_searchingMicrophone = searching;
+    emit searchingMicrophoneChanged();
 }
 
 void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedAudioDeviceInfo> p_devices)
@@ -447,6 +484,7 @@ void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedA
         previous->deleteLater();
     reportLostCalibration();
     updateDeviceLook();
+    updateSearching();
 }
 
 void QMLDeviceInfoInterface::setAbsentId(const QString& p_id)
@@ -468,6 +506,14 @@ void QMLDeviceInfoInterface::setAbsentId(const QString& p_id)
     emit absentMicrophoneChanged();
 }
 
+QString QMLDeviceInfoInterface::noDeviceMessage() const
+{
+    if (m_searchingMicrophone)
+        return tr("Searching for the microphone : The program is asking the audio server for it. Measuring "
+                  "can start as soon as it is found; you will be told.");
+    return absenceMessage();
+}
+
 QString QMLDeviceInfoInterface::absenceMessage() const
 {
     if (m_absentId.isEmpty())
@@ -480,10 +526,11 @@ QString QMLDeviceInfoInterface::absenceMessage() const
 
 void QMLDeviceInfoInterface::refreshWhenNoDevice()
 {
-    if (m_currentDevice && m_currentDevice->hasCaptureDevice())
+    if (m_currentDevice->hasCaptureDevice())
         return;
-    qInfo().noquote() << "No capture device known : listing the devices again";
-    selectDevice(Selection::Chosen, listDevices());
+    if (!m_listing.isRunning())
+        qInfo().noquote() << "No capture device known : listing the devices again";
+    requestListing(Selection::Chosen);
 }
 
 void QMLDeviceInfoInterface::updateDeviceLook()
@@ -527,12 +574,8 @@ void QMLDeviceInfoInterface::onDevicesLooked()
     // A refresh of the user's may have come first.
     if ((!m_devices.isEmpty() && m_absentId.isEmpty()) || !m_deviceLook.result())
         return;
-    selectDevice(Selection::Chosen, listDevices());
-    if (!m_currentDevice->hasCaptureDevice())
-        return;
-    const QString name = m_currentDevice->name();
-    qInfo().noquote() << "Capture device found :" << name;
-    emit error(tr("Microphone found : %1 is now available and selected.").arg(name));
+    // The list too is made off the GUI thread: the server may stop answering in between.
+    requestListing(Selection::Chosen);
 }
 
 void QMLDeviceInfoInterface::reportLostCalibration()

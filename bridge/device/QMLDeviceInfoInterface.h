@@ -29,6 +29,9 @@ class QMLDeviceInfo;
 // There is always a current device object; when no capture device is found it is an empty one
 // (no name, no identifier). It is replaced at every refresh, announced by currentDeviceChanged.
 //
+// Every listing runs on a thread of Qt's pool, the start's too: an audio server that does not
+// answer keeps it waiting for seconds, never the window (searchingMicrophone meanwhile).
+//
 // Where the endpoint layer lists the capture devices (PulseAudio on Linux), each refresh sees the
 // audio server as it is now. While none is found (the program started before its audio server,
 // at log-on), the facade asks the endpoint layer every few seconds, off the GUI thread, whether one
@@ -73,6 +76,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(QString calibrationRefusal READ calibrationRefusal NOTIFY calibrationReadingChanged)
     Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
     Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
+    Q_PROPERTY(bool searchingMicrophone READ searchingMicrophone NOTIFY searchingMicrophoneChanged)
     Q_PROPERTY(bool calibrationClipping READ calibrationClipping NOTIFY calibrationClippingChanged)
     Q_PROPERTY(bool calibrationClipped READ calibrationClipped NOTIFY calibrationClippingChanged)
 
@@ -111,6 +115,10 @@ public:
     QString absentMicrophone() const { return m_absentName; }
     // The message that says the facade waits for the chosen microphone; empty when it does not.
     QString absenceMessage() const;
+    // Why nothing can be measured while no microphone is known and one may come: the chosen one
+    // is absent (absenceMessage), or the audio server is being asked (searchingMicrophone). Empty
+    // otherwise.
+    QString noDeviceMessage() const;
 
     // Asked before the user's search replaces the current device: a message that refuses it (a
     // concert waits for its start with this microphone), or an empty text that allows it.
@@ -130,9 +138,11 @@ public:
     // Whether it is looking.
     bool isLookingForDevices() const { return m_deviceLookTimer.isActive(); }
 
-    // Lists the devices again when no capture device is known: the chosen microphone when it is
-    // there now (or still waits for it), else the first device, as on a first start; nothing
-    // otherwise (a known device stays the current one).
+    // Lists the devices again, off the GUI thread, when no capture device is known: the chosen
+    // microphone when it is there now (or still waits for it), else the first device, as on a
+    // first start; nothing otherwise (a known device stays the current one). The caller finds the
+    // device there only once the listing is back (searchingMicrophone until then), and the user is
+    // told when one is found.
     void refreshWhenNoDevice();
 
     // Starts the calibration on the current device in its preferred format; false, after error(),
@@ -154,6 +164,9 @@ public:
     Q_INVOKABLE void searchDevices();
     // A search is under way: the audio server is being asked for its microphones.
     bool listingDevices() const { return m_listingDevices; }
+    // A search is under way while no microphone is known (the start's first listing, a server
+    // that does not answer): nothing can be measured until it is back.
+    bool searchingMicrophone() const { return m_searchingMicrophone; }
 
 signals:
     void currentDeviceChanged();
@@ -165,6 +178,7 @@ signals:
     void calibrationReadingChanged();
     void absentMicrophoneChanged();
     void listingDevicesChanged();
+    void searchingMicrophoneChanged();
     // calibrationClipping or calibrationClipped changed.
     void calibrationClippingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
@@ -202,8 +216,13 @@ private:
     void updateDeviceLook();
     void lookForDevices();
     void onDevicesLooked();
-    void startListing();
+    // Lists the devices off the GUI thread, then makes current the one p_selection says. One
+    // listing at a time: a user's search asked meanwhile lists again afterwards.
+    void requestListing(Selection p_selection);
+    void startListing(Selection p_selection);
     void onDevicesListed();
+    void setListingDevices(bool p_listing);
+    void updateSearching();
 
     QList<AdvancedAudioDeviceInfo> m_devices;
     QMLDeviceInfo* m_currentDevice = nullptr;
@@ -228,6 +247,8 @@ private:
     ChangeRefusal m_changeRefusal;
     // The user's search, on a thread of Qt's pool: the devices listed.
     QFutureWatcher<QList<AdvancedAudioDeviceInfo>> m_listing;
+    Selection m_listingSelection = Selection::Chosen;
     bool m_listingDevices = false;
     bool m_listAgain = false;
+    bool m_searchingMicrophone = false;
 };

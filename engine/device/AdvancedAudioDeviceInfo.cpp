@@ -146,7 +146,10 @@ AdvancedAudioDeviceInfo::AdvancedAudioDeviceInfo(const QAudioDeviceInfo& p_devic
 {
     m_type = static_cast<int>(MicrophoneType::Generic);
     DeviceStore::open();
-    checkAudioEnhancements();
+    // No endpoint matches the empty device that stands for none: the audio server is not asked
+    // (one that does not answer would hold the caller for seconds).
+    if (!p_device.isNull())
+        checkAudioEnhancements();
     completeConstruction();
 }
 

@@ -561,6 +561,10 @@
 <context>
     <name>QMLDeviceInfoInterface</name>
     <message>
+        <source>Searching for the microphone : The program is asking the audio server for it. Measuring can start as soon as it is found; you will be told.</source>
+        <translation>Recherche du microphone : Le programme le demande au serveur audio. La mesure pourra démarrer dès qu&apos;il sera trouvé ; un message vous le dira.</translation>
+    </message>
+    <message>
         <source>No calibration measurement : Start the calibration with the calibrator on the microphone before calibrating.</source>
         <translation>Aucune mesure de calibration : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
     </message>
@@ -923,6 +927,10 @@
     <message>
         <source>Microphone absent : %1. Waiting for it; nothing is measured.</source>
         <translation>Microphone absent : %1. En attente ; rien n&apos;est mesuré.</translation>
+    </message>
+    <message>
+        <source>Searching for the microphone : waiting for the audio server; nothing is measured.</source>
+        <translation>Recherche du microphone : en attente du serveur audio ; rien n&apos;est mesuré.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 // than the chosen microphone's, so that a second measured from the wrong one shows in the levels.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
+#include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
@@ -127,6 +128,7 @@ private slots:
         QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
         devices->setDeviceLookIntervalMs(200);
         QSignalSpy deviceErrors(devices, &QMLDeviceInfoInterface::error);
+        QTRY_VERIFY_WITH_TIMEOUT(!devices->listingDevices(), 30000);
         QCOMPARE(devices->currentDevice()->name(), QString());
         QCOMPARE(devices->absentMicrophone(), chosen);
         QCOMPARE(storedDeviceId(), chosen);
@@ -181,7 +183,7 @@ private slots:
         settings->setRecordTimerEnabled(true);
         settings->setRecordTimerStartTime(now.addSecs(3600).toString("hh:mm"));
         settings->setRecordTimerEndTime(now.addSecs(7200).toString("hh:mm"));
-        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* devices = listedDeviceFacade();
         QCOMPARE(devices->currentDevice()->name(), QString("testmic"));
         QMLAudioInterface facade;
         wire(facade);

@@ -5,6 +5,7 @@
 // once a second; the log says the first failure and then a count, not a line a second.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
+#include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
@@ -183,7 +184,7 @@ private slots:
     // the facade says it is listing; once the server answers, the microphone is the current one.
     void searchWhileFrozen()
     {
-        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* devices = listedDeviceFacade();
         QCOMPARE(devices->currentDevice()->name(), QStringLiteral("testmic"));
         QSignalSpy changed(devices, &QMLDeviceInfoInterface::currentDeviceChanged);
 
@@ -205,6 +206,68 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!devices->listingDevices(), 60000);
         QVERIFY(changed.count() >= 1);
         QTRY_COMPARE_WITH_TIMEOUT(devices->currentDevice()->name(), QStringLiteral("testmic"), 30000);
+    }
+
+    // The program started while the server is frozen (a daemon that hangs after a suspend, or
+    // comes up late): the device facade is built at once, says that it waits for the server,
+    // and Répétition or a calibration asked meanwhile is refused at once with that reason. Once
+    // the server answers, the microphone is taken, the user told, and measuring starts.
+    void startWhileFrozen()
+    {
+        QMLDeviceInfoInterface::destroyInstance();
+        QVERIFY(m_daemon.freeze());
+        GuiPulse pulse;
+        QElapsedTimer call;
+        call.start();
+        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        const qint64 buildMs = call.elapsed();
+        QSignalSpy deviceErrors(devices, &QMLDeviceInfoInterface::error);
+        QVERIFY(devices->searchingMicrophone());
+        QCOMPARE(devices->currentDevice()->name(), QString());
+
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([] { return QMLDeviceInfoInterface::instance()->currentDevice(); });
+        facade.setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
+        facade.setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->noDeviceMessage(); });
+        QSignalSpy levels(facade.levelModule(), &M::musicLevelResultsReady);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        call.restart();
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        const qint64 rehearsalMs = call.elapsed();
+        QVERIFY(!facade.audioMeasuring());
+        QCOMPARE(facade.recordMode(), QMLAudioInterface::Undefined);
+        QVERIFY2(messages(errors).startsWith(QStringLiteral("Searching for the microphone : ")),
+                 qPrintable(messages(errors)));
+        call.restart();
+        QVERIFY(!devices->startCalibration());
+        const qint64 calibrationMs = call.elapsed();
+        QVERIFY2(messages(deviceErrors).startsWith(QStringLiteral("Searching for the microphone : ")),
+                 qPrintable(messages(deviceErrors)));
+        QTest::qWait(6000);
+        QVERIFY2(buildMs < longestGapMs, qPrintable(QString::number(buildMs)));
+        QVERIFY2(rehearsalMs < longestGapMs, qPrintable(QString::number(rehearsalMs)));
+        QVERIFY2(calibrationMs < longestGapMs, qPrintable(QString::number(calibrationMs)));
+        QVERIFY2(pulse.longestGapMs() < longestGapMs, qPrintable(QString::number(pulse.longestGapMs())));
+        QVERIFY(devices->searchingMicrophone() || devices->isLookingForDevices());
+
+        // The server answers: the microphone comes by itself (the listing or the look that
+        // follows a listing the server did not answer), and the user is told.
+        deviceErrors.clear();
+        QVERIFY(m_daemon.thaw());
+        QTRY_COMPARE_WITH_TIMEOUT(devices->currentDevice()->name(), QStringLiteral("testmic"), 60000);
+        QVERIFY(!devices->searchingMicrophone());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            messages(deviceErrors)
+                .contains(QStringLiteral("Microphone found : testmic is now available and selected.")),
+            10000);
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, amplitude));
+        errors.clear();
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QVERIFY2(facade.audioMeasuring(), qPrintable(messages(errors)));
+        QVERIFY2(waitForMore(levels, 3), qPrintable(messages(errors)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, 10000);
+        facade.setRecordMode(QMLAudioInterface::Undefined);
     }
 
     // A dead server, asked about once a second for the microphone's return: one line for the first

@@ -5,6 +5,7 @@
 // when the device facade is made. No restart of anything of the program's.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
+#include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
@@ -111,18 +112,20 @@ private slots:
     // itself, the user told, and it measures.
     void microphoneFoundOnceTheServerIsUp()
     {
-        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* devices = listedDeviceFacade();
         QCOMPARE(devices->currentDevice()->name(), QString());
         QSignalSpy deviceErrors(devices, &QMLDeviceInfoInterface::error);
         // As the program wires them (QMLAudioInterface::instance).
         QMLAudioInterface facade;
         facade.setCurrentDeviceSource([] { return QMLDeviceInfoInterface::instance()->currentDevice(); });
         facade.setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
+        facade.setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->noDeviceMessage(); });
         QSignalSpy errors(&facade, &QMLAudioInterface::error);
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordMode(), QMLAudioInterface::Undefined);
-        QCOMPARE(messages(errors),
-                 QString("Device not valid : Ensure that the device is properly connected."));
+        QVERIFY2(messages(errors).startsWith("Searching for the microphone : "),
+                 qPrintable(messages(errors)));
+        QTRY_VERIFY(!devices->listingDevices());
         QCOMPARE(devices->currentDevice()->name(), QString());
         QSignalSpy changed(devices, &QMLDeviceInfoInterface::currentDeviceChanged);
 
@@ -150,7 +153,7 @@ private slots:
         QMLDeviceInfoInterface::destroyInstance();
         m_daemon.kill();
         QVERIFY2(m_daemon.start(), m_daemon.log().constData());
-        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* devices = listedDeviceFacade();
         QCOMPARE(names(devices->devices()), QStringList{"testmic"});
 
         m_daemon.kill();

@@ -2,6 +2,7 @@
 // levels and their colour levels, the long-term chart, the automatic trigger, records, the event
 // name, the elapsed time and the folders it gives the interface.
 #include "FacadeFixture.h"
+#include "ListedDevices.h"
 #include "ManualTime.h"
 #include "TestEnvironment.h"
 #include "audio/DeviceAudioInput.h"
@@ -956,7 +957,7 @@ private slots:
         FacadeFixture::storeCalibration();
         ManualTime time(start);
         QMLAudioInterface* facade = QMLAudioInterface::instance();
-        const QMLDeviceInfo* current = QMLDeviceInfoInterface::instance()->currentDevice();
+        const QMLDeviceInfo* current = listedDeviceFacade()->currentDevice();
         QVERIFY(current);
         QCOMPARE(current->name(), FacadeFixture::deviceName());
         QSignalSpy errors(facade, &QMLAudioInterface::error);

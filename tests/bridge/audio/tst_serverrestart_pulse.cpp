@@ -4,6 +4,7 @@
 // included, knows only that daemon.
 #include "FreshStore.h"
 #include "LevelTestSupport.h"
+#include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(errors.count(), 2);
 
         // The 94 dB calibration opens its own input on the new server too.
-        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* devices = listedDeviceFacade();
         devices->refreshDeviceList();
         QCOMPARE(devices->currentDevice()->name(), QString("testmic"));
         QSignalSpy calibrationResults(devices, &QMLDeviceInfoInterface::correctionResultsChanged);

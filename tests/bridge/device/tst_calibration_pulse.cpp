@@ -1,5 +1,6 @@
 // The device facade on the test PulseAudio daemon (scripts/test.sh starts it): the device list
 // Linux gives, and the 94 dB calibration of its virtual microphone with a tone played into it.
+#include "ListedDevices.h"
 #include "PulseTestDaemon.h"
 #include "TestEnvironment.h"
 #include "audio/AudioInputWatch.h"
@@ -86,7 +87,7 @@ private slots:
     // Only PulseAudio sources are listed (no ALSA device, no monitor), the default one first.
     void linuxDeviceList()
     {
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         const QList<AdvancedAudioDeviceInfo> devices = facade->devices();
         QVERIFY(!devices.isEmpty());
         for (const AdvancedAudioDeviceInfo& device : devices) {
@@ -124,7 +125,7 @@ private slots:
     {
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, 0.5));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         facade->refreshDeviceList();
         QMLDeviceInfo* device = facade->currentDevice();
         QCOMPARE(device->name(), QString("testmic"));
@@ -163,7 +164,7 @@ private slots:
     {
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, 2.0));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         facade->refreshDeviceList();
         QMLDeviceInfo* device = facade->currentDevice();
         QCOMPARE(device->name(), QString("testmic"));
@@ -179,8 +180,9 @@ private slots:
         facade->applyCalibration();
         // While it clips, the reading says so; once it no longer does, the calibration is refused
         // for the clipped seconds it holds.
-        QCOMPARE(allMessages(errors), QStringLiteral("Microphone saturated : The calibrator's tone reaches the "
-                                                     "input's full scale. Lower the input gain."));
+        QCOMPARE(allMessages(errors),
+                 QStringLiteral("Microphone saturated : The calibrator's tone reaches the "
+                                "input's full scale. Lower the input gain."));
         const QString refusal =
             "Calibration refused : The microphone clipped during the calibration, so "
             "its level reads low. Lower the input gain, then start the calibration again.";
@@ -231,7 +233,7 @@ private slots:
             ~DefaultBack() { PulseTestDaemon::pactl({"set-default-source", "testmic"}); }
         } defaultBack;
         QVERIFY(PulseTestDaemon::pactl({"set-default-source", microphone}));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QTRY_VERIFY_WITH_TIMEOUT((facade->refreshDeviceList(), facade->currentDevice()->name() == microphone),
                                  10000);
         QMLDeviceInfo* device = facade->currentDevice();
@@ -280,7 +282,7 @@ private slots:
     {
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, 0.5));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         facade->refreshDeviceList();
         QCOMPARE(facade->currentDevice()->name(), QString("testmic"));
         // The test daemon's first sound after a start may take two seconds more than the three
@@ -333,7 +335,7 @@ private slots:
             QVERIFY(sound.startPinkNoise(quietRoomAmplitude));
         else
             QVERIFY(sound.start(1000.0, situation == "clipped" ? 1.0 : 0.5));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         facade->refreshDeviceList();
         QMLDeviceInfo* device = facade->currentDevice();
         QCOMPARE(device->name(), QString("testmic"));

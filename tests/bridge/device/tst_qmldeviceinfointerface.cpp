@@ -3,6 +3,7 @@
 // audio fed through the fake devices' streams.
 #include "DeviceFixture.h"
 #include "FileSystemFaults.h"
+#include "ListedDevices.h"
 #include "TestEnvironment.h"
 #include "TestSignals.h"
 #include "device/DeviceStore.h"
@@ -93,14 +94,14 @@ class TestQMLDeviceInfoInterface : public QObject
     // The facade's calibration input on the current device, once started.
     static FakeAudioDevices::FakeAudioInput* calibrationStream()
     {
-        return FakeAudioDevices::openedInput(QMLDeviceInfoInterface::instance()->currentDevice()->name());
+        return FakeAudioDevices::openedInput(listedDeviceFacade()->currentDevice()->name());
     }
 
     // Feeds the two periods dropped while the device settles, then one second of a sine, and
     // waits for its result.
     static bool measure(double p_amplitude, bool p_settle = true)
     {
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         FakeAudioDevices::FakeAudioInput* stream = calibrationStream();
         // The capture starts once the volume hand-over is done.
         if (!stream || !QTest::qWaitFor([&] { return stream->state() == QAudio::ActiveState; }, 10000))
@@ -178,7 +179,7 @@ private slots:
         if (expected.isEmpty())
             appSettings().setValue("General/InputDeviceId", "before");
 
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QCOMPARE(names(facade->devices()), expected);
         QVERIFY(facade->currentDevice());
         if (expected.isEmpty()) {
@@ -197,7 +198,7 @@ private slots:
     void noDeviceGivesAnEmptyDevice()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QPointer<QMLDeviceInfo> previous = facade->currentDevice();
         QVERIFY(previous);
         QSignalSpy changed(facade, &QMLDeviceInfoInterface::currentDeviceChanged);
@@ -227,7 +228,7 @@ private slots:
             for (const QQmlError& warning : p_warnings)
                 warnings.append(warning.toString());
         });
-        engine.rootContext()->setContextProperty("QMLAudioDevicesInfo", QMLDeviceInfoInterface::instance());
+        engine.rootContext()->setContextProperty("QMLAudioDevicesInfo", listedDeviceFacade());
         QQmlComponent component(&engine);
         component.setData("import QtQml 2.15\n"
                           "QtObject {\n"
@@ -240,16 +241,16 @@ private slots:
         QCOMPARE(object->property("deviceName").toString(), QString("Generic A"));
 
         fixture.reset();
-        QMLDeviceInfoInterface::instance()->refreshDeviceList();
+        listedDeviceFacade()->refreshDeviceList();
         QCOMPARE(object->property("deviceName").toString(), QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(object->property("deviceName").toString(), QString());
 
         addInput("Generic B");
-        QMLDeviceInfoInterface::instance()->refreshDeviceList();
+        listedDeviceFacade()->refreshDeviceList();
         QCOMPARE(object->property("deviceName").toString(), QString("Generic B"));
         QCOMPARE(object->property("deviceCalibrated").toBool(), false);
-        QMLDeviceInfoInterface::instance()->currentDevice()->setProperty("sensitivity", -3.0);
+        listedDeviceFacade()->currentDevice()->setProperty("sensitivity", -3.0);
         QCOMPARE(object->property("deviceCalibrated").toBool(), true);
         QCOMPARE(warnings, QStringList());
     }
@@ -259,7 +260,7 @@ private slots:
     void storedSensitivityReachesDbOffset()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QVERIFY(facade->currentDevice()->setProperty("sensitivity", -20.0));
         QCOMPARE(facade->currentDevice()->dBOffset(), genericOffset(-20.0));
         QCOMPARE(facade->devices().first().dBOffset(), genericOffset(-20.0));
@@ -271,7 +272,7 @@ private slots:
     void calibration()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QMLDeviceInfo* device = facade->currentDevice();
         device->parseCalibration("Sens Factor =-10dB\n100\t0.5\n");
         QVERIFY(device->property("hasFrequencyResponse").toBool());
@@ -332,7 +333,7 @@ private slots:
     {
 #if defined(Q_OS_LINUX)
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QMLDeviceInfo* device = facade->currentDevice();
         device->setSensitivity(-6.04);
         const QString store = DeviceStore::fileName();
@@ -411,7 +412,7 @@ private slots:
     void applyRemovesAResponseTheDeviceNeverRead()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         // Another object of the same device takes the maker's file.
         AdvancedAudioDeviceInfo other = facade->devices().first();
         QVERIFY(other.parseCalibration("Sens Factor =-10dB\n100\t0.5\n"));
@@ -445,7 +446,7 @@ private slots:
     {
         QFETCH(QString, damage);
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QVERIFY2(StoreDamage::damage(*facade->currentDevice(), damage), StoreDamage::content().constData());
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
         QTest::ignoreMessage(QtWarningMsg,
@@ -476,7 +477,7 @@ private slots:
     void stopWithoutCalibrationStillSignals()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
         facade->stopCalibration();
         QCOMPARE(started.count(), 1);
@@ -486,7 +487,7 @@ private slots:
     void startRefusedWhenTheFormatIsNot()
     {
         addInput("No sizes", true, {});
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QCOMPARE(facade->currentDevice()->name(), QString("No sizes"));
         QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
         QVERIFY(!facade->startCalibration());
@@ -497,15 +498,17 @@ private slots:
     void failedStartIsSaid_data()
     {
         QTest::addColumn<QString>("afterwards");
+        QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("message");
-        // The microphone found before stays the chosen one: the program waits for it.
+        // The microphone found before stays the chosen one: the start asks the audio server for
+        // it, off the GUI thread, and says so; the listing finds it absent: the program waits for it.
         QTest::newRow("microphone unplugged, searched again")
-            << "unplugged"
+            << "unplugged" << true
             << "Microphone absent : Generic A is not connected. The program waits for it and selects it as "
                "soon as it is plugged in; nothing is measured until then. To use another microphone, search "
                "for the microphones on the Settings page.";
         QTest::newRow("microphone back with no usable format, searched again")
-            << "no format"
+            << "no format" << false
             << "Calibration not started : The microphone could not be opened in its audio format. Ensure "
                "that it is properly connected and search for it again.";
     }
@@ -515,9 +518,10 @@ private slots:
     void failedStartIsSaid()
     {
         QFETCH(QString, afterwards);
+        QFETCH(bool, listed);
         QFETCH(QString, message);
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
         QVERIFY(facade->startCalibration());
         QVERIFY(measure(0.5));
@@ -533,8 +537,14 @@ private slots:
         QVERIFY(!facade->startCalibration());
         QVERIFY(!facade->calibrationStarted());
         QCOMPARE(started.count(), 0);
-        QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.at(0).at(0).toString(), message);
+        if (listed) {
+            QVERIFY2(errors.at(0).at(0).toString().startsWith("Searching for the microphone : "),
+                     qPrintable(errors.at(0).at(0).toString()));
+            QTRY_VERIFY(!facade->listingDevices());
+        }
+        QCOMPARE(errors.count(), listed ? 2 : 1);
+        QCOMPARE(errors.last().at(0).toString(), message);
+        QVERIFY(!facade->calibrationStarted());
     }
 
     // Where the endpoint layer lists the capture devices and none is there (the program started
@@ -543,7 +553,7 @@ private slots:
     void deviceFoundOnceItIsThere()
     {
         fixture.endpoints.setListsCaptureDevices(true);
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         facade->setDeviceLookIntervalMs(20);
         QCOMPARE(facade->currentDevice()->name(), QString());
         QVERIFY(facade->isLookingForDevices());
@@ -582,7 +592,7 @@ private slots:
         fixture.endpoints.addEndpoint({endpointId("Other mic"), "Other mic", std::nullopt, 0.0, 1.0});
         fixture.endpoints.setDefaultEndpoint(endpointId("Default mic"));
         appSettings().setValue("General/InputDeviceId", endpointId("Other mic"));
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QCOMPARE(facade->currentDevice()->name(), QString("Other mic"));
         QCOMPARE(names(facade->devices()), (QStringList{"Other mic", "Default mic"}));
         QCOMPARE(facade->absentMicrophone(), QString());
@@ -596,6 +606,7 @@ private slots:
         facade = QMLDeviceInfoInterface::instance();
         facade->setDeviceLookIntervalMs(20);
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QTRY_VERIFY(!facade->listingDevices());
         QCOMPARE(facade->currentDevice()->name(), QString());
         QVERIFY(!facade->currentDevice()->hasCaptureDevice());
         QCOMPARE(facade->absentMicrophone(), QString("Other mic"));
@@ -604,10 +615,14 @@ private slots:
         QTRY_COMPARE(errors.count(), 1);
         QVERIFY2(errors.at(0).at(0).toString().startsWith("Microphone absent : Other mic is not connected."),
                  qPrintable(errors.at(0).at(0).toString()));
-        // Measuring's own look keeps waiting, as does a calibration.
+        // Measuring's own look keeps waiting, as does a calibration; the absence already said is
+        // not said again by the listing.
         facade->refreshWhenNoDevice();
+        QVERIFY(!facade->searchingMicrophone());
         QCOMPARE(facade->currentDevice()->name(), QString());
         QVERIFY(!facade->startCalibration());
+        QTRY_VERIFY(!facade->listingDevices());
+        QCOMPARE(facade->currentDevice()->name(), QString());
         QCOMPARE(errors.count(), 2);
         QCOMPARE(errors.at(1).at(0).toString(), facade->absenceMessage());
 
@@ -635,20 +650,22 @@ private slots:
     // Where Qt Multimedia lists the devices, its list follows the system by itself: no look.
     void noLookWhereQtListsTheDevices()
     {
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QCOMPARE(facade->currentDevice()->name(), QString());
         QVERIFY(!facade->isLookingForDevices());
     }
 
-    // A calibration started while no device is known lists the devices first, as the search does,
-    // and calibrates what that finds, read through its endpoint's stream.
+    // A calibration started while no device is known lists the devices, as the search does, off
+    // the GUI thread: refused while the listing is under way, with that reason; the user is told
+    // when the device is found, and the next start calibrates it, read through its endpoint's
+    // stream.
     void calibrationStartFindsTheDevice()
     {
         fixture.endpoints.setListsCaptureDevices(true);
         // 0 dB at the top of the range: the volume handed over to the samples is 1.
         fixture.endpoints.setRange({-60.0, 0.0, 0.5});
         const auto restoreRange = qScopeGuard([this] { fixture.endpoints.setRange({-10.0, 30.0, 0.5}); });
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         // Nothing found by the look meanwhile: the start itself finds the device.
         facade->setDeviceLookIntervalMs(24 * 3600 * 1000);
         QCOMPARE(facade->currentDevice()->name(), QString());
@@ -656,9 +673,17 @@ private slots:
         fixture.endpoints.addEndpoint({id, "Late mic", std::nullopt, 0.0, 1.0});
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
 
+        QVERIFY(!facade->startCalibration());
+        QVERIFY(!facade->calibrationStarted());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith("Searching for the microphone : "),
+                 qPrintable(errors.at(0).at(0).toString()));
+        QTRY_COMPARE(facade->currentDevice()->name(), QString("Late mic"));
+        QTRY_COMPARE(errors.count(), 2);
+        QCOMPARE(errors.at(1).at(0).toString(),
+                 QString("Microphone found : Late mic is now available and selected."));
         QVERIFY(facade->startCalibration());
-        QCOMPARE(facade->currentDevice()->name(), QString("Late mic"));
-        QCOMPARE(errors.count(), 0);
+        QCOMPARE(errors.count(), 2);
         QTRY_COMPARE(fixture.endpoints.openedCaptures(id).size(), 1);
         const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
         QSignalSpy results(facade, &QMLDeviceInfoInterface::correctionResultsChanged);
@@ -677,7 +702,7 @@ private slots:
     void refreshStopsTheCalibration()
     {
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QVERIFY(facade->startCalibration());
         QVERIFY(measure(0.5));
         QSignalSpy started(facade, &QMLDeviceInfoInterface::calibrationStartedChanged);
@@ -711,7 +736,7 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(QString, message);
         addInput("Generic A", true, situation == "refused" ? QList<int>{} : QList<int>{16, 24});
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QMLDeviceInfo* device = facade->currentDevice();
         device->parseCalibration("Sens Factor =-4.25dB\n100\t0.5\n");
         const QDateTime date = device->calibrationDateTime();
@@ -782,7 +807,7 @@ private slots:
         QFETCH(bool, stop);
         QFETCH(QString, refusal);
         addInput("Generic A");
-        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
         QMLDeviceInfo* device = facade->currentDevice();
         QVERIFY(device->setSensitivity(-4.25, false));
         QVERIFY(facade->startCalibration());

@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "ListedDevices.h"
 #include "TestEnvironment.h"
 #include "audio/QMLAudioInterface.h"
 #include "device/QMLDeviceInfoInterface.h"
@@ -183,8 +184,7 @@ private slots:
             QCOMPARE(context->contextProperty("QMLAudio").value<QObject*>(), QMLAudioInterface::instance());
             QCOMPARE(context->contextProperty("UpdateMgr").value<QObject*>(), UpdateMgr::instance());
             QCOMPARE(context->contextProperty("AcqMgr").value<QObject*>(), AcquisitionMgr::instance());
-            QCOMPARE(context->contextProperty("QMLAudioDevicesInfo").value<QObject*>(),
-                     QMLDeviceInfoInterface::instance());
+            QCOMPARE(context->contextProperty("QMLAudioDevicesInfo").value<QObject*>(), listedDeviceFacade());
 
             QCOMPARE(info->locale(), QLocale("fr"));
             QCOMPARE(contact.count(), 1);

@@ -18,15 +18,19 @@ TestCase {
 
     function test_microphoneNotice_data() {
         return [
-            { tag: "microphone there", lost: "", absent: "", text: "" },
-            { tag: "lost", lost: "usbmic", absent: "", text: "lost usbmic" },
-            { tag: "absent", lost: "", absent: "usbmic", text: "absent usbmic" },
-            { tag: "lost before absent", lost: "mic1", absent: "mic2", text: "lost mic1" }
+            { tag: "microphone there", lost: "", absent: "", searching: false, text: "" },
+            { tag: "lost", lost: "usbmic", absent: "", searching: false, text: "lost usbmic" },
+            { tag: "absent", lost: "", absent: "usbmic", searching: false, text: "absent usbmic" },
+            { tag: "lost before absent", lost: "mic1", absent: "mic2", searching: false, text: "lost mic1" },
+            { tag: "searching", lost: "", absent: "", searching: true, text: "searching" },
+            { tag: "absent before searching", lost: "", absent: "usbmic", searching: true, text: "absent usbmic" }
         ]
     }
 
     function test_microphoneNotice(data) {
-        compare(MeasureDisplay.microphoneNotice(data.lost, data.absent, "lost %1", "absent %1"), data.text)
+        compare(MeasureDisplay.microphoneNotice(data.lost, data.absent, data.searching, "lost %1", "absent %1",
+                                                "searching"),
+                data.text)
     }
 
     function test_levelColor_data() {

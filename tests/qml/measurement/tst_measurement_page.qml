@@ -125,7 +125,9 @@ Item {
                 { tag: "lost", lost: "usbmic", absent: "",
                   text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." },
                 { tag: "absent at start", lost: "", absent: "usbmic",
-                  text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." }
+                  text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." },
+                { tag: "audio server not answering", lost: "", absent: "", searching: true,
+                  text: "Recherche du microphone : en attente du serveur audio ; rien n'est mesuré." }
             ]
         }
 
@@ -137,20 +139,23 @@ Item {
             QMLAudio.audioMeasuring = true
             QMLAudio.lostMicrophone = data.lost
             QMLAudioDevicesInfo.absentMicrophone = data.absent
+            QMLAudioDevicesInfo.searchingMicrophone = data.searching === true
             tryCompare(notice, "visible", true)
             compare(notice.text, data.text)
             waitForItemPolished(page)
             tryVerify(function() { return number.mapToItem(page, 0, 0).y >= notice.y + notice.height },
                       3000, "the numbers below the notice")
             verify(notice.contentWidth > 0)
-            if (data.tag === "lost") {
+            if (data.tag === "lost" || data.searching) {
                 waitForRendering(page)
-                var path = TestSupport.reviewFolder() + "/measurement-page-microphone-lost.png"
+                var path = TestSupport.reviewFolder() + "/measurement-page-microphone-"
+                        + (data.searching ? "searched" : "lost") + ".png"
                 grabImage(page).save(path)
                 compare(TestSupport.imageSize(path), Qt.size(page.width, page.height))
             }
             QMLAudio.lostMicrophone = ""
             QMLAudioDevicesInfo.absentMicrophone = ""
+            QMLAudioDevicesInfo.searchingMicrophone = false
             tryCompare(notice, "visible", false)
             tryVerify(function() { return number.mapToItem(page, 0, 0).y === top }, 3000, "the numbers back up")
         }

@@ -127,6 +127,8 @@ Item {
                   text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." },
                 { tag: "absent at start", lost: "", absent: "usbmic",
                   text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." },
+                { tag: "audio server not answering", lost: "", absent: "", searching: true,
+                  text: "Recherche du microphone : en attente du serveur audio ; rien n'est mesuré." },
                 { tag: "lost wins", lost: "usbmic", absent: "other",
                   text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." }
             ]
@@ -139,6 +141,7 @@ Item {
             verify(title.visible)
             QMLAudio.lostMicrophone = data.lost
             QMLAudioDevicesInfo.absentMicrophone = data.absent
+            QMLAudioDevicesInfo.searchingMicrophone = data.searching === true
             tryCompare(notice, "visible", true)
             compare(notice.text, data.text)
             verify(!title.visible)
@@ -154,6 +157,7 @@ Item {
             // Back: the title again.
             QMLAudio.lostMicrophone = ""
             QMLAudioDevicesInfo.absentMicrophone = ""
+            QMLAudioDevicesInfo.searchingMicrophone = false
             tryCompare(notice, "visible", false)
             verify(title.visible)
         }

@@ -10,6 +10,8 @@ QtObject {
 
     // The chosen microphone the program waits for (empty while it is there).
     property string absentMicrophone: ""
+    // The audio server is still being asked for the microphones while none is known.
+    property bool searchingMicrophone: false
     property QtObject currentDevice: QtObject {
         id: device
 
