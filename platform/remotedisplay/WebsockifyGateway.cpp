@@ -3,25 +3,19 @@
 #include "GatePlugin.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <csignal>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -30,8 +24,7 @@ constexpr int stopTimeoutMs = 5000;
 // noVNC's client, connected at once, the interface scaled to the browser's window, connecting
 // again after the connection broke.
 constexpr char clientAddress[] = "vnc.html?autoconnect=true&amp;resize=scale&amp;reconnect=true";
-// In a gateway folder: the owner's lock, the served folder and websockify's module of ours.
-constexpr char ownerLockName[] = "owner.lock";
+// In a gateway folder: the served folder and websockify's module of ours.
 constexpr char webFolderName[] = "web";
 constexpr char pluginFolderName[] = "plugin";
 // The folders of noVNC's client, and the kinds of files its page loads from them.
@@ -80,20 +73,6 @@ bool writeFile(const QString& p_path, const QByteArray& p_content, QString* p_er
         return true;
     *p_error = QStringLiteral("cannot write %1: %2").arg(p_path, file.errorString());
     return false;
-}
-
-// A folder of this user's (not a link, not another user's), as the file system says without
-// following links.
-bool ownFolder(const QString& p_path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(p_path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::geteuid();
-#else
-    const QFileInfo folder(p_path);
-    return folder.isDir() && !folder.isSymLink();
-#endif
 }
 
 void signalGroup(qint64 p_leader, int p_signal)
@@ -182,34 +161,15 @@ QString WebsockifyGateway::folderPrefix()
 int WebsockifyGateway::removeLeftovers(const QString& p_temporaryFolder)
 {
     int removed = 0;
-    const QDir temporary(p_temporaryFolder);
-    const QStringList names =
-        temporary.entryList({folderPrefix() + QLatin1Char('*')},
-                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString path = temporary.filePath(name);
-        if (!ownFolder(path))
-            continue;
-        const QString lockPath = path + QLatin1Char('/') + QLatin1String(ownerLockName);
-        QLockFile owner(lockPath);
-        owner.setStaleLockTime(0);
-        if (QFileInfo::exists(lockPath)) {
-            // Taken only when its process is gone.
-            if (!owner.tryLock(0))
-                continue;
-        } else {
-            // Its owner may be about to record itself; one that never did ended long ago.
-            const QDateTime changed = QFileInfo(path).lastModified();
-            if (changed.secsTo(QDateTime::currentDateTime()) < unownedFolderAgeS)
-                continue;
-        }
-        // Links in it are removed, not followed.
-        if (QDir(path).removeRecursively()) {
-            qInfo().noquote() << "Removed the browser folder" << path
+    for (const OwnedTemporaryFolder::Leftover& leftover :
+         OwnedTemporaryFolder::removeLeftovers(p_temporaryFolder, folderPrefix())) {
+        if (leftover.removed) {
+            qInfo().noquote() << "Removed the browser folder" << leftover.path
                               << "of a remote mode that ended without removing it";
             ++removed;
         } else {
-            qWarning().noquote() << "Cannot remove the browser folder" << path << "left by a remote mode";
+            qWarning().noquote() << "Cannot remove the browser folder" << leftover.path
+                                 << "left by a remote mode";
         }
     }
     return removed;
@@ -217,7 +177,8 @@ int WebsockifyGateway::removeLeftovers(const QString& p_temporaryFolder)
 
 QString WebsockifyGateway::webFolder() const
 {
-    return m_folder ? m_folder->path() + QLatin1Char('/') + QLatin1String(webFolderName) : QString();
+    const QString folder = m_folder.path();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(webFolderName);
 }
 
 qint64 WebsockifyGateway::processId() const
@@ -232,24 +193,9 @@ bool WebsockifyGateway::isServing() const
 
 bool WebsockifyGateway::prepareFolder(QString* p_error)
 {
-    // Private to this user (mode 0700).
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + folderPrefix() +
-                                               QLatin1String("XXXXXX"));
-    if (!m_folder->isValid()) {
-        *p_error = QStringLiteral("no folder for the browser pages: %1").arg(m_folder->errorString());
-        m_folder.reset();
+    if (!m_folder.create(folderPrefix(), QStringLiteral("the browser pages"), p_error))
         return false;
-    }
-    const QDir folder(m_folder->path());
-    // The owner first: what a killed owner leaves is known by its lock.
-    m_owner = std::make_unique<QLockFile>(folder.filePath(QLatin1String(ownerLockName)));
-    m_owner->setStaleLockTime(0);
-    if (!m_owner->tryLock(0)) {
-        *p_error = QStringLiteral("cannot create the lock file %1")
-                       .arg(folder.filePath(QLatin1String(ownerLockName)));
-        discardFolder();
-        return false;
-    }
+    const QDir folder(m_folder.path());
     const QDir plugin(folder.filePath(QLatin1String(pluginFolderName)));
     const QDir web(folder.filePath(QLatin1String(webFolderName)));
     if (!folder.mkdir(QLatin1String(pluginFolderName)) || !folder.mkdir(QLatin1String(webFolderName)) ||
@@ -259,7 +205,7 @@ bool WebsockifyGateway::prepareFolder(QString* p_error)
                    p_error)) {
         if (p_error->isEmpty())
             *p_error = QStringLiteral("cannot make the folders of %1").arg(folder.path());
-        discardFolder();
+        m_folder.release();
         return false;
     }
     // noVNC's page and what it loads.
@@ -269,17 +215,11 @@ bool WebsockifyGateway::prepareFolder(QString* p_error)
         if (!web.mkpath(QFileInfo(file).path()) || !QFile::link(QDir(m_clientFolder).filePath(file), link)) {
             *p_error =
                 QStringLiteral("cannot link %1 into %2").arg(QDir(m_clientFolder).filePath(file), web.path());
-            discardFolder();
+            m_folder.release();
             return false;
         }
     }
     return true;
-}
-
-void WebsockifyGateway::discardFolder()
-{
-    m_owner.reset();
-    m_folder.reset();
 }
 
 void WebsockifyGateway::start(int p_webPort, const QString& p_vncSocket)
@@ -312,7 +252,7 @@ void WebsockifyGateway::start(int p_webPort, const QString& p_vncSocket)
     // copy of it left beside.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONPATH"),
-                       m_folder->path() + QLatin1Char('/') + QLatin1String(pluginFolderName));
+                       m_folder.path() + QLatin1Char('/') + QLatin1String(pluginFolderName));
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     m_process->setProcessEnvironment(environment);
     // websockify listens on every interface: remote mode is for browsers on other machines.
@@ -351,7 +291,7 @@ void WebsockifyGateway::stop()
         m_process.reset();
         logRefusedLines(m_logBudget.takeAllRefused());
     }
-    discardFolder();
+    m_folder.release();
 }
 
 void WebsockifyGateway::fail(const QString& p_reason)
@@ -365,7 +305,7 @@ void WebsockifyGateway::fail(const QString& p_reason)
         m_process.release()->deleteLater();
         logRefusedLines(m_logBudget.takeAllRefused());
     }
-    discardFolder();
+    m_folder.release();
     emit failed(p_reason);
 }
 

@@ -2,15 +2,13 @@
 
 #include "BrowserGateway.h"
 #include "LineBudget.h"
+#include "OwnedTemporaryFolder.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
-
-class QLockFile;
-class QTemporaryDir;
 
 // The gateway on Linux: websockify (Debian package websockify) serves a folder of web pages on
 // the remote-mode port and carries the browsers' WebSocket connections to the VNC server's Unix
@@ -26,7 +24,7 @@ class QTemporaryDir;
 // ours that websockify loads (velmira_gate.py).
 // websockify runs in a process group of its own, which stop() ends as a whole; it is killed
 // when this program ends in any other way (PR_SET_PDEATHSIG). The temporary folder records its
-// owner (a lock held by this process): what a killed owner left is removed by removeLeftovers().
+// owner (OwnedTemporaryFolder): what a killed owner left is removed by removeLeftovers().
 // websockify writes a line per connection; the log takes at most a few of them in a while
 // (LineBudget), each cut to a bounded length, and says how many it did not take when the while
 // ends.
@@ -44,8 +42,6 @@ public:
     static constexpr int logWindowMs = 10 * 60 * 1000;
     // A line of websockify's longer than this is cut (a request line may be 64 KiB long).
     static constexpr int loggedLineLength = 300;
-    // A folder without its owner's lock is being made, unless it is older than this.
-    static constexpr int unownedFolderAgeS = 10 * 60;
 
     // p_program: the websockify executable, p_clientFolder: noVNC's folder (holding vnc.html);
     // empty ones are looked for on this system. p_logBudget: how many of websockify's lines reach
@@ -83,7 +79,6 @@ public:
 private:
     void fail(const QString& p_reason);
     bool prepareFolder(QString* p_error);
-    void discardFolder();
     void onOutput();
     void logLine(const QString& p_line);
     void logRefusedLines(int p_refused);
@@ -96,8 +91,7 @@ private:
 
     QString m_program;
     QString m_clientFolder;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QLockFile> m_owner;
+    OwnedTemporaryFolder m_folder;
     std::unique_ptr<QProcess> m_process;
     QTimer m_probe;
     int m_webPort = 0;

@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #ifdef Q_OS_LINUX
@@ -23,8 +21,7 @@
 #endif
 
 namespace {
-// In the private folder.
-constexpr char ownerLockName[] = "owner.lock";
+// In the private folder, beside its owner's lock.
 constexpr char authorityName[] = "Xauthority";
 constexpr char socketName[] = "vnc";
 constexpr char outputName[] = "Xvnc.log";
@@ -96,12 +93,12 @@ QString XvncDisplay::displayName() const
 
 QString XvncDisplay::authorityFile() const
 {
-    return m_pid > 0 ? QDir(m_folder->path()).filePath(QLatin1String(authorityName)) : QString();
+    return m_pid > 0 ? QDir(m_folder.path()).filePath(QLatin1String(authorityName)) : QString();
 }
 
 QString XvncDisplay::vncSocket() const
 {
-    return m_pid > 0 ? QDir(m_folder->path()).filePath(QLatin1String(socketName)) : QString();
+    return m_pid > 0 ? QDir(m_folder.path()).filePath(QLatin1String(socketName)) : QString();
 }
 
 qint64 XvncDisplay::processId() const
@@ -111,22 +108,9 @@ qint64 XvncDisplay::processId() const
 
 bool XvncDisplay::prepareFolder(const QString& p_folderPrefix, QString* p_error)
 {
-    // Private to this user (mode 0700).
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + p_folderPrefix +
-                                               QLatin1String("XXXXXX"));
-    if (!m_folder->isValid()) {
-        *p_error = QStringLiteral("no folder for the display: %1").arg(m_folder->errorString());
-        m_folder.reset();
+    if (!m_folder.create(p_folderPrefix, QStringLiteral("the display"), p_error))
         return false;
-    }
-    const QDir folder(m_folder->path());
-    m_owner = std::make_unique<QLockFile>(folder.filePath(QLatin1String(ownerLockName)));
-    m_owner->setStaleLockTime(0);
-    if (!m_owner->tryLock(0)) {
-        *p_error = QStringLiteral("cannot create the lock file %1")
-                       .arg(folder.filePath(QLatin1String(ownerLockName)));
-        return false;
-    }
+    const QDir folder(m_folder.path());
     QByteArray cookie(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(cookie.data()), 4);
     QFile file(folder.filePath(QLatin1String(authorityName)));
@@ -142,9 +126,9 @@ bool XvncDisplay::prepareFolder(const QString& p_folderPrefix, QString* p_error)
 
 QString XvncDisplay::lastOutput() const
 {
-    if (!m_folder)
+    if (m_folder.path().isEmpty())
         return QString();
-    QFile file(QDir(m_folder->path()).filePath(QLatin1String(outputName)));
+    QFile file(QDir(m_folder.path()).filePath(QLatin1String(outputName)));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -169,7 +153,7 @@ bool XvncDisplay::start(int p_width, int p_height, const QString& p_folderPrefix
         stop();
         return false;
     }
-    const QDir folder(m_folder->path());
+    const QDir folder(m_folder.path());
     const QStringList arguments{
         m_program,
         // Xvnc writes the number of the display it took when it accepts connections.
@@ -284,6 +268,5 @@ void XvncDisplay::stop()
 #endif
     m_pid = 0;
     m_display = -1;
-    m_owner.reset();
-    m_folder.reset();
+    m_folder.release();
 }

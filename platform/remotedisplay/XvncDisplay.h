@@ -1,11 +1,9 @@
 #pragma once
 
+#include "OwnedTemporaryFolder.h"
+
 #include <QString>
 #include <QtGlobal>
-#include <memory>
-
-class QLockFile;
-class QTemporaryDir;
 
 // The screen remote mode serves: an X display of its own with a VNC server, TigerVNC's Xvnc
 // (Debian package tigervnc-standalone-server). The program's window is shown on it through Qt's
@@ -16,8 +14,9 @@ class QTemporaryDir;
 // thereby the only way to the interface from another computer.
 // Started before the application object exists (Qt connects to the display as it is created);
 // stopped after it has gone. Xvnc is killed when this program ends in any other way
-// (PR_SET_PDEATHSIG). The private folder records its owner like the gateway's folders, under the
-// same name, so that what a killed program left is removed at a next start.
+// (PR_SET_PDEATHSIG). The private folder records its owner like the gateway's folders
+// (OwnedTemporaryFolder), under the same name, so that what a killed program left is removed at a
+// next start.
 class XvncDisplay
 {
 public:
@@ -55,8 +54,7 @@ private:
     QString lastOutput() const;
 
     QString m_program;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QLockFile> m_owner;
+    OwnedTemporaryFolder m_folder;
     qint64 m_pid = 0;
     int m_display = -1;
 };
