@@ -18,6 +18,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < p_timeoutMs) {
+            // What is left of a connection to a program that has ended.
+            m_socket.abort();
             m_socket.connectToServer(p_path);
             if (m_socket.waitForConnected(1000))
                 return true;

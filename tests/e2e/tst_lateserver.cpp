@@ -8,6 +8,8 @@
 #include "PulseTestDaemon.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -127,6 +129,46 @@ private slots:
         QCOMPARE(logs.size(), 1);
         const QByteArray log = content(m_home.logs() + "/" + logs.first());
         QVERIFY2(log.contains("Capture device found : testmic"), log.constData());
+    }
+
+    // The program started while its audio server hangs (a daemon stopped, as after a suspend that
+    // went wrong): the window comes at once and says that it asks the server for the microphone,
+    // instead of coming seconds late; once the server answers, the microphone is taken by itself.
+    void windowComesWhileTheServerIsFrozen()
+    {
+        QVERIFY(m_daemon.freeze());
+        const auto thaw = qScopeGuard([this] { m_daemon.thaw(); });
+        QProcessEnvironment environment = m_home.environment();
+        environment.remove("VELMIRA_STARTUP_PROBE");
+        environment.insert("VELMIRA_AUTOMATION", path("automation/velmira"));
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        m_program = ProgramRun::start(environment);
+        QVERIFY(m_program->waitForStarted(10000));
+        QVERIFY2(m_driver.connectTo(path("automation/velmira"), 60000), "the program did not listen");
+        QVERIFY(AutomationClient::waitFor([&] { return m_driver.item("mainSwipeView")["visible"].toBool(); },
+                                          60000));
+        // One connection to a frozen server waits 5 s, and a start asked it several times: the
+        // window came 17 s late.
+        const qint64 shownMs = sinceStart.elapsed();
+        QVERIFY2(shownMs < 10000, qPrintable(QString::number(shownMs)));
+        // The Measurement page, where the levels would be.
+        QVERIFY(showPage(3));
+        QCOMPARE(m_driver.read("measurementPage/microphoneNotice", "text").toString(),
+                 QString("Recherche du microphone : en attente du serveur audio ; rien n'est mesuré."));
+        screenshot("frozen-server-1-searching");
+
+        QVERIFY(m_daemon.thaw());
+        QVERIFY(AutomationClient::waitFor(
+            [&] {
+                return m_driver.context("QMLAudioDevicesInfo", "currentDevice.name").toString() == "testmic";
+            },
+            60000));
+        QVERIFY(AutomationClient::waitFor(
+            [&] { return m_driver.read("measurementPage/microphoneNotice", "text").toString().isEmpty(); },
+            10000));
+        screenshot("frozen-server-2-found");
+        QCOMPARE(ProgramRun::quit(*m_program), 0);
     }
 };
 
