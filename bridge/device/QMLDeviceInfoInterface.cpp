@@ -127,6 +127,7 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     // says that it waits for the audio server, which may not answer for seconds.
     m_currentDevice = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
     QQmlEngine::setObjectOwnership(m_currentDevice, QQmlEngine::CppOwnership);
+    m_startListing = true;
     startListing(Selection::Chosen);
     m_audioInput = new DeviceAudioInput(this);
     m_inputWatch = new AudioInputWatch(this);
@@ -406,6 +407,8 @@ void QMLDeviceInfoInterface::onDevicesListed()
     }
     const bool hadDevice = m_currentDevice->hasCaptureDevice();
     const bool wasAbsent = !m_absentId.isEmpty();
+    // The start's microphone is no news; its absence is.
+    const bool startListing = std::exchange(m_startListing, false);
     const Selection selection = m_listingSelection;
     selectDevice(selection, m_listing.result());
     setListingDevices(false);
@@ -414,7 +417,7 @@ void QMLDeviceInfoInterface::onDevicesListed()
     if (!wasAbsent && !m_absentId.isEmpty()) {
         // Found absent now (at start, or by a start that found no microphone): said once.
         emit error(absenceMessage());
-    } else if (!hadDevice && m_currentDevice->hasCaptureDevice()) {
+    } else if (!startListing && !hadDevice && m_currentDevice->hasCaptureDevice()) {
         // Looked for since none was known: the user may be waiting to measure with it.
         const QString name = m_currentDevice->name();
         qInfo().noquote() << "Capture device found :" << name;

@@ -250,5 +250,7 @@ private:
     Selection m_listingSelection = Selection::Chosen;
     bool m_listingDevices = false;
     bool m_listAgain = false;
+    // The start's listing is under way (or waits for the one under way).
+    bool m_startListing = false;
     bool m_searchingMicrophone = false;
 };

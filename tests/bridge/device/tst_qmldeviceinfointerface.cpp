@@ -179,14 +179,23 @@ private slots:
         if (expected.isEmpty())
             appSettings().setValue("General/InputDeviceId", "before");
 
-        QMLDeviceInfoInterface* facade = listedDeviceFacade();
+        QMLDeviceInfoInterface* facade = QMLDeviceInfoInterface::instance();
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QTRY_VERIFY(!facade->listingDevices());
         QCOMPARE(names(facade->devices()), expected);
         QVERIFY(facade->currentDevice());
         if (expected.isEmpty()) {
             QCOMPARE(facade->currentDevice()->name(), QString());
             QCOMPARE(appSettings().value("General/InputDeviceId").toString(), QString("before"));
+            // The chosen microphone is not there: said once.
+            QTRY_COMPARE(errors.count(), 1);
+            QVERIFY2(errors.at(0).at(0).toString().startsWith("Microphone absent : before "),
+                     qPrintable(errors.at(0).at(0).toString()));
             return;
         }
+        // The microphone the start finds is no news: no message (a dialog at every start).
+        QTest::qWait(50);
+        QCOMPARE(errors.count(), 0);
         QCOMPARE(facade->currentDevice()->name(), expected.first());
         QCOMPARE(appSettings().value("General/InputDeviceId").toString(), endpointId(expected.first()));
         QCOMPARE(appSettings().value("General/InputDeviceSampleRate").toInt(), 48000);

@@ -94,7 +94,12 @@ struct StoreDamage
             QRegularExpression(QStringLiteral("^sensitivity=.*$"), QRegularExpression::MultilineOption),
             QStringLiteral("sensitivity=") + QString::fromLatin1(p_text));
         QFile file(DeviceStore::fileName());
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toLatin1()) > 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toLatin1()) <= 0)
+            return false;
+        // An edit by hand comes later than the program's last write. Within the file system's
+        // clock tick (a few milliseconds) a text of the same size ("1e308" for "-12.5") would look
+        // unchanged to the settings reader, which then keeps what it read.
+        return file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime);
     }
 
     // p_how: "cut in half" or "sensitivity=<text>". The store is first made to hold nothing but
