@@ -13,7 +13,6 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
-#include "settings/ApplicationSettings.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

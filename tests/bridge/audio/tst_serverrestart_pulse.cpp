@@ -12,7 +12,6 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
-#include "settings/ApplicationSettings.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
