@@ -3,10 +3,9 @@
 // default source (a headset plugged in during the afternoon) while a concert waits for its start.
 // A PulseAudio daemon of the test's own, whose default source testmic plays a tone 14 dB louder
 // than the chosen microphone's, so that a second measured from the wrong one shows in the levels.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
 #include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -26,6 +25,8 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::messages;
+
 const QString chosen = QStringLiteral("usbmic");
 constexpr double offset = 100.0;
 // The chosen microphone's tone (77 dB with the offset) and the default microphone's (91 dB).
@@ -34,16 +35,7 @@ constexpr double defaultAmplitude = 0.5;
 
 bool isChosenLevel(double p_level)
 {
-    const double tone = offset + 20.0 * std::log10(chosenAmplitude) + 10.0 * std::log10(0.5);
-    return std::abs(p_level - tone) < 0.5;
-}
-
-QString messages(const QSignalSpy& p_errors)
-{
-    QStringList texts;
-    for (const QList<QVariant>& error : p_errors)
-        texts.append(error.first().toString());
-    return texts.join('\n');
+    return std::abs(p_level - PulseLevel::toneLevel(offset, chosenAmplitude)) < 0.5;
 }
 
 QString storedDeviceId()
@@ -54,9 +46,7 @@ QString storedDeviceId()
 // The facades as the program wires them (QMLAudioInterface::instance, EngineApi).
 void wire(QMLAudioInterface& p_facade)
 {
-    p_facade.setCurrentDeviceSource([] { return QMLDeviceInfoInterface::instance()->currentDevice(); });
-    p_facade.setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
-    p_facade.setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->absenceMessage(); });
+    PulseLevel::wireToDeviceFacade(p_facade);
     QMLDeviceInfoInterface::instance()->setChangeRefusal(
         [&p_facade] { return p_facade.deviceChangeRefusal(); });
 }
@@ -80,17 +70,9 @@ private slots:
     {
         QMLDeviceInfoInterface::destroyInstance();
         DataMusicRecordMgr::destroyInstance();
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
+        // The device facade stores the format of the microphone it takes.
+        PulseLevel::freshVenue(PulseLevel::Format::LeftToDevice);
+        PulseLevel::storeCalibration();
         m_defaultTone = std::make_unique<PulseTestDaemon::TonePlayer>();
         QVERIFY(m_defaultTone->start(1000.0, defaultAmplitude, 300));
         // testmic, the default source, calibrated too: measuring it by mistake would give levels.

@@ -3,10 +3,9 @@
 // search for microphones asked meanwhile does not hold the GUI thread: a timer on it keeps firing.
 // Once the server answers again, what was asked happens. A dead server is asked about
 // once a second; the log says the first failure and then a count, not a line a second.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
 #include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -14,7 +13,6 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
-#include "settings/ApplicationSettings.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -27,16 +25,15 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::messages;
+using PulseLevel::toneLevel;
+using PulseLevel::waitForMore;
+
 constexpr double offset = 100.0;
 constexpr double amplitude = 0.1;
 // The longest the GUI thread may go without running its timer: far below the server's 5 s
 // time-out, far above a busy machine's scheduling.
 constexpr qint64 longestGapMs = 1000;
-
-double toneLevel()
-{
-    return offset + 20.0 * std::log10(amplitude) + 10.0 * std::log10(0.5);
-}
 
 // A timer on the GUI thread, every 20 ms; the longest time between two of its ticks.
 class GuiPulse : public QObject
@@ -92,20 +89,6 @@ private:
     static inline QStringList s_lines;
 };
 
-bool waitForMore(QSignalSpy& p_spy, int p_count, int p_timeoutMs = 60000)
-{
-    const int target = p_spy.count() + p_count;
-    return QTest::qWaitFor([&] { return p_spy.count() >= target; }, p_timeoutMs);
-}
-
-QString messages(const QSignalSpy& p_errors)
-{
-    QStringList texts;
-    for (const QList<QVariant>& error : p_errors)
-        texts.append(error.first().toString());
-    return texts.join('\n');
-}
-
 } // namespace
 
 class TestFrozenServerPulse : public QObject
@@ -124,20 +107,9 @@ private slots:
 
     void init()
     {
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
+        PulseLevel::freshVenue();
         DataMusicRecordMgr::destroyInstance();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
+        PulseLevel::storeCalibration();
         m_device = PulseTestDevice::testmic();
         QVERIFY(m_device);
         PulseTestDevice::storeOffset(*m_device, offset);
@@ -174,8 +146,8 @@ private slots:
         QVERIFY(m_daemon.thaw());
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, amplitude));
-        QVERIFY2(waitForMore(levels, 3), qPrintable(messages(errors)));
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, 10000);
+        QVERIFY2(waitForMore(levels, 3, 60000), qPrintable(messages(errors)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel(offset, amplitude)) < 0.5, 10000);
         facade.setRecordMode(QMLAudioInterface::Undefined);
         QVERIFY(!facade.audioMeasuring());
     }
@@ -226,9 +198,7 @@ private slots:
         QCOMPARE(devices->currentDevice()->name(), QString());
 
         QMLAudioInterface facade;
-        facade.setCurrentDeviceSource([] { return QMLDeviceInfoInterface::instance()->currentDevice(); });
-        facade.setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
-        facade.setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->noDeviceMessage(); });
+        PulseLevel::wireToDeviceFacade(facade);
         QSignalSpy levels(facade.levelModule(), &M::musicLevelResultsReady);
         QSignalSpy errors(&facade, &QMLAudioInterface::error);
         call.restart();
@@ -265,8 +235,8 @@ private slots:
         errors.clear();
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QVERIFY2(facade.audioMeasuring(), qPrintable(messages(errors)));
-        QVERIFY2(waitForMore(levels, 3), qPrintable(messages(errors)));
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel()) < 0.5, 10000);
+        QVERIFY2(waitForMore(levels, 3, 60000), qPrintable(messages(errors)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel(offset, amplitude)) < 0.5, 10000);
         facade.setRecordMode(QMLAudioInterface::Undefined);
     }
 
@@ -281,7 +251,7 @@ private slots:
         PulseTestDaemon::TonePlayer tone;
         QVERIFY(tone.start(1000.0, amplitude));
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
-        QVERIFY(waitForMore(levels, 3));
+        QVERIFY(waitForMore(levels, 3, 60000));
 
         LogCapture log;
         const QString failed = QStringLiteral("PulseAudio connection failed");

@@ -3,10 +3,9 @@
 // microphone is plugged in for the first time. A PulseAudio daemon of the test's own (the shared
 // test daemon is never touched): the whole process knows only that daemon, which is not running
 // when the device facade is made. No restart of anything of the program's.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
 #include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -27,13 +26,10 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::messages;
+
 constexpr double offset = 100.0;
 constexpr double amplitude = 0.1;
-
-double toneLevel()
-{
-    return offset + 20.0 * std::log10(amplitude) + 10.0 * std::log10(0.5);
-}
 
 QStringList names(const QList<AdvancedAudioDeviceInfo>& p_devices)
 {
@@ -41,14 +37,6 @@ QStringList names(const QList<AdvancedAudioDeviceInfo>& p_devices)
     for (const AdvancedAudioDeviceInfo& device : p_devices)
         result.append(device.name());
     return result;
-}
-
-QString messages(const QSignalSpy& p_errors)
-{
-    QStringList texts;
-    for (const QList<QVariant>& error : p_errors)
-        texts.append(error.first().toString());
-    return texts.join('\n');
 }
 
 // Rehearsals of the room on p_device, with the tone playing into its sink: true when three levels
@@ -67,7 +55,9 @@ bool rehearsalMeasuresTheTone(QMLAudioInterface& p_facade, QString* p_failure)
         [&] {
             if (levels.isEmpty())
                 return false;
-            inARow = std::abs(p_facade.fastLAeq() - toneLevel()) < 0.5 ? inARow + 1 : 0;
+            inARow = std::abs(p_facade.fastLAeq() - PulseLevel::toneLevel(offset, amplitude)) < 0.5
+                         ? inARow + 1
+                         : 0;
             levels.clear();
             return inARow >= 3;
         },
@@ -91,18 +81,10 @@ private slots:
         m_daemon.useInThisProcess();
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
+        // The device facade stores the format of the microphone it takes.
+        PulseLevel::freshVenue(PulseLevel::Format::LeftToDevice);
         DataMusicRecordMgr::destroyInstance();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
+        PulseLevel::storeCalibration();
     }
 
     void cleanupTestCase() { QMLDeviceInfoInterface::destroyInstance(); }
@@ -115,11 +97,8 @@ private slots:
         QMLDeviceInfoInterface* devices = listedDeviceFacade();
         QCOMPARE(devices->currentDevice()->name(), QString());
         QSignalSpy deviceErrors(devices, &QMLDeviceInfoInterface::error);
-        // As the program wires them (QMLAudioInterface::instance).
         QMLAudioInterface facade;
-        facade.setCurrentDeviceSource([] { return QMLDeviceInfoInterface::instance()->currentDevice(); });
-        facade.setDeviceSearch([] { QMLDeviceInfoInterface::instance()->refreshWhenNoDevice(); });
-        facade.setDeviceAbsence([] { return QMLDeviceInfoInterface::instance()->noDeviceMessage(); });
+        PulseLevel::wireToDeviceFacade(facade);
         QSignalSpy errors(&facade, &QMLAudioInterface::error);
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordMode(), QMLAudioInterface::Undefined);

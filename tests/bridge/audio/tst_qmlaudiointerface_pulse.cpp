@@ -3,8 +3,7 @@
 // showing a 1 kHz tone's level with its colour; and the runs that must not become a calibration (a
 // step without sound, a band without signal in one step), refused with the reason while the room's
 // earlier calibration stays.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -22,35 +21,13 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::freshVenue;
+using PulseLevel::waitForMore;
+
 // The tone: peak amplitude 0.1 (-23.01 dBFS as a mean square), read with an offset of 100 dB.
 constexpr double amplitude = 0.1;
 constexpr double offset = 100.0;
 using PulseTestDaemon::TonePlayer;
-
-double expectedLevel()
-{
-    return offset + 20.0 * std::log10(amplitude) + 10.0 * std::log10(0.5);
-}
-
-// Waits until p_spy has p_count more signals, for at most 20 s.
-bool waitForMore(QSignalSpy& p_spy, int p_count)
-{
-    const int target = p_spy.count() + p_count;
-    return QTest::qWaitFor([&] { return p_spy.count() >= target; }, 20000);
-}
-
-// A fresh store with a venue, a room and the capture format; no calibration file.
-ApplicationSettings* freshVenue()
-{
-    ApplicationSettings* settings = FreshStore::start();
-    LevelTest::clearCalibrationFolder();
-    settings->setEstablishment(QStringLiteral("Club"));
-    settings->addRoom(QStringLiteral("Main hall"));
-    settings->setRoomIndex(0);
-    settings->setInputDeviceSampleRate(48000);
-    settings->setInputDeviceSampleSize(16);
-    return settings;
-}
 
 // The room's calibration of an earlier evening, with corrections of 1 to 10 dB.
 QVector<double> storeEarlierCalibration()
@@ -135,7 +112,7 @@ private slots:
         // Console run: three seconds.
         facade.setRecordState(M::ConsoleCalibration);
         QCOMPARE(facade.recordState(), M::ConsoleCalibration);
-        QVERIFY(waitForMore(seconds, 3));
+        QVERIFY(waitForMore(seconds, 3, 20000));
         facade.setRecordState(M::ConsoleCalibrationDone);
         QCOMPARE(facade.recordState(), M::ConsoleCalibrationDone);
         facade.setRecordState(M::ReadyForMeasurement);
@@ -156,9 +133,9 @@ private slots:
         QSignalSpy fast(&facade, &QMLAudioInterface::fastLAeqChanged);
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
-        QVERIFY(waitForMore(levels, 3));
+        QVERIFY(waitForMore(levels, 3, 20000));
         QVERIFY(fast.count() >= 2); // the reset when measuring starts, then the tone
-        const double expected = expectedLevel();
+        const double expected = PulseLevel::toneLevel(offset, amplitude);
         QVERIFY2(qAbs(facade.origLAeq() - expected) < 0.2, qPrintable(QString::number(facade.origLAeq())));
         QVERIFY2(qAbs(facade.fastLAeq() - expected) < 0.2, qPrintable(QString::number(facade.fastLAeq())));
         QCOMPARE(facade.fastLAeqThemeIndex(), 2);
@@ -212,14 +189,14 @@ private slots:
         QVERIFY(play(player, room));
         facade.setRecordState(M::RoomCalibration);
         QCOMPARE(facade.recordState(), M::RoomCalibration);
-        QVERIFY(waitForMore(seconds, 3));
+        QVERIFY(waitForMore(seconds, 3, 20000));
         facade.setRecordState(M::RoomCalibrationDone);
         facade.setRecordState(M::RoomCalibrationValidated);
         QCOMPARE(facade.recordState(), M::RoomCalibrationValidated);
         QVERIFY(play(player, console));
         facade.setRecordState(M::ConsoleCalibration);
         QCOMPARE(facade.recordState(), M::ConsoleCalibration);
-        QVERIFY(waitForMore(seconds, 3));
+        QVERIFY(waitForMore(seconds, 3, 20000));
         facade.setRecordState(M::ConsoleCalibrationDone);
         QCOMPARE(facade.recordState(), M::ConsoleCalibrationDone);
         player.stop();
@@ -306,7 +283,7 @@ private slots:
             QVERIFY(player.startPinkNoise(p_gain));
             facade.setRecordState(p_step);
             QCOMPARE(facade.recordState(), p_step);
-            QVERIFY(waitForMore(seconds, 3));
+            QVERIFY(waitForMore(seconds, 3, 20000));
             QCOMPARE(facade.inputClipping(), p_gain > 1.5);
             facade.setRecordState(p_done);
             QCOMPARE(facade.recordState(), p_done);
@@ -372,7 +349,7 @@ private slots:
         QTest::qWait(500);
         facade.setRecordState(M::ConsoleCalibration);
         QCOMPARE(facade.recordState(), M::ConsoleCalibration);
-        QVERIFY(waitForMore(seconds, 4));
+        QVERIFY(waitForMore(seconds, 4, 20000));
         facade.setRecordState(M::ConsoleCalibrationDone);
         player.stop();
         facade.setRecordState(M::ReadyForMeasurement);
@@ -413,7 +390,7 @@ private slots:
         QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
         // A second start watches as the first did (stopping cuts the input's connections).
         facade.setRecordState(M::RoomCalibration);
-        QVERIFY(waitForMore(seconds, 1));
+        QVERIFY(waitForMore(seconds, 1, 20000));
         facade.setRecordState(M::RoomCalibrationDone);
         QVERIFY(!facade.audioMeasuring());
         facade.setRecordState(M::RoomCalibrationValidated);
@@ -439,7 +416,7 @@ private slots:
 
         // Sound back: measuring goes on, and a new silence would be reported again.
         QVERIFY(PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}));
-        QVERIFY(waitForMore(seconds, 2));
+        QVERIFY(waitForMore(seconds, 2, 20000));
         QCOMPARE(errors.count(), 1);
         facade.setRecordState(M::Undefined);
         QVERIFY(!facade.audioMeasuring());

@@ -2,10 +2,9 @@
 // session's restart: a PulseAudio daemon of the test's own (the shared test daemon is never
 // touched), killed and started again in the same folder. The whole process, Qt Multimedia
 // included, knows only that daemon.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
 #include "ListedDevices.h"
 #include "PrivatePulseDaemon.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -13,7 +12,6 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
-#include "settings/ApplicationSettings.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,21 +23,12 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::messages;
+using PulseLevel::toneLevel;
+using PulseLevel::waitForMore;
+
 constexpr double offset = 100.0;
 constexpr double amplitude = 0.1;
-
-double toneLevel()
-{
-    return offset + 20.0 * std::log10(amplitude) + 10.0 * std::log10(0.5);
-}
-
-QString messages(const QSignalSpy& p_errors)
-{
-    QStringList texts;
-    for (const QList<QVariant>& error : p_errors)
-        texts.append(error.first().toString());
-    return texts.join('\n');
-}
 
 bool waitForMessage(const QSignalSpy& p_errors, const QString& p_start, int p_timeoutMs)
 {
@@ -53,12 +42,6 @@ bool waitForMessage(const QSignalSpy& p_errors, const QString& p_start, int p_ti
             return false;
         },
         p_timeoutMs);
-}
-
-bool waitForMore(QSignalSpy& p_spy, int p_count)
-{
-    const int target = p_spy.count() + p_count;
-    return QTest::qWaitFor([&] { return p_spy.count() >= target; }, 30000);
 }
 
 } // namespace
@@ -83,20 +66,9 @@ private slots:
     // told both times; the calibration's input opens on the new server as well.
     void measuringComesBackWithTheServer()
     {
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
+        PulseLevel::freshVenue();
         DataMusicRecordMgr::destroyInstance();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
+        PulseLevel::storeCalibration();
 
         auto tone = std::make_unique<PulseTestDaemon::TonePlayer>();
         QVERIFY(tone->start(1000.0, amplitude));
@@ -110,8 +82,8 @@ private slots:
         QSignalSpy levels(facade.levelModule(), &M::musicLevelResultsReady);
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
-        QVERIFY(waitForMore(levels, 3));
-        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5,
+        QVERIFY(waitForMore(levels, 3, 30000));
+        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel(offset, amplitude)) < 0.5,
                  qPrintable(QString::number(facade.fastLAeq())));
 
         // The server crashes.
@@ -129,8 +101,8 @@ private slots:
         QVERIFY(tone->start(1000.0, amplitude));
         QVERIFY2(waitForMessage(errors, QStringLiteral("Microphone back : "), 30000),
                  qPrintable(messages(errors)));
-        QVERIFY(waitForMore(levels, 3));
-        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel()) < 0.5,
+        QVERIFY(waitForMore(levels, 3, 30000));
+        QVERIFY2(std::abs(facade.fastLAeq() - toneLevel(offset, amplitude)) < 0.5,
                  qPrintable(QString::number(facade.fastLAeq())));
         QCOMPARE(facade.recordMode(), QMLAudioInterface::Rehearsals);
         QCOMPARE(errors.count(), 2);
@@ -141,7 +113,7 @@ private slots:
         QCOMPARE(devices->currentDevice()->name(), QString("testmic"));
         QSignalSpy calibrationResults(devices, &QMLDeviceInfoInterface::correctionResultsChanged);
         QVERIFY(devices->startCalibration());
-        QVERIFY(waitForMore(calibrationResults, 2));
+        QVERIFY(waitForMore(calibrationResults, 2, 30000));
         QVERIFY(std::isfinite(devices->leq()));
         devices->stopCalibration();
 

@@ -4,8 +4,7 @@
 // from the wrong microphone shows in every level. Removing othermic unloads its module, as
 // unplugging a USB microphone removes its source; adding it again loads the same module with the
 // same source name.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -27,6 +26,10 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::minuteLines;
+using PulseLevel::numbers;
+using PulseLevel::storeCalibration;
+
 const QString chosen = QStringLiteral("othermic");
 constexpr double offset = 100.0;
 // The chosen microphone's tone (77 dB with the offset) and the default microphone's (91 dB).
@@ -35,7 +38,7 @@ constexpr double otherAmplitude = 0.5;
 
 double toneLevel(double p_amplitude)
 {
-    return offset + 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5);
+    return PulseLevel::toneLevel(offset, p_amplitude);
 }
 
 // Within half a decibel of the chosen microphone's tone: a level of the other one is 14 dB off,
@@ -45,35 +48,11 @@ bool isChosenLevel(double p_level)
     return std::abs(p_level - toneLevel(chosenAmplitude)) < 0.5;
 }
 
-// The numbers of a line of a record or calibration file (';' between columns, decimal comma).
-QList<double> numbers(const QByteArray& p_line, int p_first, int p_count)
-{
-    const QList<QByteArray> fields = p_line.split(';');
-    QList<double> values;
-    for (int i = p_first; i < p_first + p_count && i < fields.size(); ++i)
-        values.append(QByteArray(fields.at(i)).replace(',', '.').toDouble());
-    return values;
-}
-
-// Every level result of the level module, and the messages of the facade, in their order.
-class Journal : public QObject
+// Every level result of the level module and every message, with what the checks ask of them.
+class Journal : public PulseLevel::LevelJournal
 {
 public:
-    explicit Journal(QMLAudioInterface& p_facade)
-    {
-        connect(p_facade.levelModule(), &M::musicLevelResultsReady, this,
-                [this](const MusicLevelResults& p_r) {
-                    levels.append({p_r.origLAeq, p_r.fastLAeq, p_r.slowLAeq, p_r.minuteLAeq, p_r.fastLCeq});
-                });
-        connect(&p_facade, &QMLAudioInterface::error, this,
-                [this](const QString& p_text) { messages.append(p_text); });
-    }
-
-    bool waitForMoreLevels(int p_count)
-    {
-        const int target = levels.size() + p_count;
-        return QTest::qWaitFor([&] { return levels.size() >= target; }, 30000);
-    }
+    using LevelJournal::LevelJournal;
 
     // Waits for a message that begins with p_start and names the chosen microphone; its index, or -1.
     int waitForMessage(const QString& p_start, int p_timeoutMs = 20000)
@@ -103,9 +82,6 @@ public:
         }
         return foreign.join(QStringLiteral(", "));
     }
-
-    QList<QVector<double>> levels;
-    QStringList messages;
 };
 
 } // namespace
@@ -127,13 +103,7 @@ private slots:
     {
         DataMusicRecordMgr::destroyInstance();
         DataMusicRecordMgr::setRecordIntervalForTesting(0);
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
+        PulseLevel::freshVenue();
 
         m_source = std::make_unique<PulseTestDaemon::RemovableSource>(chosen);
         QVERIFY(m_source->add());
@@ -463,17 +433,6 @@ private slots:
     }
 
 private:
-    // A complete calibration of the room with corrections of 0 dB.
-    static void storeCalibration()
-    {
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
-    }
-
     static bool isListed(const QString& p_source)
     {
         for (const CaptureEndpoints::Endpoint& endpoint : CaptureEndpoints::instance()->activeEndpoints()) {
@@ -481,18 +440,6 @@ private:
                 return true;
         }
         return false;
-    }
-
-    // The minute lines of a record file: they begin with the time of the line.
-    static QList<QByteArray> minuteLines(const QString& p_file)
-    {
-        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d;"));
-        QList<QByteArray> lines;
-        for (const QByteArray& line : LevelTest::readFile(p_file).split('\n')) {
-            if (time.match(QString::fromLatin1(line)).hasMatch())
-                lines.append(line.trimmed());
-        }
-        return lines;
     }
 
     // The newest summary of a record file: the 14 lines below "Resultats".

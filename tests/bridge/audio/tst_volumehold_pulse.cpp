@@ -4,8 +4,7 @@
 // line of a concert's record must stay within 0.1 dB of it, and the volume must end where
 // measuring set it. The microphone is a source of the test's own ("volumemic", on the test daemon),
 // so that the other tests' microphone keeps its volume.
-#include "FreshStore.h"
-#include "LevelTestSupport.h"
+#include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
@@ -24,38 +23,19 @@ using M = MusicLevelProcessingModule;
 
 namespace {
 
+using PulseLevel::minuteLines;
+using PulseLevel::numbers;
+
 const QString microphone = QStringLiteral("volumemic");
 // The tone: peak amplitude 0.1 (-23.01 dBFS as a mean square), read with an offset that makes it
 // 94.00 dB.
 constexpr double amplitude = 0.1;
 constexpr double toneDb = 94.0;
-const double offset = toneDb - 20.0 * std::log10(amplitude) - 10.0 * std::log10(0.5);
+const double offset = toneDb - PulseLevel::toneLevel(0.0, amplitude);
 
 bool isTone(double p_level)
 {
     return std::abs(p_level - toneDb) <= 0.1;
-}
-
-// The numbers of a line of a record file (';' between columns, decimal comma).
-QList<double> numbers(const QByteArray& p_line, int p_first, int p_count)
-{
-    const QList<QByteArray> fields = p_line.split(';');
-    QList<double> values;
-    for (int i = p_first; i < p_first + p_count && i < fields.size(); ++i)
-        values.append(QByteArray(fields.at(i)).replace(',', '.').toDouble());
-    return values;
-}
-
-// The minute lines of a record file: they begin with the time of the line.
-QList<QByteArray> minuteLines(const QString& p_file)
-{
-    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d;"));
-    QList<QByteArray> lines;
-    for (const QByteArray& line : LevelTest::readFile(p_file).split('\n')) {
-        if (time.match(QString::fromLatin1(line)).hasMatch())
-            lines.append(line.trimmed());
-    }
-    return lines;
 }
 
 // The source's volume as pactl shows it ("100%"), of its first channel.
@@ -68,25 +48,11 @@ QString sourceVolume()
     return match.hasMatch() ? match.captured(0) : output;
 }
 
-// Every level result of the level module (A-weighted levels and the fast LCeq), and the messages.
-class Journal : public QObject
+// Every level result of the level module and every message, with what the checks ask of them.
+class Journal : public PulseLevel::LevelJournal
 {
 public:
-    explicit Journal(QMLAudioInterface& p_facade)
-    {
-        connect(p_facade.levelModule(), &M::musicLevelResultsReady, this,
-                [this](const MusicLevelResults& p_r) {
-                    levels.append({p_r.origLAeq, p_r.fastLAeq, p_r.minuteLAeq, p_r.slowLAeq, p_r.fastLCeq});
-                });
-        connect(&p_facade, &QMLAudioInterface::error, this,
-                [this](const QString& p_text) { messages.append(p_text); });
-    }
-
-    bool waitForMoreLevels(int p_count)
-    {
-        const int target = levels.size() + p_count;
-        return QTest::qWaitFor([&] { return levels.size() >= target; }, 30000);
-    }
+    using LevelJournal::LevelJournal;
 
     // The A-weighted levels that are not the tone's, for a failing test's message.
     QString wrongLevels() const
@@ -106,9 +72,6 @@ public:
         return int(std::count_if(messages.cbegin(), messages.cend(),
                                  [&](const QString& p_message) { return p_message.startsWith(p_start); }));
     }
-
-    QList<QVector<double>> levels;
-    QStringList messages;
 };
 
 } // namespace
@@ -129,23 +92,11 @@ private slots:
     {
         DataMusicRecordMgr::destroyInstance();
         DataMusicRecordMgr::setRecordIntervalForTesting(0);
-        ApplicationSettings* settings = FreshStore::start();
-        LevelTest::clearCalibrationFolder();
-        settings->setEstablishment(QStringLiteral("Club"));
-        settings->addRoom(QStringLiteral("Main hall"));
-        settings->setRoomIndex(0);
-        settings->setInputDeviceSampleRate(48000);
-        settings->setInputDeviceSampleSize(16);
+        ApplicationSettings* settings = PulseLevel::freshVenue();
         // The tone is 6 dB under the limit: no second of it is an overrun.
         settings->setAdultModeEnabled(true);
         settings->setAdultMaxdBA(100.0);
-        // A complete calibration of the room with corrections of 0 dB.
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            LevelTest::calibrationFolder() +
-                QStringLiteral("/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "DEV-1", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
+        PulseLevel::storeCalibration();
 
         m_source = std::make_unique<PulseTestDaemon::RemovableSource>(microphone);
         QVERIFY(m_source->add());
@@ -208,7 +159,7 @@ private slots:
         facade.setRecordMode(QMLAudioInterface::Undefined);
         QVERIFY(!facade.audioMeasuring());
 
-        // Every level of every second: uncorrected, fast, one-minute, slow, fast LCeq.
+        // Every level of every second: uncorrected, fast, slow, one-minute, fast LCeq.
         QVERIFY2(journal.wrongLevels().isEmpty(), qPrintable(journal.wrongLevels()));
         QVERIFY(journal.levels.size() >= 20);
         // The user is told once that the program manages the volume.
