@@ -535,9 +535,7 @@ private slots:
         const QRegularExpression line(QStringLiteral("(?m)^sensitivity=.*$"));
         QVERIFY(text.contains(line));
         text.replace(line, QStringLiteral("sensitivity=") + edited);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(file.write(text.toUtf8()) > 0);
-        file.close();
+        QVERIFY(StoreDamage::editByHand(text.toUtf8()));
         QCOMPARE(DeviceStore::value(device.id(), QStringLiteral("sensitivity")).toString(), edited);
 
         QTest::ignoreMessage(QtWarningMsg,
@@ -555,9 +553,7 @@ private slots:
 
         // The next start reads the store.
         input.stop();
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(file.write(text.toUtf8()) > 0);
-        file.close();
+        QVERIFY(StoreDamage::editByHand(text.toUtf8()));
         input.start();
         QVERIFY2(qAbs(input.dBOffset() - (offset - 6.04 - edited.toDouble())) < 1e-9,
                  qPrintable(QString::number(input.dBOffset() - offset)));

@@ -93,12 +93,19 @@ struct StoreDamage
         text.replace(
             QRegularExpression(QStringLiteral("^sensitivity=.*$"), QRegularExpression::MultilineOption),
             QStringLiteral("sensitivity=") + QString::fromLatin1(p_text));
+        return editByHand(text.toLatin1());
+    }
+
+    // The store's file made to hold p_text, as an editor saves it: later than the program's last
+    // write. Within the file system's clock tick (a few milliseconds) a text of the same size
+    // ("1e308" for "-12.5") would look unchanged to the settings reader, which keeps what it read.
+    static bool editByHand(const QByteArray& p_text)
+    {
         QFile file(DeviceStore::fileName());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toLatin1()) <= 0)
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(p_text) != p_text.size() ||
+            !file.flush())
             return false;
-        // An edit by hand comes later than the program's last write. Within the file system's
-        // clock tick (a few milliseconds) a text of the same size ("1e308" for "-12.5") would look
-        // unchanged to the settings reader, which then keeps what it read.
+        // After the flush: a write after it would date the file now again.
         return file.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime);
     }
 

@@ -692,11 +692,7 @@ private slots:
         QByteArray text = StoreDamage::content();
         QVERIFY2(text.contains("1000|0.25"), text.constData());
         text.replace("1000|0.25", point.toLatin1());
-        {
-            QFile file(DeviceStore::fileName());
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(file.write(text), qint64(text.size()));
-        }
+        QVERIFY(StoreDamage::editByHand(text));
 
         const AdvancedAudioDeviceInfo device = fixture.make("UMIK-1", id);
         QVERIFY(!device.calibrated());
