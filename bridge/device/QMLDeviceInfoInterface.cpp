@@ -76,6 +76,16 @@ QList<AdvancedAudioDeviceInfo> endpointDevicesDefaultFirst(const QList<AdvancedA
     return kept;
 }
 
+// A device object for QML that the interface owns, whatever QML does with it; the empty device
+// (no capture device) when p_device is none.
+QMLDeviceInfo*
+ownedDevice(const AdvancedAudioDeviceInfo& p_device = AdvancedAudioDeviceInfo(QAudioDeviceInfo()))
+{
+    auto* device = new QMLDeviceInfo(p_device);
+    QQmlEngine::setObjectOwnership(device, QQmlEngine::CppOwnership);
+    return device;
+}
+
 QList<AdvancedAudioDeviceInfo> listDevices()
 {
     QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
@@ -125,8 +135,7 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     connect(&m_listing, &QFutureWatcherBase::finished, this, &QMLDeviceInfoInterface::onDevicesListed);
     // Until the listing is back the current device is an empty one: the window comes at once and
     // says that it waits for the audio server, which may not answer for seconds.
-    m_currentDevice = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
-    QQmlEngine::setObjectOwnership(m_currentDevice, QQmlEngine::CppOwnership);
+    m_currentDevice = ownedDevice();
     m_startListing = true;
     startListing(Selection::Chosen);
     m_audioInput = new DeviceAudioInput(this);
@@ -264,10 +273,11 @@ bool QMLDeviceInfoInterface::startCalibration()
     refreshWhenNoDevice();
     // A start that does not happen is said: the page's button stays on Start, and without a word
     // the user would wait for levels that never come.
-    if (!noDeviceMessage().isEmpty()) {
+    const QString noDevice = noDeviceMessage();
+    if (!noDevice.isEmpty()) {
         qWarning().noquote()
             << "Calibration not started : the chosen microphone is absent or being searched for";
-        emit error(noDeviceMessage());
+        emit error(noDevice);
         return false;
     }
     if (!m_currentDevice || !m_currentDevice->hasCaptureDevice()) {
@@ -408,7 +418,7 @@ void QMLDeviceInfoInterface::onDevicesListed()
     const bool hadDevice = m_currentDevice->hasCaptureDevice();
     const bool wasAbsent = !m_absentId.isEmpty();
     // The start's microphone is no news; its absence is.
-    const bool startListing = std::exchange(m_startListing, false);
+    const bool atStart = std::exchange(m_startListing, false);
     const Selection selection = m_listingSelection;
     selectDevice(selection, m_listing.result());
     setListingDevices(false);
@@ -417,7 +427,7 @@ void QMLDeviceInfoInterface::onDevicesListed()
     if (!wasAbsent && !m_absentId.isEmpty()) {
         // Found absent now (at start, or by a start that found no microphone): said once.
         emit error(absenceMessage());
-    } else if (!startListing && !hadDevice && m_currentDevice->hasCaptureDevice()) {
+    } else if (!atStart && !hadDevice && m_currentDevice->hasCaptureDevice()) {
         // Looked for since none was known: the user may be waiting to measure with it.
         const QString name = m_currentDevice->name();
         qInfo().noquote() << "Capture device found :" << name;
@@ -463,18 +473,15 @@ void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedA
     const bool absent = !chosenId.isEmpty() && (m_devices.isEmpty() || m_devices.first().id() != chosenId);
     QMLDeviceInfo* next = nullptr;
     if (m_devices.isEmpty() || absent) {
-        next = new QMLDeviceInfo(AdvancedAudioDeviceInfo(QAudioDeviceInfo()));
+        next = ownedDevice();
     } else {
-        next = new QMLDeviceInfo(m_devices.first());
+        next = ownedDevice(m_devices.first());
         const QAudioFormat format = next->preferredFormat();
         QSettings* settings = appSettings->settings();
         settings->setValue(QStringLiteral("General/InputDeviceId"), next->id());
         settings->setValue(QStringLiteral("General/InputDeviceSampleRate"), format.sampleRate());
         settings->setValue(QStringLiteral("General/InputDeviceSampleSize"), format.sampleSize());
     }
-    // The interface owns the device, whatever QML does with it.
-    QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
-
     // QML moves to the new device before the old one goes, and the old one goes only once the
     // caller (possibly a handler of its own signal) has returned.
     QMLDeviceInfo* previous = std::exchange(m_currentDevice, next);

@@ -245,7 +245,8 @@ private:
     QString m_absentId;
     QString m_absentName;
     ChangeRefusal m_changeRefusal;
-    // The user's search, on a thread of Qt's pool: the devices listed.
+    // Every listing (the start's, the user's search, the one a start without a microphone or the
+    // look asks for), on a thread of Qt's pool: the devices listed.
     QFutureWatcher<QList<AdvancedAudioDeviceInfo>> m_listing;
     Selection m_listingSelection = Selection::Chosen;
     bool m_listingDevices = false;

@@ -38,6 +38,18 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Starts the program, driven through its automation socket, and waits until its window shows.
+    bool startProgram()
+    {
+        QProcessEnvironment environment = m_home.environment();
+        environment.remove("VELMIRA_STARTUP_PROBE");
+        environment.insert("VELMIRA_AUTOMATION", path("automation/velmira"));
+        m_program = ProgramRun::start(environment);
+        return m_program->waitForStarted(10000) && m_driver.connectTo(path("automation/velmira"), 60000) &&
+               AutomationClient::waitFor([&] { return m_driver.item("mainSwipeView")["visible"].toBool(); },
+                                         60000);
+    }
+
     // Shows a page through its lateral button and waits until the swipe view has settled on it.
     bool showPage(int p_index)
     {
@@ -79,15 +91,8 @@ private slots:
 
     void microphoneFoundOnceTheServerIsUp()
     {
-        QProcessEnvironment environment = m_home.environment();
-        QCOMPARE(environment.value("PULSE_SERVER"), m_daemon.server());
-        environment.remove("VELMIRA_STARTUP_PROBE");
-        environment.insert("VELMIRA_AUTOMATION", path("automation/velmira"));
-        m_program = ProgramRun::start(environment);
-        QVERIFY(m_program->waitForStarted(10000));
-        QVERIFY2(m_driver.connectTo(path("automation/velmira"), 60000), "the program did not listen");
-        QVERIFY(AutomationClient::waitFor([&] { return m_driver.item("mainSwipeView")["visible"].toBool(); },
-                                          60000));
+        QCOMPARE(m_home.environment().value("PULSE_SERVER"), m_daemon.server());
+        QVERIFY2(startProgram(), "no window");
 
         // No server: no microphone, as the Settings page says.
         QVERIFY(showPage(1));
@@ -138,16 +143,9 @@ private slots:
     {
         QVERIFY(m_daemon.freeze());
         const auto thaw = qScopeGuard([this] { m_daemon.thaw(); });
-        QProcessEnvironment environment = m_home.environment();
-        environment.remove("VELMIRA_STARTUP_PROBE");
-        environment.insert("VELMIRA_AUTOMATION", path("automation/velmira"));
         QElapsedTimer sinceStart;
         sinceStart.start();
-        m_program = ProgramRun::start(environment);
-        QVERIFY(m_program->waitForStarted(10000));
-        QVERIFY2(m_driver.connectTo(path("automation/velmira"), 60000), "the program did not listen");
-        QVERIFY(AutomationClient::waitFor([&] { return m_driver.item("mainSwipeView")["visible"].toBool(); },
-                                          60000));
+        QVERIFY2(startProgram(), "no window");
         // One connection to a frozen server waits 5 s, and a start asked it several times: the
         // window came 17 s late.
         const qint64 shownMs = sinceStart.elapsed();
