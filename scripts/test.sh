@@ -28,4 +28,11 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_DIRS"
 start_test_services "$root"
 
 cd "$build"
-ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+status=0
+ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
+# A failing test's output is long; its failed checks, where they are, come last in one place.
+if [ "$status" -ne 0 ]; then
+    echo "Failed checks:"
+    grep -h -A2 -E '^(FAIL!|QFATAL)' Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-400 || true
+fi
+exit "$status"

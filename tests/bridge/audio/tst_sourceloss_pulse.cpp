@@ -188,8 +188,13 @@ private slots:
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
 
+        // Until three seconds came late, within a time the test's watchdog leaves room for: an
+        // attempt takes 8 s here, and twice as long on a loaded machine.
         int lateSeconds = 0;
-        for (int attempt = 0; attempt < 24 && lateSeconds < 3; ++attempt) {
+        int attempt = 0;
+        QElapsedTimer attempts;
+        attempts.start();
+        for (; attempt < 24 && lateSeconds < 3 && attempts.elapsed() < 150000; ++attempt) {
             QVERIFY(journal.waitForMoreLevels(2));
             QVERIFY(isChosenLevel(facade.slowLAeq()));
             QVERIFY(facade.lostMicrophone().isEmpty());
@@ -223,7 +228,7 @@ private slots:
                 20000));
             QVERIFY(facade.lostMicrophone().isEmpty());
         }
-        qInfo("%d late seconds after a loss", lateSeconds);
+        qInfo("%d late seconds after a loss in %d attempts", lateSeconds, attempt);
         facade.setRecordMode(QMLAudioInterface::Undefined);
     }
 
