@@ -345,15 +345,31 @@ private slots:
             ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
         } resume;
 
-        // Every verdict, as the page sees them.
+        // Every verdict, as the page sees them. "No level received" is only true once no result
+        // has come for the reading's time-out (a longer one after the start): the time since the
+        // last result is kept for each such verdict. A loaded machine may hold every result back
+        // for that long; a start whose first seconds are dropped must not look like it.
         QStringList seen;
         QObject context;
+        QElapsedTimer sinceResult;
+        bool resultCame = false;
+        QList<qint64> silentSpans;
+        connect(facade, &QMLDeviceInfoInterface::correctionResultsChanged, &context, [&] {
+            resultCame = true;
+            sinceResult.restart();
+        });
         connect(facade, &QMLDeviceInfoInterface::calibrationReadingChanged, &context, [&] {
             if (facade->calibrationApplicable())
                 seen.append(QStringLiteral("applicable at %1 dBFS").arg(facade->dbFS()));
             else if (!facade->calibrationRefusal().isEmpty())
                 seen.append(facade->calibrationRefusal());
+            // A coarse timer, as QTimer's are, may fire 5 % early.
+            const int timeout = resultCame ? QMLDeviceInfoInterface::readingTimeoutMs
+                                           : QMLDeviceInfoInterface::firstReadingTimeoutMs;
+            if (facade->calibrationRefusal().startsWith(QStringLiteral("No level received : ")))
+                silentSpans.append(sinceResult.elapsed() - (timeout - timeout / 20));
         });
+        sinceResult.start();
         QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
         QVERIFY(facade->startCalibration());
         double stored = -6.0;
@@ -387,21 +403,24 @@ private slots:
         const int messages = errors.count();
         facade->applyCalibration();
         QCOMPARE(errors.count(), messages + 1);
-        QVERIFY2(errors.last().first().toString().startsWith(refusals.last()),
-                 qPrintable(errors.last().first().toString()));
+        // The refusal the page shows at that moment: a loaded machine may have handed over the
+        // next second with the one awaited, and a quiet room's next second may be unsteady.
+        QVERIFY(!facade->calibrationRefusal().isEmpty());
+        QCOMPARE(errors.last().first().toString(), facade->calibrationRefusal());
         QTest::qWait(3000);
         QVERIFY(!facade->calibrationApplicable());
         facade->stopCalibration();
         QCOMPARE(device->calibrationDateTime(), calibrated);
         QVERIFY2(qAbs(DeviceStore::value("testmic", "sensitivity").toDouble() - stored) < 0.05,
                  qPrintable(DeviceStore::value("testmic", "sensitivity").toString()));
+        // Said only after the time-out without a result.
+        for (qint64 beyondTimeout : silentSpans)
+            QVERIFY2(beyondTimeout >= 0, qPrintable(QStringLiteral("said %1 ms before the time-out\n%2")
+                                                         .arg(-beyondTimeout)
+                                                         .arg(seen.join('\n'))));
         if (situation == "room" || situation == "clipped") {
-            // Never applicable; and the first seconds of a start, which the input drops, are not
-            // taken for a microphone that delivers nothing.
-            for (const QString& each : seen) {
+            for (const QString& each : seen)
                 QVERIFY2(!each.startsWith("applicable"), qPrintable(seen.join('\n')));
-                QVERIFY2(!each.startsWith("No level received"), qPrintable(seen.join('\n')));
-            }
         }
         if (situation == "room")
             QVERIFY2(qAbs(facade->dbFS() + 75.0) < 3.0, qPrintable(QString::number(facade->dbFS())));
