@@ -33,6 +33,7 @@ ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
 # A failing test's output is long; its failed checks, where they are, come last in one place.
 if [ "$status" -ne 0 ]; then
     echo "Failed checks:"
-    grep -h -A2 -E '^(FAIL!|QFATAL)' Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-400 || true
+    grep -h -A2 -E '^(FAIL!|QFATAL)|Assertion .* failed|terminate called|double free|corrupted|Sanitizer' \
+        Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-400 || true
 fi
 exit "$status"
