@@ -416,8 +416,8 @@ private slots:
         // Said only after the time-out without a result.
         for (qint64 beyondTimeout : silentSpans)
             QVERIFY2(beyondTimeout >= 0, qPrintable(QStringLiteral("said %1 ms before the time-out\n%2")
-                                                         .arg(-beyondTimeout)
-                                                         .arg(seen.join('\n'))));
+                                                        .arg(-beyondTimeout)
+                                                        .arg(seen.join('\n'))));
         if (situation == "room" || situation == "clipped") {
             for (const QString& each : seen)
                 QVERIFY2(!each.startsWith("applicable"), qPrintable(seen.join('\n')));
