@@ -71,8 +71,10 @@ MainWindowTestCase {
         verify(/^[0-9A-Za-z]+$/.test(identifier), identifier)
         var copy = label("copyUuidButton")
         compare(copy.ToolTip.text, "Copier")
-        mouseClick(copy)
+        // Before the click: the two seconds start inside it, and a loaded machine may take a
+        // while to return from it.
         var copiedAt = new Date()
+        mouseClick(copy)
         compare(TestSupport.clipboardText(), identifier)
         compare(copy.ToolTip.text, "UUID copié")
         tryCompare(copy.ToolTip.toolTip, "visible", true)
