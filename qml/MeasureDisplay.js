@@ -131,6 +131,15 @@ function microphoneNotice(lostName, absentName, searching, lostText, absentText,
     return ""
 }
 
+// The sign that the automatic mode measures but records nothing until its trigger: its text
+// (translated, with %1 the trigger level and %2 the trigger time) while the mode is active and no
+// record runs, else empty. A missing microphone's sign takes its place: nothing is measured then.
+function automaticNotice(automaticActive, recording, microphoneMissing, text, triggerLevel, triggerSeconds) {
+    if (!automaticActive || recording || microphoneMissing)
+        return ""
+    return text.arg(triggerLevel).arg(triggerSeconds)
+}
+
 // Y range of a Measurement chart around the rounded slow level: 8 dB below it when the window is
 // maximised or full screen (6 dB otherwise), 4 dB above; ticks every 2 dB on the reference's
 // parity. No level puts it around 0, as before the first measurement.
@@ -200,6 +209,23 @@ function realTimeXAxis(points, previous, nowMs) {
     var end = (points.count === 0 || max > points.lastMs) ? max : points.lastMs
     var nbTick = Math.max(1, Math.ceil((end - min) / step))
     return { min: min, max: min + nbTick * step, tickCount: nbTick + 1, stepMs: step }
+}
+
+// The stretches of a chart line between its gaps: starts lists the rows that follow a gap, in
+// ascending order (never row 0). Each stretch is {firstRow, rowCount}; the last one runs to the end
+// of the model (rowCount -1), so that it takes the rows added later.
+function chartStretches(starts) {
+    var stretches = []
+    var first = 0
+    var rows = starts || []
+    for (var i = 0; i < rows.length; ++i) {
+        if (!(rows[i] > first))
+            continue
+        stretches.push({ firstRow: first, rowCount: rows[i] - first })
+        first = rows[i]
+    }
+    stretches.push({ firstRow: first, rowCount: -1 })
+    return stretches
 }
 
 // Fixed y range of the Real-time chart: 70 to 120 dB, a major tick every 10 dB once the chart's

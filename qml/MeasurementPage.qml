@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import QtCharts 2.3
+import EngineAPI 1.0
 import "MeasureDisplay.js" as MeasureDisplay
 
 // The live display: for the C- and the A-weighted level, the slow and fast numbers in their
@@ -156,6 +157,32 @@ Item {
         font.pointSize: 16
     }
 
+    // In the automatic mode between two records: the levels are those measured, and nothing is
+    // recorded until the level has stayed above the trigger.
+    Label {
+        id: automaticNotice
+        objectName: "automaticNotice"
+
+        readonly property bool shown: text !== ""
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: 5
+        visible: shown
+        textFormat: Text.PlainText
+        text: MeasureDisplay.automaticNotice(QMLAudio.recordMode === RecordMode.Automatic, QMLAudio.audioRecording,
+                                             microphoneNotice.shown,
+                                             qsTr("Automatic mode : nothing is recorded until the fast LAeq stays above %1 dB(A) for %2 s."),
+                                             AppSettings.continuousModeTriggerValue,
+                                             AppSettings.continuousModeTriggerTime)
+        color: "#ffd740"
+        font.pointSize: 16
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+
     // Never at once with the notice above: a microphone that is missing delivers nothing to clip.
     ClippingNotice {
         objectName: "measurementClippingNotice"
@@ -169,7 +196,8 @@ Item {
         id: grid
         anchors.fill: parent
         anchors.margins: 5
-        anchors.topMargin: microphoneNotice.shown ? microphoneNotice.height + 10 : 5
+        anchors.topMargin: microphoneNotice.shown ? microphoneNotice.height + 10
+                                                  : automaticNotice.shown ? automaticNotice.height + 10 : 5
         columns: 3
         rows: 4
         columnSpacing: 5
@@ -332,20 +360,20 @@ Item {
                     color: "#ff0000"
                 }
 
-                VXYModelMapper {
+                SegmentedLine {
+                    chart: chart
                     series: slowSeries
-                    firstRow: 0
+                    model: QMLAudio.realTimeModel
                     xColumn: 0
                     yColumn: chart.group.slowColumn
-                    model: QMLAudio.realTimeModel
                 }
 
-                VXYModelMapper {
+                SegmentedLine {
+                    chart: chart
                     series: minuteSeries
-                    firstRow: 0
+                    model: QMLAudio.realTimeModel
                     xColumn: 0
                     yColumn: chart.group.minuteColumn
-                    model: QMLAudio.realTimeModel
                 }
 
                 Label {

@@ -6,7 +6,8 @@ import QtCharts 2.3
 import "MeasureDisplay.js" as MeasureDisplay
 
 // The long view of an event: the limits, the microphone and the correction in force, and the
-// slow LAeq and LCeq of the whole recording, one point a minute, with the limit lines.
+// slow LAeq and LCeq of the whole evening, one point a minute, with the limit lines; the minutes
+// when nothing was measured are a gap in the lines.
 Item {
     id: realTimePage
 
@@ -25,13 +26,14 @@ Item {
     property real xMin: 0
     property real xMax: 0
 
-    // The points of the LCeq series, as the chart draws them.
+    // The chart's points, as the model gives them to every stretch of its lines.
     function seriesPoints() {
-        var count = lCeqSeries.count
+        var model = QMLAudio.realTimeModel
+        var count = model ? model.rowCount() : 0
         return {
             count: count,
-            firstMs: count > 0 ? lCeqSeries.at(0).x : 0,
-            lastMs: count > 0 ? lCeqSeries.at(count - 1).x : 0
+            firstMs: count > 0 ? Number(model.data(model.index(0, 0))) : 0,
+            lastMs: count > 0 ? Number(model.data(model.index(count - 1, 0))) : 0
         }
     }
 
@@ -235,18 +237,21 @@ Item {
                     color: "#ff0000"
                 }
 
-                VXYModelMapper {
+                // The minutes measured, with a gap where nothing was (a lost microphone).
+                SegmentedLine {
+                    objectName: "lCeqLine"
+                    chart: chart
                     series: lCeqSeries
                     model: QMLAudio.realTimeModel
-                    firstRow: 0
                     xColumn: 0
                     yColumn: 2
                 }
 
-                VXYModelMapper {
+                SegmentedLine {
+                    objectName: "lAeqLine"
+                    chart: chart
                     series: lAeqSeries
                     model: QMLAudio.realTimeModel
-                    firstRow: 0
                     xColumn: 0
                     yColumn: 1
                 }

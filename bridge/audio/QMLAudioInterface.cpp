@@ -482,7 +482,9 @@ void QMLAudioInterface::onMusicLevelResultsReady(const MusicLevelResults& p_resu
     const ShownLevel slowC{&QMLAudioInterface::m_slowLCeq, &QMLAudioInterface::m_slowLCeqThemeIndex,
                            &QMLAudioInterface::slowLCeqChanged,
                            &QMLAudioInterface::slowLCeqThemeIndexChanged};
-    if (m_audioRecording || m_recordMode == Rehearsals) {
+    // The automatic mode measures between its records too: its levels are shown and charted all
+    // along, as the slow level the limits apply to goes on through the pauses.
+    if (m_audioRecording || m_recordMode == Rehearsals || m_recordMode == Automatic) {
         const ApplicationSettings* settings = ApplicationSettings::instance();
         setShownLevel(fastA, p_results.fastLAeq, settings->currentMaxdBA());
         setShownLevel(slowA, p_results.slowLAeq, settings->currentMaxdBA());
@@ -538,10 +540,18 @@ void QMLAudioInterface::addChartPoint(const MusicLevelResults& p_results)
     // A minute apart on the monotonic clock: a wall clock set back would hold the chart still for
     // as long. The points keep the time stamps of their results.
     const qint64 nowMs = MonotonicClock::nowMs();
+    // A whole minute without results (a lost microphone) was not measured: the chart leaves it as
+    // a gap rather than draw a line across it. Each result stands for the second before it.
+    if (m_lastChartedResultsMs && nowMs - *m_lastChartedResultsMs > chartPointMs)
+        m_chartGapPending = true;
+    m_lastChartedResultsMs = nowMs;
     if (!m_lastChartPointMs)
         m_lastChartPointMs = nowMs;
-    if (nowMs - *m_lastChartPointMs < 60000)
+    if (nowMs - *m_lastChartPointMs < chartPointMs)
         return;
+    if (m_chartGapPending)
+        m_realTimeModel->addGap();
+    m_chartGapPending = false;
     m_realTimeModel->addPoint(p_results.timestamp.toMSecsSinceEpoch(), p_results.slowLAeq, p_results.slowLCeq,
                               p_results.minuteLAeq, p_results.minuteLCeq);
     emit realTimeModelChanged();
@@ -675,6 +685,9 @@ void QMLAudioInterface::setRecordState(MusicLevelProcessingModule::State p_recor
         m_filterBank->reset();
         m_levelModule->stop();
         m_realTimeModel->clear();
+        // The next measurement charts afresh: no gap before its first point.
+        m_lastChartedResultsMs.reset();
+        m_chartGapPending = false;
         emit realTimeModelChanged();
         break;
     case M::RoomCalibration:

@@ -141,6 +141,9 @@ public:
     bool isConcertStartArmed() const;
     bool isConcertEndArmed() const;
 
+    // The spacing of the long-term chart's points; a longer time without results is a gap in it.
+    static constexpr qint64 chartPointMs = 60000;
+
     // How often an armed or running concert window is held against the wall clock.
     static constexpr qint64 concertCheckMs = 1000;
 
@@ -311,7 +314,9 @@ private:
     QString m_deviceId;
     QMLCorrectionModel* m_correctionModel = nullptr;
     QMLRealTimeModel* m_realTimeModel = nullptr;
-    std::optional<qint64> m_lastChartPointMs; // monotonic time of the last chart point
+    std::optional<qint64> m_lastChartPointMs;     // monotonic time of the last chart point
+    std::optional<qint64> m_lastChartedResultsMs; // and of the last results charted
+    bool m_chartGapPending = false;               // the next point follows a minute not measured
     QTimer m_elapsedTimeTimer;
     AudioInputWatch* m_inputWatch = nullptr;
     SingleShotTimer* m_concertCheckTimer = nullptr;

@@ -46,6 +46,26 @@ double ChartTableModel::groupMaximum(int p_row, int p_field) const
     return maximum;
 }
 
+bool ChartTableModel::groupFollowsGap(int p_row) const
+{
+    const int first = p_row * m_decimation;
+    for (int i = first; i < first + m_decimation; ++i) {
+        if (m_points.at(i).afterGap)
+            return true;
+    }
+    return false;
+}
+
+QVariantList ChartTableModel::segmentStarts() const
+{
+    QVariantList starts;
+    for (int row = 1; row < rowCount(); ++row) {
+        if (groupFollowsGap(row))
+            starts.append(row);
+    }
+    return starts;
+}
+
 int ChartTableModel::xMin() const
 {
     return m_points.isEmpty() ? 0 : xProperty(m_points.first().x);
@@ -58,6 +78,7 @@ int ChartTableModel::xMax() const
 
 void ChartTableModel::append(const QVector<Point>& p_points)
 {
+    const QVariantList startsBefore = segmentStarts();
     if (rowCount() > maxRows) {
         beginResetModel();
         ++m_decimation;
@@ -68,20 +89,35 @@ void ChartTableModel::append(const QVector<Point>& p_points)
     const int rowsAfter = (m_points.size() + p_points.size()) / m_decimation;
     if (rowsAfter > rowsBefore)
         beginInsertRows(QModelIndex(), rowsBefore, rowsAfter - 1);
-    m_points += p_points;
+    for (Point point : p_points) {
+        point.afterGap = point.afterGap || (m_gapPending && !m_points.isEmpty());
+        m_gapPending = false;
+        m_points.append(point);
+    }
     if (rowsAfter > rowsBefore)
         endInsertRows();
     if (wasEmpty && !m_points.isEmpty())
         emit xMinChanged();
     emit xMaxChanged();
+    if (segmentStarts() != startsBefore)
+        emit segmentStartsChanged();
+}
+
+void ChartTableModel::markGap()
+{
+    m_gapPending = true;
 }
 
 void ChartTableModel::clear()
 {
+    const bool hadSegments = !segmentStarts().isEmpty();
     beginResetModel();
     m_points.clear();
     m_points.squeeze();
+    m_gapPending = false;
     endResetModel();
     emit xMinChanged();
     emit xMaxChanged();
+    if (hadSegments)
+        emit segmentStartsChanged();
 }

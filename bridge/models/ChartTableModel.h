@@ -15,6 +15,10 @@
 // Rows appear only once their group is complete, and an insertion announces exactly the rows that
 // then become visible, so views always see the row count that was announced.
 //
+// Points may be separated by a gap (a time when nothing was measured): segmentStarts lists the
+// visible rows that begin a new stretch of the line, so that a view draws each stretch apart and
+// joins no point across a gap. A row whose group holds a point that follows a gap begins one.
+//
 // The subclasses choose the columns: each shows the x value, one of the point's values, or nothing.
 // GUI thread only.
 class ChartTableModel : public QAbstractTableModel
@@ -22,6 +26,7 @@ class ChartTableModel : public QAbstractTableModel
     Q_OBJECT
     Q_PROPERTY(int xMin READ xMin NOTIFY xMinChanged)
     Q_PROPERTY(int xMax READ xMax NOTIFY xMaxChanged)
+    Q_PROPERTY(QVariantList segmentStarts READ segmentStarts NOTIFY segmentStartsChanged)
 
 public:
     // The number of visible rows above which the decimation grows.
@@ -40,9 +45,13 @@ public:
     int xMin() const;
     int xMax() const;
 
+    // The visible rows, in ascending order, that follow a gap (never row 0).
+    QVariantList segmentStarts() const;
+
 signals:
     void xMinChanged();
     void xMaxChanged();
+    void segmentStartsChanged();
 
 public slots:
     // Removes every point; the decimation stays.
@@ -54,6 +63,7 @@ protected:
     {
         qint64 x = 0;
         std::array<double, maxValues> values{};
+        bool afterGap = false; // nothing was measured between the previous point and this one
     };
     // What a column shows: the x value, the point's value of that index, or nothing.
     static constexpr int xColumn = -1;
@@ -64,6 +74,8 @@ protected:
     // Appends the points in order, growing the decimation first when the rows shown already exceed
     // maxRows.
     void append(const QVector<Point>& p_points);
+    // The next point appended follows a gap. Nothing before the first point is a gap.
+    void markGap();
 
     // The x value as the table shows it, and as the int properties xMin and xMax give it.
     virtual QVariant xData(qint64 p_x) const = 0;
@@ -73,7 +85,11 @@ private:
     // Largest value of field p_field over the group of row p_row.
     double groupMaximum(int p_row, int p_field) const;
 
+    // Whether the group of row p_row holds a point that follows a gap.
+    bool groupFollowsGap(int p_row) const;
+
     const QVector<int> m_columns;
     QVector<Point> m_points;
     int m_decimation = 1;
+    bool m_gapPending = false;
 };

@@ -6,6 +6,7 @@
 #include "device/QMLCalibrationFileDialog.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "info/ApplicationInfo.h"
+#include "models/QMLChartLegend.h"
 #include "processing/MusicLevelProcessingModule.h"
 #include "records/CorrectionResult.h"
 #include "records/DataMusicRecordMgr.h"
@@ -40,6 +41,9 @@ void registerTypes()
     qmlRegisterSingletonType<QMLSoundLevel>(
         moduleName, 1, 0, "SoundLevel",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new QMLSoundLevel; });
+    qmlRegisterSingletonType<QMLChartLegend>(
+        moduleName, 1, 0, "ChartLegend",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new QMLChartLegend; });
 }
 
 void publishContextObjects(QQmlEngine& p_engine, const QLocale& p_locale)

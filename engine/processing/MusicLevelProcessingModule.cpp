@@ -128,6 +128,7 @@ void MusicLevelProcessingModule::clearRecentAndHistories()
     m_dBAHistory.clear();
     m_dBCHistory.clear();
     m_spectrumHistory.clear();
+    m_measuredSeconds = 0;
 }
 
 void MusicLevelProcessingModule::setFastIntegrationTime(int p_blocks)
@@ -471,6 +472,7 @@ void MusicLevelProcessingModule::processMeasurement(const ProcessingResults& p_r
     MusicLevelResults levels;
     levels.timestamp = p_results.timestamp;
     levels.positionMs = p_results.positionMs;
+    levels.measuredSeconds = ++m_measuredSeconds;
     levels.origLAeq = p_results.lAeq;
     levels.origLCeq = p_results.lCeq;
 

@@ -137,6 +137,7 @@ private:
     BoundedHistory<double> m_dBAHistory;
     BoundedHistory<double> m_dBCHistory;
     BoundedHistory<QVector<double>> m_spectrumHistory;
+    int m_measuredSeconds = 0; // seconds taken into the histories since they were last emptied
     int m_fastWindow = 3;
     const int m_minuteWindow = 60;
     const int m_slowWindow = 900;

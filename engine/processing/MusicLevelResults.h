@@ -12,6 +12,10 @@ struct MusicLevelResults
 {
     QDateTime timestamp;   // time stamp of the processed second
     qint64 positionMs = 0; // position of the second
+    // The seconds the windows have taken since the measurement began, this one included: how long
+    // the measurement behind the slow level has run, the time without results (a lost microphone)
+    // left out. The slow level is that of a whole window only once it exceeds the window.
+    int measuredSeconds = 0;
     double origLAeq = 0.0; // A-weighted level of the second, without correction
     double origLCeq = 0.0; // C-weighted level of the second, without correction
     double fastLAeq = 0.0; // energetic mean of the corrected dBA over the fast window

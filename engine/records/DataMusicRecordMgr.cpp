@@ -142,12 +142,17 @@ void DataMusicRecordMgr::setIntegrationTimes(int p_recordSeconds, int p_slowSeco
 
 bool DataMusicRecordMgr::isOverrunTested(const MusicLevelResults& p_results) const
 {
-    // The slow levels mean something once their window has filled, with a minute to spare. The
-    // seconds are the record clock's: a wall clock set back or forward meanwhile changes nothing.
+    // The slow levels mean something once the measurement behind them has filled their window, with
+    // a minute to spare. That age is the measurement's, not the record's: an automatic record that
+    // starts again after a pause between two songs meets a slow level that has long been full, and
+    // counts from its first results. The seconds are counted, not read on a clock: a wall clock set
+    // meanwhile changes nothing, and the time without results (a lost microphone) adds none.
     if (!m_recordStart.isValid() || !p_results.timestamp.isValid())
         return false;
-    const qint64 seconds = m_recordClock.elapsed() / 1000;
-    return seconds > qint64(m_slowSeconds) + 60;
+    // The seconds measured before these results, as the first results of a fresh measurement stand
+    // at the start of its window.
+    const int secondsBefore = p_results.measuredSeconds - 1;
+    return secondsBefore > m_slowSeconds + 60;
 }
 
 bool DataMusicRecordMgr::isOverrun(double p_level, double p_limit)

@@ -174,8 +174,8 @@ private:
 
     DataMusicRecordMgr();
 
-    // Whether results arriving now are tested for overruns: the slow window has filled, with a
-    // minute to spare, on the record clock.
+    // Whether results arriving now are tested for overruns: the measurement behind their slow level
+    // has filled its window, with a minute to spare.
     bool isOverrunTested(const MusicLevelResults& p_results) const;
     static bool isOverrun(double p_level, double p_limit);
     // Adds p_stepMs, the measured time since the previous results, to a running overrun, and starts

@@ -248,6 +248,10 @@
 <context>
     <name>MeasurementPage</name>
     <message>
+        <source>Automatic mode : nothing is recorded until the fast LAeq stays above %1 dB(A) for %2 s.</source>
+        <translation>Mode automatique : rien n&apos;est enregistré tant que le LAeq rapide ne reste pas au-dessus de %1 dB(A) pendant %2 s.</translation>
+    </message>
+    <message>
         <source>Overruns</source>
         <translation>Dépassements</translation>
     </message>

@@ -13,6 +13,14 @@ void ChartFeed::addPoint(QObject* p_model, double p_timeMs, double p_slowLAeq, d
     model->addPoint(qint64(p_timeMs), p_slowLAeq, p_slowLCeq, p_minuteLAeq, p_minuteLCeq);
 }
 
+void ChartFeed::addGap(QObject* p_model)
+{
+    auto* model = qobject_cast<QMLRealTimeModel*>(p_model);
+    if (!model)
+        qFatal("ChartFeed: no real-time model");
+    model->addGap();
+}
+
 void ChartFeed::clear(QObject* p_model)
 {
     auto* model = qobject_cast<QMLRealTimeModel*>(p_model);

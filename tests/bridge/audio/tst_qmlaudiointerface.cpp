@@ -27,10 +27,13 @@ namespace {
 
 const QDateTime start(QDate(2025, 3, 5), QTime(20, 0));
 
-MusicLevelResults levels(const QDateTime& p_timestamp, double p_dBA, double p_dBC)
+// The results of a measurement that began at p_measuredFrom and gave a second every second since.
+MusicLevelResults levels(const QDateTime& p_timestamp, double p_dBA, double p_dBC,
+                         const QDateTime& p_measuredFrom = start)
 {
     MusicLevelResults results;
     results.timestamp = p_timestamp;
+    results.measuredSeconds = int(p_measuredFrom.secsTo(p_timestamp)) + 1;
     results.origLAeq = p_dBA + 1.0;
     results.origLCeq = p_dBC + 1.0;
     results.fastLAeq = results.slowLAeq = results.minuteLAeq = p_dBA;
@@ -536,7 +539,7 @@ private slots:
         QCOMPARE(records->recordTime(), QTime(0, 0));
         for (int s = 0; s < 10; ++s) {
             time.advanceMs(1000);
-            emitLevels(*facade, levels(later.addSecs(s), 106.0, 110.0));
+            emitLevels(*facade, levels(later.addSecs(s), 106.0, 110.0, later));
         }
         QCOMPARE(records->lAeqOverrunCount(), 0);
         QCOMPARE(records->lAeqOverrunTime(), QTime(0, 0));
@@ -699,6 +702,64 @@ private slots:
         QVERIFY(!at(1, 75.0));
         QCOMPARE(facade->recordMode(), Mode::Automatic);
         QVERIFY(facade->audioMeasuring());
+    }
+
+    // Between its records the automatic mode measures on: the levels are shown in their colours
+    // (the slow one over the limit here, while the music has paused below the trigger) and charted
+    // a point a minute. A minute or more without results is a gap in the chart.
+    void automaticModeShowsAndChartsBetweenRecords()
+    {
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->setContinuousModeTriggerValue(75);
+        settings->setContinuousModeTriggerTime(5);
+        settings->setAdultModeEnabled(true);
+        settings->setAdultMaxdBA(65.0);
+        settings->setAdultMaxdBC(118.0);
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setRecordMode(Mode::Automatic);
+        QMLRealTimeModel* chart = facade->realTimeChart();
+        const auto quietSeconds = [&](int p_count) {
+            for (int s = 0; s < p_count; ++s) {
+                time.advanceMs(1000);
+                FacadeFixture::feed(*facade, FacadeFixture::second(time.now(), 70.0, 90.0));
+            }
+        };
+        quietSeconds(61);
+        QVERIFY(!facade->audioRecording());
+        QCOMPARE(facade->fastLAeq(), 70.0);
+        QCOMPARE(facade->slowLAeq(), 70.0);
+        QCOMPARE(facade->slowLAeqThemeIndex(), 3);
+        QCOMPARE(facade->slowLCeq(), 90.0);
+        QCOMPARE(facade->slowLCeqThemeIndex(), 1);
+        QCOMPARE(chart->pointCount(), 1);
+        quietSeconds(60);
+        QCOMPARE(chart->pointCount(), 2);
+        QVERIFY(chart->segmentStarts().isEmpty());
+
+        // 59 s without results (two results 60 s apart): still the same stretch; then a minute
+        // without results: a gap before the next point.
+        time.advanceMs(59000);
+        quietSeconds(1);
+        QCOMPARE(chart->pointCount(), 3);
+        QVERIFY(chart->segmentStarts().isEmpty());
+        time.advanceMs(60000);
+        quietSeconds(1);
+        QCOMPARE(chart->pointCount(), 4);
+        QCOMPARE(chart->segmentStarts(), QVariantList({3}));
+        QVERIFY(!facade->audioRecording());
+
+        // Leaving the mode clears the chart; the next measurement starts without a gap.
+        facade->setRecordMode(Mode::Undefined);
+        QCOMPARE(chart->pointCount(), 0);
+        QVERIFY(chart->segmentStarts().isEmpty());
+        facade->setRecordMode(Mode::Automatic);
+        time.advanceMs(3600 * 1000);
+        quietSeconds(122);
+        // The first results after an hour add a point at once, then one a minute.
+        QCOMPARE(chart->pointCount(), 3);
+        QVERIFY(chart->segmentStarts().isEmpty());
     }
 
     // Results that stop while loud (the microphone or its server gone) count as below the trigger:

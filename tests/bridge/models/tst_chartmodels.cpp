@@ -187,6 +187,44 @@ private slots:
         QCOMPARE(model.xMax(), int(start / 1000 + 60));
     }
 
+    // A gap (a time when nothing was measured) before a point makes its row begin a new stretch;
+    // once the rows stand for groups of points, the row whose group holds that point begins it.
+    void gapsBeginStretches()
+    {
+        QMLRealTimeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy starts(&model, &ChartTableModel::segmentStartsChanged);
+        model.addGap(); // nothing before the first point is a gap
+        for (int i = 0; i < 5; ++i)
+            model.addPoint(i * 60000, 90.0, 100.0, 90.0, 100.0);
+        QVERIFY(model.segmentStarts().isEmpty());
+        QCOMPARE(starts.count(), 0);
+        model.addGap();
+        model.addGap(); // two in a row are one
+        QCOMPARE(starts.count(), 0);
+        model.addPoint(9 * 60000, 90.0, 100.0, 90.0, 100.0);
+        model.addPoint(10 * 60000, 90.0, 100.0, 90.0, 100.0);
+        QCOMPARE(model.segmentStarts(), QVariantList({5}));
+        QCOMPARE(starts.count(), 1);
+        model.addGap();
+        model.addPoint(20 * 60000, 90.0, 100.0, 90.0, 100.0);
+        QCOMPARE(model.segmentStarts(), QVariantList({5, 7}));
+        QCOMPARE(starts.count(), 2);
+
+        // 603 points: two points a row, the gaps before points 5 and 7 in rows 2 and 3.
+        for (int i = 8; i < 603; ++i)
+            model.addPoint(i * 60000, 90.0, 100.0, 90.0, 100.0);
+        QCOMPARE(model.decimation(), 2);
+        QCOMPARE(model.segmentStarts(), QVariantList({2, 3}));
+        QCOMPARE(starts.count(), 3);
+
+        model.clear();
+        QVERIFY(model.segmentStarts().isEmpty());
+        QCOMPARE(starts.count(), 4);
+        model.addPoint(0, 90.0, 100.0, 90.0, 100.0);
+        QVERIFY(model.segmentStarts().isEmpty());
+    }
+
     // A group maximum is the largest real value, wherever a value that is not a number lies.
     void groupMaximumSkipsNotANumber()
     {

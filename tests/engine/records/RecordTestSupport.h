@@ -105,6 +105,15 @@ inline MusicLevelResults levels(const QDateTime& p_timestamp, double p_minuteLAe
     return results;
 }
 
+// p_results as the level module gives them p_seconds after its measurement began: the first results
+// of a measurement stand at 0 s, and the slow level is tested for overruns once more than the slow
+// window and a minute were measured before it.
+inline MusicLevelResults measuredFor(MusicLevelResults p_results, int p_seconds)
+{
+    p_results.measuredSeconds = p_seconds + 1;
+    return p_results;
+}
+
 // A loaded calibration. The totals are set as a producer would publish them; the manager copies
 // them and computes none.
 inline MusicCorrectionResults loadedCalibration()

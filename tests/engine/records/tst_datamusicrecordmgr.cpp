@@ -81,15 +81,17 @@ class TestDataMusicRecordMgr : public QObject
         m_manager->setLCeqLimit(110);
         setClock(at(20, 0, 0));
         m_startMs = RecordTest::monotonicMs();
-        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0), 80, 90));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(20, 0, 0), 80, 90), 0));
         m_recorder->events.clear();
     }
 
-    // Results p_seconds after the record start, arriving then on the monotonic clock.
+    // Results p_seconds after the record start, arriving then on the monotonic clock, of a
+    // measurement that began with the record.
     void feed(int p_seconds, double p_slowLAeq, double p_slowLCeq)
     {
         RecordTest::monotonicMs() = m_startMs + qint64(p_seconds) * 1000;
-        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addSecs(p_seconds), p_slowLAeq, p_slowLCeq));
+        m_manager->onMusicLevelResultsReady(
+            measuredFor(levels(at(20, 0, 0).addSecs(p_seconds), p_slowLAeq, p_slowLCeq), p_seconds));
     }
 
     // Results every second from p_first to p_last seconds after the record start.
@@ -310,26 +312,34 @@ private slots:
         QCOMPARE(m_manager->recordElapsedMs(), qint64(24) * 3600 * 1000);
     }
 
-    void testingStartsAfterTheSlowWindowAndAMinute_data()
+    // Overruns are tested once the measurement behind the slow level has run the slow window and a
+    // minute, however long the record itself has run: an automatic record that starts again after a
+    // pause between two songs meets a slow level that has long been full.
+    void testingStartsOnceTheMeasurementFilledTheSlowWindow_data()
     {
         QTest::addColumn<int>("slowSeconds");
-        QTest::addColumn<int>("offsetMs");
+        QTest::addColumn<int>("recordSeconds");  // how long the record has run
+        QTest::addColumn<int>("measuredBefore"); // the seconds measured before the results
         QTest::addColumn<bool>("tested");
-        QTest::newRow("900 s + 60 s") << 900 << 960000 << false;
-        QTest::newRow("900 s + 60.999 s") << 900 << 960999 << false;
-        QTest::newRow("900 s + 61 s") << 900 << 961000 << true;
-        QTest::newRow("600 s + 60 s") << 600 << 660000 << false;
-        QTest::newRow("600 s + 61 s") << 600 << 661000 << true;
+        QTest::newRow("900 s + 60 s") << 900 << 960 << 960 << false;
+        QTest::newRow("900 s + 61 s") << 900 << 961 << 961 << true;
+        QTest::newRow("600 s + 60 s") << 600 << 660 << 660 << false;
+        QTest::newRow("600 s + 61 s") << 600 << 661 << 661 << true;
+        QTest::newRow("record restarted, window full") << 900 << 0 << 5000 << true;
+        QTest::newRow("record restarted 3 s ago, window full") << 900 << 3 << 961 << true;
+        QTest::newRow("record of an hour, measurement of 960 s") << 900 << 3600 << 960 << false;
     }
 
-    void testingStartsAfterTheSlowWindowAndAMinute()
+    void testingStartsOnceTheMeasurementFilledTheSlowWindow()
     {
         QFETCH(int, slowSeconds);
-        QFETCH(int, offsetMs);
+        QFETCH(int, recordSeconds);
+        QFETCH(int, measuredBefore);
         QFETCH(bool, tested);
         startCounting(slowSeconds);
-        advance(offsetMs);
-        m_manager->onMusicLevelResultsReady(levels(at(20, 0, 0).addMSecs(offsetMs), 120, 130));
+        advance(qint64(recordSeconds) * 1000);
+        m_manager->onMusicLevelResultsReady(
+            measuredFor(levels(at(20, 0, 0).addSecs(recordSeconds), 120, 130), measuredBefore));
         QCOMPARE(m_manager->lAeqOverrunCount(), tested ? 1 : 0);
         QCOMPARE(m_manager->lCeqOverrunCount(), tested ? 1 : 0);
     }
@@ -338,7 +348,7 @@ private slots:
     {
         startCounting();
         feed(2000, 80, 90);
-        m_manager->onMusicLevelResultsReady(levels(QDateTime(), 120, 130));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(QDateTime(), 120, 130), 2001));
         QCOMPARE(m_manager->lAeqOverrunCount(), 0);
         QCOMPARE(m_manager->lCeqOverrunCount(), 0);
     }
@@ -419,11 +429,11 @@ private slots:
         startCounting();
         feed(1000, 101, 100);
         advance(1250);
-        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 41), 101, 100));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(20, 16, 41), 101, 100), 1001));
         advance(2700);
-        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 42), 101, 100));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(20, 16, 42), 101, 100), 1002));
         advance(50);
-        m_manager->onMusicLevelResultsReady(levels(at(20, 16, 43), 101, 100));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(20, 16, 43), 101, 100), 1003));
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 4));
     }
 
@@ -438,8 +448,11 @@ private slots:
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 9));
         QVERIFY(!m_manager->isMeasuring());
         QCOMPARE(times.count(), 0);
-        feed(1009 + 3 * 3600, 103, 100);
-        feed(1010 + 3 * 3600, 103, 100);
+        // The seconds measured go on from where they stopped: the gap adds none.
+        RecordTest::monotonicMs() = m_startMs + qint64(1009 + 3 * 3600) * 1000;
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(23, 16, 49), 103, 100), 1010));
+        advance(1000);
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(23, 16, 50), 103, 100), 1011));
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 11));
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
         QVERIFY(m_manager->isMeasuring());
@@ -472,7 +485,7 @@ private slots:
             advance(1000);
             const QDateTime wall = at(20, 0, 0).addSecs(second + (second > 980 ? stepSeconds : 0));
             stepWallClock(wall);
-            m_manager->onMusicLevelResultsReady(levels(wall, 101, 100));
+            m_manager->onMusicLevelResultsReady(measuredFor(levels(wall, 101, 100), second));
         }
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 39));
@@ -497,16 +510,28 @@ private slots:
         QCOMPARE(m_manager->recordTime(), QTime(0, 0));
         QVERIFY(!m_manager->recordStart().isValid());
 
-        // The next results start the new period: overruns are tested again only after the wait.
+        // The next results start the new period. Those of a fresh measurement are tested only once it
+        // has filled the window; those of the measurement that goes on (an automatic record started
+        // again) at once.
         setClock(at(21, 0, 0));
-        m_manager->onMusicLevelResultsReady(levels(at(21, 0, 0), 103, 113));
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(21, 0, 0), 103, 113), 0));
         setClock(at(21, 16, 0));
-        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 0), 103, 113));
+        advance(960000);
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(21, 16, 0), 103, 113), 960));
         QCOMPARE(m_manager->lAeqOverrunCount(), 0);
         setClock(at(21, 16, 1));
-        m_manager->onMusicLevelResultsReady(levels(at(21, 16, 1), 103, 113));
+        advance(1000);
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(21, 16, 1), 103, 113), 961));
         QCOMPARE(m_manager->lAeqOverrunCount(), 1);
         QCOMPARE(m_manager->recordStart(), at(21, 0, 0));
+
+        m_manager->resetCounters();
+        setClock(at(21, 20, 0));
+        advance(239000);
+        m_manager->onMusicLevelResultsReady(measuredFor(levels(at(21, 20, 0), 103, 113), 1200));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+        QCOMPARE(m_manager->lCeqOverrunCount(), 1);
+        QCOMPARE(m_manager->recordStart(), at(21, 20, 0));
     }
 };
 

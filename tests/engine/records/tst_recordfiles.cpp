@@ -75,6 +75,15 @@ class TestRecordFiles : public QObject
 
     DataMusicRecordMgr* m_manager = nullptr;
     QString m_base;
+    qint64 m_measurementStartMs = 0; // monotonic time of the measurement's first results
+
+    // Results of a measurement that began with the record and gave a second every second since, as
+    // the level module counts them.
+    void deliver(const MusicLevelResults& p_results)
+    {
+        const qint64 sinceStartMs = RecordTest::monotonicMs() - m_measurementStartMs;
+        m_manager->onMusicLevelResultsReady(measuredFor(p_results, int(sinceStartMs / 1000)));
+    }
 
     // A fresh manager under p_locale, connected as the facade connects it, recording below a new
     // base folder.
@@ -86,6 +95,7 @@ class TestRecordFiles : public QObject
         m_base = newFolder(p_name);
         m_manager->setBaseDir(QDir(m_base));
         setLimits(102, 115.5);
+        m_measurementStartMs = RecordTest::monotonicMs();
     }
 
     void setLimits(double p_lAeq, double p_lCeq, int p_recordSeconds = 60, int p_slowSeconds = 900)
@@ -112,7 +122,7 @@ class TestRecordFiles : public QObject
 
     void lineAt(const QDateTime& p_time)
     {
-        m_manager->onMusicLevelResultsReady(levels(p_time, 80, 90));
+        deliver(levels(p_time, 80, 90));
         m_manager->onRecordTimerTimeout();
     }
 
@@ -128,7 +138,8 @@ class TestRecordFiles : public QObject
     {
         setClock(p_start);
         m_manager->startRecord();
-        m_manager->onMusicLevelResultsReady(levels(p_start, 80, 90));
+        m_measurementStartMs = RecordTest::monotonicMs();
+        deliver(levels(p_start, 80, 90));
     }
 
 private slots:
@@ -159,13 +170,12 @@ private slots:
         QCOMPARE(m_manager->recordTimerInterval(), 60000);
 
         setClock(at(14, 0, 1));
-        m_manager->onMusicLevelResultsReady(levels(at(14, 0, 1), 80, 90));
-        m_manager->onMusicLevelResultsReady(
-            levels(at(14, 1, 0, 250), 95.456, 94.2, 108.004, 107.5, 110.26,
-                   {68.1, 75.33, 80, 85.5, 90.25, 92.75, 88.4, 81.9, 72.06, 60.5}));
+        deliver(levels(at(14, 0, 1), 80, 90));
+        deliver(levels(at(14, 1, 0, 250), 95.456, 94.2, 108.004, 107.5, 110.26,
+                       {68.1, 75.33, 80, 85.5, 90.25, 92.75, 88.4, 81.9, 72.06, 60.5}));
         m_manager->onRecordTimerTimeout();
-        m_manager->onMusicLevelResultsReady(levels(at(14, 2, 0, 500), 96.1, 94.9, 109.75, 108.2, 111,
-                                                   {69, 76, 81.2, 86.1, 91, 93.5, 89, 82.3, 73.1, 61.4}));
+        deliver(levels(at(14, 2, 0, 500), 96.1, 94.9, 109.75, 108.2, 111,
+                       {69, 76, 81.2, 86.1, 91, 93.5, 89, 82.3, 73.1, 61.4}));
         m_manager->onRecordTimerTimeout();
         // Header and lines are in the file while the record runs; only the summary is missing.
         QCOMPARE(readFile(file), withoutLines(fixture(QStringLiteral("continuous-first.txt")), 8, 14));
@@ -179,24 +189,23 @@ private slots:
         setLimits(100, 112);
         startWithResults(at(21, 0, 0));
         setClock(at(21, 16, 1));
-        m_manager->onMusicLevelResultsReady(
-            levels(at(21, 16, 1), 101.2, 100.51, 113.4, 112.5, 115.8,
-                   {70.2, 77.9, 83.4, 88.8, 93.6, 96.2, 91.7, 84.5, 75.5, 63.9}));
+        deliver(levels(at(21, 16, 1), 101.2, 100.51, 113.4, 112.5, 115.8,
+                       {70.2, 77.9, 83.4, 88.8, 93.6, 96.2, 91.7, 84.5, 75.5, 63.9}));
         m_manager->onRecordTimerTimeout();
         // Measured every second: the LCeq overrun lasts 90 s.
         for (QDateTime second = at(21, 16, 2); second < at(21, 17, 32); second = second.addSecs(1)) {
             setClock(second);
-            m_manager->onMusicLevelResultsReady(levels(second, 100.6, 113));
+            deliver(levels(second, 100.6, 113));
         }
         setClock(at(21, 17, 32));
-        m_manager->onMusicLevelResultsReady(levels(at(21, 17, 32), 101.9, 100.7, 112.8, 112, 116.1,
-                                                   {71, 78.5, 84, 89.2, 94, 96.8, 92.1, 85, 76, 64.3}));
+        deliver(levels(at(21, 17, 32), 101.9, 100.7, 112.8, 112, 116.1,
+                       {71, 78.5, 84, 89.2, 94, 96.8, 92.1, 85, 76, 64.3}));
         m_manager->onRecordTimerTimeout();
         // The LAeq overrun goes on for a day, measured to its last second, without another line.
         const QDateTime dayLater = at(21, 17, 32).addSecs(day / 1000);
         for (QDateTime second = at(21, 17, 33); second <= dayLater; second = second.addSecs(1)) {
             setClock(second);
-            m_manager->onMusicLevelResultsReady(levels(second, 100.7, 112));
+            deliver(levels(second, 100.7, 112));
         }
         QVERIFY(!m_manager->lAeqOverrunTime().isValid());
         QCOMPARE(m_manager->lCeqOverrunTime(), QTime(0, 1, 30));
@@ -263,7 +272,7 @@ private slots:
         m_manager->startRecord();
         m_manager->onRecordTimerTimeout();
         setClock(at(20, 1, 30));
-        m_manager->onMusicLevelResultsReady(levels(at(20, 1, 30), 81, 91));
+        deliver(levels(at(20, 1, 30), 81, 91));
         setClock(at(20, 2, 0));
         m_manager->onRecordTimerTimeout();
         m_manager->onRecordTimerTimeout(); // no new results: the record's own latest again
@@ -282,7 +291,7 @@ private slots:
         startWithResults(at(23, 59, 30));
         const QDateTime afterMidnight(QDate(2025, 3, 8), QTime(0, 0, 30));
         setClock(afterMidnight);
-        m_manager->onMusicLevelResultsReady(levels(afterMidnight, 80, 90));
+        deliver(levels(afterMidnight, 80, 90));
         m_manager->onRecordTimerTimeout();
         m_manager->onRecordTimerTimeout(); // no new results: the same line again
         m_manager->stopRecord();
@@ -305,7 +314,7 @@ private slots:
     {
         for (QDateTime second = p_first; second <= p_last; second = second.addSecs(1)) {
             setClock(second);
-            m_manager->onMusicLevelResultsReady(levels(second, p_slowLAeq, p_slowLCeq));
+            deliver(levels(second, p_slowLAeq, p_slowLCeq));
             if (second.time().second() == 0)
                 m_manager->onRecordTimerTimeout();
         }
@@ -359,7 +368,7 @@ private slots:
         setClock(at(3, 8, 40));
         QTest::ignoreMessage(
             QtInfoMsg, "Record measured from 03:08:40 : started 03:06:14, nothing measured for 146 s before");
-        m_manager->onMusicLevelResultsReady(levels(at(3, 8, 40), 80, 90));
+        deliver(levels(at(3, 8, 40), 80, 90));
         measureEverySecond(at(3, 8, 41), at(3, 10, 5), 80, 90);
         m_manager->stopRecord();
         const QList<QByteArray> summary = newestSummary(path(continuousFile));
@@ -663,7 +672,7 @@ private slots:
                            "Trying again every minute.")
                 .arg(QDir::toNativeSeparators(blocker.fileName() + QStringLiteral("/") + continuousFolder)));
         setClock(at(10, 20, 0));
-        m_manager->onMusicLevelResultsReady(levels(at(10, 20, 0), 120, 130));
+        deliver(levels(at(10, 20, 0), 120, 130));
         m_manager->onRecordTimerTimeout();
         QCOMPARE(errors.count(), 1); // once for the whole failure
         QCOMPARE(m_manager->lastLineTime(), at(10, 20, 0));
@@ -715,7 +724,7 @@ private slots:
         QVERIFY(QFile::rename(file, moved)); // the open file follows; its path becomes a folder
         QVERIFY(QDir().mkpath(file));
         QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
-        m_manager->onMusicLevelResultsReady(levels(at(10, 1, 0), 80, 90));
+        deliver(levels(at(10, 1, 0), 80, 90));
         m_manager->onRecordTimerTimeout();
         QCOMPARE(errors.count(), 1);
         QVERIFY(errors.at(0).at(0).toString().startsWith(

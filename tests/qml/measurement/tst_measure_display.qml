@@ -33,6 +33,39 @@ TestCase {
                 data.text)
     }
 
+    function test_automaticNotice_data() {
+        return [
+            { tag: "automatic, between records", active: true, recording: false, missing: false,
+              text: "until 75 for 5" },
+            { tag: "automatic, recording", active: true, recording: true, missing: false, text: "" },
+            { tag: "automatic, microphone missing", active: true, recording: false, missing: true, text: "" },
+            { tag: "another mode", active: false, recording: false, missing: false, text: "" },
+            { tag: "a concert recording", active: false, recording: true, missing: false, text: "" }
+        ]
+    }
+
+    function test_automaticNotice(data) {
+        compare(MeasureDisplay.automaticNotice(data.active, data.recording, data.missing, "until %1 for %2", 75, 5),
+                data.text)
+    }
+
+    function test_chartStretches_data() {
+        return [
+            { tag: "no gap", starts: [], stretches: [{ firstRow: 0, rowCount: -1 }] },
+            { tag: "none given", starts: undefined, stretches: [{ firstRow: 0, rowCount: -1 }] },
+            { tag: "one gap", starts: [7],
+              stretches: [{ firstRow: 0, rowCount: 7 }, { firstRow: 7, rowCount: -1 }] },
+            { tag: "two gaps", starts: [3, 5],
+              stretches: [{ firstRow: 0, rowCount: 3 }, { firstRow: 3, rowCount: 2 }, { firstRow: 5, rowCount: -1 }] },
+            { tag: "row 0 is no gap", starts: [0, 4],
+              stretches: [{ firstRow: 0, rowCount: 4 }, { firstRow: 4, rowCount: -1 }] }
+        ]
+    }
+
+    function test_chartStretches(data) {
+        compare(MeasureDisplay.chartStretches(data.starts), data.stretches)
+    }
+
     function test_levelColor_data() {
         return [
             { tag: "idle", index: 0, colour: "idle" },

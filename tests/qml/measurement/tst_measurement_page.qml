@@ -118,6 +118,41 @@ Item {
             compare(find("chartC").yAxis.max, 4)
         }
 
+        // The automatic mode between two records: the levels measured are shown in their colours,
+        // and a line above them says that nothing is recorded until the trigger; it goes when a
+        // record starts, and gives way to a missing microphone's sign.
+        function test_automaticNotice() {
+            var notice = find("automaticNotice")
+            var number = find("slowNumberA")
+            verify(!notice.visible)
+            AppSettings.continuousModeTriggerValue = 75
+            AppSettings.continuousModeTriggerTime = 5
+            QMLAudio.recordMode = RecordMode.Automatic
+            setLevels({ slow: 86.2, index: 3, fast: 65.4 }, { slow: 99.1, index: 1, fast: 80 })
+            tryCompare(notice, "visible", true)
+            compare(notice.text, "Mode automatique : rien n'est enregistré tant que le LAeq rapide ne reste "
+                    + "pas au-dessus de 75 dB(A) pendant 5 s.")
+            compare(number.measureValue, "86")
+            verify(Qt.colorEqual(number.measureColor, AppSettings.highLevelColor))
+            compare(find("fastNumberA").measureValue, "65")
+            waitForItemPolished(page)
+            tryVerify(function() { return find("slowNumberC").mapToItem(page, 0, 0).y >= notice.y + notice.height },
+                      3000, "the numbers below the notice")
+            waitForRendering(page)
+            grabImage(root).save(TestSupport.reviewFolder() + "/measurement-page-automatic-between-records.png")
+
+            QMLAudio.audioRecording = true
+            tryCompare(notice, "visible", false)
+            QMLAudio.audioRecording = false
+            tryCompare(notice, "visible", true)
+            QMLAudio.lostMicrophone = "usbmic"
+            tryCompare(notice, "visible", false)
+            verify(find("microphoneNotice").visible)
+            QMLAudio.lostMicrophone = ""
+            QMLAudio.recordMode = RecordMode.Undefined
+            tryCompare(notice, "visible", false)
+        }
+
         // A lost microphone (or the chosen one absent since the start) is said above the numbers
         // until it is back; the numbers move down to make room and come back after.
         function test_microphoneNotice_data() {

@@ -181,6 +181,60 @@ Item {
             compare(lAeq.at(9).y, 95)
         }
 
+        // Every series of the chart with that name, in the chart's order.
+        function allSeries(name) {
+            var view = chart()
+            var found = []
+            for (var i = 0; i < view.count; ++i) {
+                if (view.series(i).name === name)
+                    found.push(view.series(i))
+            }
+            return found
+        }
+
+        // The microphone lost from 20:07 to 20:10: the minutes measured on either side are drawn,
+        // the three minutes between are a gap, each weighting in two stretches of one look.
+        function test_minutesNotMeasuredAreAGap() {
+            record(at(20, 0), at(20, 6))
+            ChartFeed.addGap(QMLAudio.realTimeModel)
+            record(at(20, 10), at(20, 15))
+            var name = "LAeq (Dépassements : 0 | Durée : 00:00:00)"
+            tryVerify(function () { return allSeries(name).length === 2 }, 2000, "two stretches")
+            var stretches = allSeries(name)
+            compare(points(stretches[0]).map(function (p) { return p[0] }),
+                    [at(20, 0), at(20, 1), at(20, 2), at(20, 3), at(20, 4), at(20, 5), at(20, 6)])
+            compare(points(stretches[1]).map(function (p) { return p[0] }),
+                    [at(20, 10), at(20, 11), at(20, 12), at(20, 13), at(20, 14), at(20, 15)])
+            compare(stretches[1].color, stretches[0].color)
+            compare(stretches[1].width, stretches[0].width)
+            compare(allSeries("LCeq (Dépassements : 0 | Durée : 00:00:00)").length, 2)
+            // The second stretch takes the minutes that follow.
+            record(at(20, 16), at(20, 17))
+            compare(stretches[1].count, 8)
+            compare(stretches[0].count, 7)
+            waitForRendering(page)
+            // Each stretch on the chart's own axes.
+            compare(String(chart().axisX(stretches[1])), String(axisX()))
+            compare(String(chart().axisY(stretches[1])), String(axisY()))
+            grabImage(root).save(TestSupport.reviewFolder() + "/realtime-page-gap.png")
+            // The range follows the last stretch.
+            compare(hhmm(axisX().min), "20:00")
+            compare(hhmm(axisX().max), "20:30")
+            ChartFeed.addGap(QMLAudio.realTimeModel)
+            record(at(20, 25), at(20, 31))
+            compare(hhmm(axisX().max), "20:45")
+            compare(allSeries(name).length, 3)
+            // A second gap, then the model cleared: one stretch again, and it takes the new points.
+            ChartFeed.addGap(QMLAudio.realTimeModel)
+            record(at(20, 40), at(20, 41))
+            tryVerify(function () { return allSeries(name).length === 4 }, 2000, "four stretches")
+            ChartFeed.clear(QMLAudio.realTimeModel)
+            QMLAudio.realTimeModelChanged()
+            tryVerify(function () { return allSeries(name).length === 1 }, 2000, "one stretch")
+            record(at(21, 0), at(21, 2))
+            compare(allSeries(name)[0].count, 3)
+        }
+
         function test_limitLinesMoveAtOnce() {
             AppSettings.adultModeEnabled = false
             compare(points(series("LCeq Max")).map(function (p) { return p[1] }), [104, 104])
