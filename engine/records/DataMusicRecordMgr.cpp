@@ -209,6 +209,7 @@ void DataMusicRecordMgr::onMusicLevelResultsReady(const MusicLevelResults& p_res
         stepMs = measuredStep(nowMs);
     }
     m_lastResultsMs = nowMs;
+    m_lastResultsWall = Clock::now();
     emit recordTimeChanged();
 
     m_lastResultsOver = false;
@@ -347,14 +348,15 @@ RecordFormat::Header DataMusicRecordMgr::header() const
 
 QDateTime DataMusicRecordMgr::measuredStart() const
 {
-    // The wall clock may have been set since the first results (a technician, a network coming up
-    // late; daylight saving does not count, instants are compared): the record's span is the
-    // monotonic clock's, so its start is then given on the clock of now, as its end is.
-    const qint64 wallMs = m_recordStart.msecsTo(Clock::now());
-    const qint64 monotonicMs = MonotonicClock::nowMs() - m_firstResultsMs;
-    if (qAbs(wallMs - monotonicMs) <= clockStepMs)
+    // The wall clock may have been set between the first results and the last ones (a technician,
+    // a network coming up late; daylight saving does not count, instants are compared). The summary
+    // gives its start and its end on one clock, that of its last results (its end): the record's
+    // span is the monotonic clock's, so its start is then its end less that span, never after it.
+    const qint64 monotonicMs = m_lastResultsMs - m_firstResultsMs;
+    const QDateTime end = m_lastResults.timestamp;
+    if (!end.isValid() || qAbs(m_recordStart.msecsTo(m_lastResultsWall) - monotonicMs) <= clockStepMs)
         return m_recordStart;
-    return m_recordStart.addMSecs(wallMs - monotonicMs);
+    return end.addMSecs(-monotonicMs);
 }
 
 RecordFormat::Summary DataMusicRecordMgr::summary() const
@@ -425,7 +427,7 @@ void DataMusicRecordMgr::stopRecord()
     if (m_record) {
         if (m_recordStart.isValid() && measuredStart() != m_recordStart)
             qWarning().noquote() << QStringLiteral("Wall clock set during the record : it started at %1 by "
-                                                   "the clock then, %2 by the clock at its end")
+                                                   "the clock then, %2 by the clock at its last second")
                                         .arg(m_recordStart.toString(QStringLiteral("hh:mm:ss")),
                                              measuredStart().toString(QStringLiteral("hh:mm:ss")));
         m_record->setSummary(m_format.summary(summary()));

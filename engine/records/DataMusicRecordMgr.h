@@ -190,8 +190,8 @@ private:
     QVariantList blankValues() const;
     RecordFormat::Header header() const;
     RecordFormat::Summary summary() const;
-    // The local time of the first results on the wall clock as it is now: the record start, unless
-    // the wall clock was set since.
+    // The local time of the first results on the clock of the latest ones: the record start, unless
+    // the wall clock was set in between.
     QDateTime measuredStart() const;
     // How far the wall clock may drift from the monotonic one over a record before it counts as set.
     static constexpr qint64 clockStepMs = 2000;
@@ -220,6 +220,7 @@ private:
     qint64 m_recordOpenedMs = 0;    // monotonic time of the running record's start
     qint64 m_firstResultsMs = 0;    // monotonic time of the first results of the counting period
     qint64 m_lastResultsMs = 0;     // and of the latest ones; both meaningless while m_recordStart is invalid
+    QDateTime m_lastResultsWall;    // the wall clock when the latest ones came
     bool m_lastResultsOver = false; // the latest results were tested and over a limit
     QDateTime m_lastLineTime;
     QString m_correctionName;

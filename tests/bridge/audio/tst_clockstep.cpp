@@ -109,7 +109,8 @@ void runChild(int p_startSeconds, int p_endSeconds)
     QEventLoop loop;
     QTimer seconds;
     QObject::connect(&seconds, &QTimer::timeout, [&] {
-        if (facade->audioMeasuring())
+        // Held by the test, so that a step of the clock comes after the last second measured.
+        if (facade->audioMeasuring() && !QFile::exists(childFolder() + QStringLiteral("/hold")))
             FacadeFixture::feed(*facade, FacadeFixture::second(Clock::now(), 99.6, 100.0));
     });
     seconds.start(1000);
@@ -201,6 +202,8 @@ public:
                p_condition();
     }
     void requestStop() { QFile(m_folder.filePath(QStringLiteral("stop"))).open(QIODevice::WriteOnly); }
+    // No second is measured any more: the next step of the clock comes after the last one.
+    void holdSeconds() { QFile(m_folder.filePath(QStringLiteral("hold"))).open(QIODevice::WriteOnly); }
     bool waitForEnd()
     {
         return waitFor([this] { return m_lines.contains(QStringLiteral("ended")); }, 20000);
@@ -320,7 +323,45 @@ private slots:
                  qPrintable(child.summary("Debut") + " " + child.summary("Fin")));
     }
 
+    // A concert window an hour ahead, reached by setting the clock forward an hour; the clock set
+    // back while it records, then past the window's end: the concert ends at once, and its summary
+    // gives the start and the end on one clock, the start before the end, the span it measured.
+    void clockStepsAroundAWindowedConcert()
+    {
+        if (isChild())
+            QSKIP("the child's own function runs");
+        ChildRun child;
+        QVERIFY(child.start(QStringLiteral("childWindowAnHourAhead")));
+        QVERIFY2(child.waitFor([&] { return child.status("armed") == "1"; }, 20000),
+                 qPrintable(child.transcript()));
+        QVERIFY(child.setOffset(QStringLiteral("+3600")));
+        QVERIFY2(child.waitFor([&] { return child.status("rec") == "1"; }, 5000),
+                 qPrintable(child.transcript()));
+        QTest::qWait(6000);
+        QVERIFY(child.setOffset(QStringLiteral("+0")));
+        QTest::qWait(6000);
+        QCOMPARE(child.status("rec"), QStringLiteral("1"));
+        child.holdSeconds();
+        QTest::qWait(1500);
+        QVERIFY(child.setOffset(QStringLiteral("+5220")));
+        QVERIFY(child.waitForEnd());
+        const QTime start = QTime::fromString(child.summary("Debut"), QStringLiteral("hh:mm:ss"));
+        const QTime end = QTime::fromString(child.summary("Fin"), QStringLiteral("hh:mm:ss"));
+        QVERIFY2(start.isValid() && end.isValid(), qPrintable(child.transcript()));
+        // About twelve seconds measured; the start on another clock than the end would put them an
+        // hour and a half apart, either way.
+        const int seconds = (start.secsTo(end) + 24 * 3600) % (24 * 3600);
+        QVERIFY2(seconds >= 8 && seconds < 60,
+                 qPrintable(child.summary("Debut") + " " + child.summary("Fin")));
+    }
+
     // The child's functions.
+    void childWindowAnHourAhead()
+    {
+        if (!isChild())
+            QSKIP("runs in the child process under libfaketime");
+        runChild(3600, 4800);
+    }
     void childWaiting()
     {
         if (!isChild())

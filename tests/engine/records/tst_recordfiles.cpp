@@ -69,6 +69,9 @@ QList<QByteArray> linesOf(const QByteArray& p_text)
 
 } // namespace
 
+// Steps of the wall clock during a record: (after the record's n-th second, by so many seconds).
+using ClockSteps = QList<QPair<int, int>>;
+
 class TestRecordFiles : public QObject
 {
     Q_OBJECT
@@ -403,6 +406,64 @@ private slots:
         QCOMPARE(summary.at(2), QByteArray("Debut;21:00:03"));
         QCOMPARE(summary.at(3), QByteArray("Fin;21:48:30"));
         QCOMPARE(summary.at(7), QByteArray(";Duree;00:32:26"));
+    }
+
+    // The wall clock set during a record, and after its last second: the summary gives its start
+    // and its end on one clock, the clock of its last second, the start never after the end. The
+    // record's first second comes at p_first on the wall clock; after its n-th second the clock
+    // jumps by the seconds given; it measures 120 seconds, then is stopped.
+    void summaryOnOneClock_data()
+    {
+        QTest::addColumn<QTime>("first");
+        QTest::addColumn<ClockSteps>("steps");
+        QTest::addColumn<bool>("stepped"); // said in the log
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        using Steps = ClockSteps;
+        QTest::newRow("no step") << QTime(15, 0) << Steps() << false << "15:00:00"
+                                 << "15:02:00";
+        QTest::newRow("+1 h 27 min after the last second")
+            << QTime(15, 0) << Steps{{120, 5220}} << false << "15:00:00"
+            << "15:02:00";
+        // A concert window's start reached by a step of +1 h, the clock set back, then past the end.
+        QTest::newRow("-1 h, then +1 h 27 min after the last second")
+            << QTime(16, 0) << Steps{{20, -3600}, {120, 5220}} << true << "15:00:00"
+            << "15:02:00";
+        QTest::newRow("+2 h before the last second")
+            << QTime(15, 0) << Steps{{119, 7200}} << true << "17:00:00"
+            << "17:02:00";
+    }
+
+    void summaryOnOneClock()
+    {
+        QFETCH(QTime, first);
+        QFETCH(ClockSteps, steps);
+        QFETCH(bool, stepped);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        prepare(french(), QStringLiteral("one-clock"));
+        QDateTime wall = at(first.hour(), first.minute(), first.second());
+        startWithResults(wall);
+        for (int second = 1; second <= 121; ++second) {
+            for (const QPair<int, int>& step : steps) {
+                if (step.first == second - 1) {
+                    wall = wall.addSecs(step.second);
+                    stepWallClock(wall);
+                }
+            }
+            if (second > 120)
+                break;
+            wall = wall.addSecs(1);
+            setClock(wall);
+            deliver(levels(wall, 80, 90));
+        }
+        if (stepped)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Wall clock set during the record : ")));
+        m_manager->stopRecord();
+        const QList<QByteArray> summary = newestSummary(path(continuousFile));
+        QCOMPARE(summary.at(2), QByteArray("Debut;") + start.toLatin1());
+        QCOMPARE(summary.at(3), QByteArray("Fin;") + end.toLatin1());
     }
 
     void startWhileOpenResetsAndKeepsTheFile()
