@@ -115,11 +115,20 @@ Plan settle(ApplicationSettings& p_settings, int p_argc, const BrowserGateway& p
         QString error;
         const QString folderPrefix =
             ApplicationSettings::applicationName().toLower() + QLatin1String("-browser-");
-        if (p_display.start(vncScreenWidth, vncScreenHeight, folderPrefix, &error)) {
+        if (p_display.start(vncScreenWidth, vncScreenHeight, ApplicationSettings::applicationName(),
+                            folderPrefix, &error)) {
             result.display = p_display.displayName();
             result.vncSocket = p_display.vncSocket();
             qputenv("DISPLAY", result.display.toLocal8Bit());
             qputenv("XAUTHORITY", QFile::encodeName(p_display.authorityFile()));
+            // When its X server goes, Qt's xcb platform ends the program with exit(): from the GUI
+            // thread, and from the render thread of Qt Quick's threaded loop as well, whose OpenGL
+            // calls find the broken connection too. Two threads in exit() at once corrupt the heap
+            // (seen: "free(): corrupted unsorted chunks") and may do so while the record is being
+            // closed. With the basic loop only the GUI thread speaks to the X server. A value set
+            // by the user stays.
+            if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+                qputenv("QSG_RENDER_LOOP", "basic");
         } else {
             result = Plan();
             result.problem = error;

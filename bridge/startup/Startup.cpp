@@ -17,6 +17,7 @@
 #include "startup/StartupProbe.h"
 #include "startup/Translations.h"
 #include "termination/TerminationRequest.h"
+#include "termination/UnplannedExit.h"
 
 #include <QFontDatabase>
 #include <QLocale>
@@ -54,6 +55,27 @@ void showUnsafeLockFolder(QtSingleApplication& p_application, const QString& p_p
                     QMessageBox::Ok);
     StartupProbe::watchRefusal(box);
     box.exec();
+}
+
+// Qt's xcb platform ends the program with exit() once its X server is gone (the remote display
+// killed, a desktop's X server crashed): no quit comes, and nothing that a quit closes would be
+// closed. This runs at that exit, before anything is destroyed, and closes what a quit closes
+// first: the record in progress gets its summary. The window is lost: the program cannot go on.
+void closeAtUnplannedExit(XvncDisplay& p_remoteDisplay, QObject* p_window)
+{
+    // Xvnc may still be ending when its connection has already broken.
+    const QString ending = p_remoteDisplay.ending(1000);
+    if (!ending.isEmpty())
+        qCCritical(mainapp,
+                   "Remote mode : Xvnc, the display of the interface, %s; the program cannot go on "
+                   "without it and ends",
+                   qUtf8Printable(ending));
+    else
+        qCCritical(mainapp, "The program is being ended without a quit (its display is gone, or a library "
+                            "ended it)");
+    if (!QMetaObject::invokeMethod(p_window, "stopRecordBeforeQuit"))
+        qCCritical(mainapp, "The window has no stopRecordBeforeQuit: a record in progress is not closed");
+    qCInfo(mainapp, "Ended without a quit: start the program again");
 }
 
 QStringList loadedCatalogues(const Translations::Installed& p_translations)
@@ -194,7 +216,10 @@ int run(int& p_argc, char** p_argv, const Options& p_options)
         RemoteMode::fitWindow(remotePlan, qobject_cast<QWindow*>(engine->rootObjects().constFirst()));
         QObject::connect(application.get(), SIGNAL(messageReceived(QString)), ApplicationInfo::instance(),
                          SLOT(handleMessage(QString)));
+        QObject* window = engine->rootObjects().constFirst();
+        UnplannedExit::arm([&remoteDisplay, window] { closeAtUnplannedExit(*remoteDisplay, window); });
         result = application->exec();
+        UnplannedExit::disarm();
         qCInfo(mainapp, "Event loop ended (exit code %d)", result);
     }
 

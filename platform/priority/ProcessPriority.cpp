@@ -56,6 +56,16 @@ Result raise()
     return systemRaise();
 }
 
+void normalInChild()
+{
+#if defined(Q_OS_UNIX)
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && current < 0)
+        setpriority(PRIO_PROCESS, 0, 0);
+#endif
+}
+
 void setImplementation(std::function<Result()> p_raise)
 {
     replacement() = std::move(p_raise);

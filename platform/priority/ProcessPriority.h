@@ -20,6 +20,12 @@ struct Result
 // Called once at start-up, on the GUI thread, before other threads are started.
 Result raise();
 
+// In a child process between fork and exec (async-signal-safe): back to the normal priority (nice
+// 0 on Linux) from the raised one it inherited, for the programs this one starts, whose work
+// (serving browsers, drawing for them) does not come before everything else of the machine. A
+// priority below normal (a nice value above 0) stays.
+void normalInChild();
+
 // Replaces what raise() does (tests); an empty function restores the system's own.
 void setImplementation(std::function<Result()> p_raise);
 

@@ -1,6 +1,7 @@
 #include "WebsockifyGateway.h"
 
 #include "GatePlugin.h"
+#include "priority/ProcessPriority.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -46,6 +47,9 @@ protected:
         // This program ended before the line above: nobody would end websockify any more.
         if (::getppid() != m_parent)
             ::_exit(127);
+        // Anyone on the network can make websockify and its handlers work: not at this program's
+        // raised priority.
+        ProcessPriority::normalInChild();
     }
 
 private:

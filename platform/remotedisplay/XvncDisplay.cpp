@@ -62,6 +62,14 @@ bool waitEnded(pid_t p_pid, int p_timeoutMs)
         ::usleep(20000);
     }
 }
+
+// "killed by signal N" or "ended with exit code N", of a wait status.
+QString describeEnd(int p_status)
+{
+    if (WIFSIGNALED(p_status))
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(p_status));
+    return QStringLiteral("ended with exit code %1").arg(WEXITSTATUS(p_status));
+}
 #endif
 } // namespace
 
@@ -106,6 +114,31 @@ qint64 XvncDisplay::processId() const
     return m_pid;
 }
 
+QString XvncDisplay::ending(int p_waitMs)
+{
+#ifdef Q_OS_LINUX
+    if (m_pid <= 0)
+        return QString();
+    const qint64 deadline = nowMs() + p_waitMs;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == ECHILD)) {
+            m_pid = 0;
+            m_display = -1;
+            // Collected by someone else, its status is lost.
+            return ended > 0 ? describeEnd(status) : QStringLiteral("ended");
+        }
+        if (nowMs() >= deadline)
+            return QString();
+        ::usleep(20000);
+    }
+#else
+    Q_UNUSED(p_waitMs)
+    return QString();
+#endif
+}
+
 bool XvncDisplay::prepareFolder(const QString& p_folderPrefix, QString* p_error)
 {
     if (!m_folder.create(p_folderPrefix, QStringLiteral("the display"), p_error))
@@ -139,7 +172,8 @@ QString XvncDisplay::lastOutput() const
                            : QLatin1String(" (") + lines.join(QLatin1String(" | ")) + QLatin1Char(')');
 }
 
-bool XvncDisplay::start(int p_width, int p_height, const QString& p_folderPrefix, QString* p_error)
+bool XvncDisplay::start(int p_width, int p_height, const QString& p_name, const QString& p_folderPrefix,
+                        QString* p_error)
 {
     if (m_pid > 0)
         return true;
@@ -159,6 +193,8 @@ bool XvncDisplay::start(int p_width, int p_height, const QString& p_folderPrefix
         // Xvnc writes the number of the display it took when it accepts connections.
         QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-geometry"),
         QStringLiteral("%1x%2").arg(p_width).arg(p_height), QStringLiteral("-depth"), QStringLiteral("24"),
+        // Its own name rather than the account and the host name, which Xvnc shows by default.
+        QStringLiteral("-desktop"), p_name,
         // VNC on the Unix socket only, for this user only: no TCP port.
         QStringLiteral("-rfbport"), QStringLiteral("-1"), QStringLiteral("-rfbunixpath"),
         folder.filePath(QLatin1String(socketName)), QStringLiteral("-rfbunixmode"), QStringLiteral("0600"),
@@ -249,6 +285,7 @@ bool XvncDisplay::start(int p_width, int p_height, const QString& p_folderPrefix
 #else
     Q_UNUSED(p_width)
     Q_UNUSED(p_height)
+    Q_UNUSED(p_name)
     Q_UNUSED(p_folderPrefix)
     return false;
 #endif

@@ -33,10 +33,12 @@ public:
     // What this system lacks, in words for the log; empty when nothing is missing.
     QString missing() const;
 
-    // Starts Xvnc with a screen of p_width x p_height, its folder named p_folderPrefix followed by
-    // random characters in the temporary folder, and waits until it accepts connections. False,
-    // with the reason in p_error, when it could not start.
-    bool start(int p_width, int p_height, const QString& p_folderPrefix, QString* p_error);
+    // Starts Xvnc with a screen of p_width x p_height named p_name (what VNC clients show, the
+    // browser page's title among them), its folder named p_folderPrefix followed by random
+    // characters in the temporary folder, and waits until it accepts connections. False, with the
+    // reason in p_error, when it could not start.
+    bool start(int p_width, int p_height, const QString& p_name, const QString& p_folderPrefix,
+               QString* p_error);
     // Ends Xvnc and removes its folder.
     void stop();
 
@@ -48,6 +50,10 @@ public:
     QString vncSocket() const;
     // The process id of Xvnc while it runs, else 0.
     qint64 processId() const;
+    // How Xvnc ended by itself ("killed by signal 9"), waiting up to p_waitMs for it to end; empty
+    // while it runs and when none was started. Once it has ended, the display counts as stopped
+    // (stop() still removes its folder).
+    QString ending(int p_waitMs);
 
 private:
     bool prepareFolder(const QString& p_folderPrefix, QString* p_error);

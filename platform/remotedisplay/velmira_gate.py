@@ -20,10 +20,16 @@
 # browser still finds room.
 #
 # The web folder holds only the client's files; its folders are not listed either.
+#
+# Nothing of the gateway outlives it: websockify ends with the program, and each handler ends with
+# websockify (a handler whose browser stopped reading would wait for it for ever), holding no copy
+# of the listening socket meanwhile, so that the port is free once websockify has ended.
 
+import ctypes
 import errno
 import ipaddress
 import multiprocessing
+import os
 import signal
 import socket
 import types
@@ -200,14 +206,35 @@ def _client_key(address):
     return ip
 
 
+# The listening sockets of websockify, which every handler inherits.
+_listeners = []
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with(gateway):
+    """Ends this process when the process gateway (its parent) ends, or now if it already has."""
+    ctypes.CDLL(None).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    if os.getppid() != gateway:
+        os._exit(1)
+
+
 class _ClientProcess(multiprocessing.Process):
     """A connection's handler process, knowing whose connection it handles (multiprocessing forgets
-    a process's arguments once it has started)."""
+    a process's arguments once it has started). It ends with websockify and does not hold its
+    port."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         arguments = kwargs.get('args', ())
         self.client = _client_key(arguments[1]) if len(arguments) == 2 else None
+        self.gateway = os.getpid()
+
+    def run(self):
+        _end_with(self.gateway)
+        for listener in _listeners:
+            listener.close()
+        super().run()
 
 
 # websockify starts its handlers through this.
@@ -247,7 +274,9 @@ def _bounded_socket(host, port=None, connect=False, *args, **kwargs):
     sock = _socket(host, port, connect, *args, **kwargs)
     if connect:
         return sock
-    return _BoundedListener(sock.family, sock.type, sock.proto, fileno=sock.detach())
+    listener = _BoundedListener(sock.family, sock.type, sock.proto, fileno=sock.detach())
+    _listeners.append(listener)
+    return listener
 
 
 websockifyserver.WebSockifyServer.socket = staticmethod(_bounded_socket)

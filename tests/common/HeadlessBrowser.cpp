@@ -169,6 +169,21 @@ QImage HeadlessBrowser::screenshot()
     return QImage::fromData(QByteArray::fromBase64(shot["data"].toString().toLatin1()), "PNG");
 }
 
+QString HeadlessBrowser::evaluate(const QString& p_expression)
+{
+    const QJsonObject evaluated =
+        command("Runtime.evaluate", {{"expression", p_expression}, {"returnByValue", true}});
+    if (evaluated.isEmpty())
+        return {};
+    if (evaluated.contains("exceptionDetails")) {
+        m_error = p_expression + " failed: " +
+                  QString::fromUtf8(
+                      QJsonDocument(evaluated["exceptionDetails"].toObject()).toJson(QJsonDocument::Compact));
+        return {};
+    }
+    return evaluated["result"].toObject()["value"].toVariant().toString();
+}
+
 void HeadlessBrowser::close()
 {
     if (m_socket) {

@@ -30,6 +30,9 @@ public:
     bool open(const QUrl& p_url);
     // What the page shows now; a null image (and error()) when none came.
     QImage screenshot();
+    // The value of a JavaScript expression in the page, as a string; a null string (and error())
+    // when it could not be evaluated.
+    QString evaluate(const QString& p_expression);
     // Ends Chromium; also done by the destructor.
     void close();
 

@@ -35,6 +35,20 @@ inline Entry entry(qint64 p_pid)
     return {p_pid, fields[0][0], fields[1].toLongLong(), fields[2].toLongLong()};
 }
 
+// The nice value of p_pid (of its main thread); 100 when there is no such process.
+inline int nice(qint64 p_pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(p_pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 100;
+    const QByteArray text = file.readAll();
+    // The nineteenth field; the fields after the command begin with the third, the state.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool number = false;
+    const int value = fields.size() > 16 ? fields[16].toInt(&number) : 0;
+    return number ? value : 100;
+}
+
 inline bool alive(qint64 p_pid)
 {
     const Entry found = entry(p_pid);

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
 #include <algorithm>
 #include <unistd.h>
 
@@ -17,6 +19,125 @@ using ProgramRun::Home;
 using ProgramRun::quit;
 using ProgramRun::start;
 using ProgramRun::waitForWindow;
+
+// The page's WebSocket as noVNC opens it, speaking RFB through the gateway up to the VNC server's
+// first message (its screen's size); afterwards it only asks for screens, as a browser's page
+// left open on a tablet gone to sleep, whose network still takes what it sends and reads nothing.
+class RfbThroughGateway
+{
+public:
+    bool connectTo(int p_port, QString* p_why)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, quint16(p_port));
+        if (!m_socket.waitForConnected(10000))
+            return fail(p_why, "no connection");
+        m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        const QByteArray address = "127.0.0.1:" + QByteArray::number(p_port);
+        m_socket.write("GET /websockify HTTP/1.1\r\nHost: " + address + "\r\nOrigin: http://" + address +
+                       "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Protocol: binary\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray header;
+        while (!header.contains("\r\n\r\n")) {
+            if (!m_socket.bytesAvailable() && !m_socket.waitForReadyRead(10000))
+                return fail(p_why, "no answer to the upgrade: " + header);
+            header += m_socket.read(1);
+        }
+        if (!header.startsWith("HTTP/1.1 101"))
+            return fail(p_why, "upgrade refused: " + header);
+        // RFB 3.8 without security: version, security types, result, then the server's init.
+        if (!readRfb(12, p_why))
+            return false;
+        sendRfb("RFB 003.008\n");
+        if (!readRfb(1, p_why) || !readRfb(quint8(m_rfb.at(0)), p_why))
+            return false;
+        sendRfb(QByteArray(1, '\1'));
+        if (!readRfb(4, p_why) || qFromBigEndian<quint32>(m_rfb.constData()) != 0)
+            return fail(p_why, "security refused");
+        sendRfb(QByteArray(1, '\1'));
+        if (!readRfb(24, p_why))
+            return false;
+        m_width = qFromBigEndian<quint16>(m_rfb.constData());
+        m_height = qFromBigEndian<quint16>(m_rfb.constData() + 2);
+        // Asleep from now on: nothing more is taken from the system, whose window stays small.
+        m_socket.setReadBufferSize(1);
+        return true;
+    }
+
+    // FramebufferUpdateRequest, not incremental: the whole screen.
+    void requestWholeScreen()
+    {
+        QByteArray request(10, '\0');
+        request[0] = 3;
+        qToBigEndian<quint16>(quint16(m_width), request.data() + 6);
+        qToBigEndian<quint16>(quint16(m_height), request.data() + 8);
+        sendRfb(request);
+    }
+
+    int width() const { return m_width; }
+    // The port this end of the connection has.
+    int localPort() const { return m_socket.localPort(); }
+
+private:
+    static bool fail(QString* p_why, const QByteArray& p_text)
+    {
+        *p_why = QString::fromLatin1(p_text);
+        return false;
+    }
+
+    // A masked binary frame, as a browser sends it.
+    void sendRfb(const QByteArray& p_payload)
+    {
+        const QByteArray mask("\x12\x34\x56\x78", 4);
+        QByteArray frame;
+        frame.append(char(0x82)).append(char(0x80 | p_payload.size())).append(mask);
+        for (int i = 0; i < p_payload.size(); ++i)
+            frame.append(char(p_payload.at(i) ^ mask.at(i % 4)));
+        m_socket.write(frame);
+        m_socket.flush();
+    }
+
+    bool readBytes(QByteArray* p_bytes, qint64 p_count)
+    {
+        while (m_socket.bytesAvailable() < p_count) {
+            if (!m_socket.waitForReadyRead(10000))
+                return false;
+        }
+        *p_bytes = m_socket.read(p_count);
+        return true;
+    }
+
+    // Reads frames until p_count RFB bytes are there, then hands them over in m_rfb; the rest waits.
+    bool readRfb(int p_count, QString* p_why)
+    {
+        m_rfb = m_pending.left(p_count);
+        m_pending.remove(0, p_count);
+        while (m_rfb.size() < p_count) {
+            QByteArray head;
+            if (!readBytes(&head, 2))
+                return fail(p_why, "no RFB message from the gateway");
+            qint64 length = head.at(1) & 0x7f;
+            QByteArray extended;
+            if (length == 126 && readBytes(&extended, 2))
+                length = qFromBigEndian<quint16>(extended.constData());
+            else if (length == 127 && readBytes(&extended, 8))
+                length = qint64(qFromBigEndian<quint64>(extended.constData()));
+            QByteArray payload;
+            if (!readBytes(&payload, length))
+                return fail(p_why, "a frame cut short");
+            m_pending += payload;
+            const int taken = std::min(p_count - m_rfb.size(), m_pending.size());
+            m_rfb += m_pending.left(taken);
+            m_pending.remove(0, taken);
+        }
+        return true;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_rfb;
+    QByteArray m_pending;
+    int m_width = 0;
+    int m_height = 0;
+};
 
 // Remote mode as a user meets it: the program started with remote mode on in its settings, the
 // interface opened in a web browser (headless Chromium) on the remote-mode port, the program
@@ -85,20 +206,44 @@ private:
             }
         }
         QSet<int> ports;
+        for (const QList<QByteArray>& fields : tcpSockets()) {
+            // 0A is LISTEN.
+            if (fields.at(3) == "0A" && sockets.contains(QString::fromLatin1(fields.at(9))))
+                ports << port(fields.at(1));
+        }
+        return ports;
+    }
+
+    // The TCP sockets of this machine (IPv4 and IPv6) as Linux's /proc shows them, a list of
+    // fields each: "sl local remote st tx_queue:rx_queue tr:when retrnsmt uid timeout inode ...".
+    static QList<QList<QByteArray>> tcpSockets()
+    {
+        QList<QList<QByteArray>> sockets;
         for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
             QFile file(table);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             for (const QByteArray& line : file.readAll().split('\n').mid(1)) {
                 const QList<QByteArray> fields = line.simplified().split(' ');
-                // "sl local remote st ... inode": 0A is LISTEN.
-                if (fields.size() < 10 || fields.at(3) != "0A" ||
-                    !sockets.contains(QString::fromLatin1(fields.at(9))))
-                    continue;
-                ports << fields.at(1).split(':').last().toInt(nullptr, 16);
+                if (fields.size() >= 10)
+                    sockets << fields;
             }
         }
-        return ports;
+        return sockets;
+    }
+
+    // The port of an "address:port" field, in hexadecimal.
+    static int port(const QByteArray& p_field) { return p_field.split(':').last().toInt(nullptr, 16); }
+
+    // The bytes the system holds for sending from port p_from to port p_to of this machine; -1
+    // when there is no such connection.
+    static qint64 unsentBytes(int p_from, int p_to)
+    {
+        for (const QList<QByteArray>& fields : tcpSockets()) {
+            if (port(fields.at(1)) == p_from && port(fields.at(2)) == p_to)
+                return fields.at(4).split(':').first().toLongLong(nullptr, 16);
+        }
+        return -1;
     }
 
     // An IPv4 address of one of this machine's interfaces other than loopback; null when none.
@@ -229,6 +374,17 @@ private:
         return true;
     }
 
+    // The program started in remote mode on a free port (p_port), on until browsers can connect.
+    static void startServing(const Home& p_home, int& p_port, std::unique_ptr<QProcess>& p_program)
+    {
+        p_port = freePortPair();
+        QVERIFY(p_port > 0);
+        p_home.setRemoteMode(true, p_port);
+        p_program = start(p_home);
+        QVERIFY(!waitForWindow(p_home, *p_program).isEmpty());
+        QVERIFY2(waitForLog(p_home, "Remote mode : open http://", *p_program), qPrintable(log(p_home)));
+    }
+
 private slots:
     void showsTheInterfaceInABrowser()
     {
@@ -274,6 +430,8 @@ private slots:
         shot.save(SCREENSHOT_DIR "/velmira-remote-browser.png");
         grab.save(SCREENSHOT_DIR "/velmira-remote-grab.png");
         QVERIFY2(showsWindow(shot, grab, &why), qPrintable(why));
+        // The page names the program, not the account and the computer that run it.
+        QCOMPARE(browser.evaluate("document.title"), QStringLiteral("VELMIRA - noVNC"));
         browser.close();
         // A page of another site, in any browser of the network, gets no connection.
         QCOMPARE(upgradeFrom(port, "http://evil.example"), QByteArray("HTTP/1.1 403 Forbidden"));
@@ -332,6 +490,59 @@ private slots:
         QCOMPARE(quit(*next), 0);
     }
 
+    // A page left open on a tablet gone to sleep: its WebSocket asks for whole screens and reads
+    // none. Killed outright meanwhile, the program leaves nothing running that holds its port: the
+    // next start finds it free (it used to fall back to this computer's screen, "port ... is in
+    // use", until the tablet went away). Nothing the network can make work runs at the program's
+    // raised priority.
+    void stalledBrowserHoldsNothingAfterAKill()
+    {
+        Home home;
+        int port = 0;
+        std::unique_ptr<QProcess> program;
+        startServing(home, port, program);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<qint64> gateways = gatewaysOf(*program);
+        QCOMPARE(gateways.size(), 1);
+        const QList<qint64> displays = childrenNamed(*program, "Xvnc");
+        QCOMPARE(displays.size(), 1);
+
+        RfbThroughGateway tablet;
+        QString why;
+        QVERIFY2(tablet.connectTo(port, &why), qPrintable(why));
+        QCOMPARE(tablet.width(), 1280);
+        QTimer asking;
+        QObject::connect(&asking, &QTimer::timeout, [&tablet] { tablet.requestWholeScreen(); });
+        asking.start(50);
+        // Screens pile up on the gateway's side, which waits for the tablet to read them: its
+        // handler is then often stuck in sending, until the tablet goes away.
+        QTRY_VERIFY_WITH_TIMEOUT(unsentBytes(port, tablet.localPort()) > 1000000, 30000);
+        const QList<qint64> handlers = ProcessTable::childrenOf(gateways.first());
+        QVERIFY(!handlers.isEmpty());
+        // Only websockify listens on the port, not the handlers it started.
+        for (qint64 handler : handlers)
+            QVERIFY2(!listeningPorts({handler}).contains(port), qPrintable(QString::number(handler)));
+
+        if (ProcessTable::nice(program->processId()) >= 0)
+            VELMIRA_SKIP_UNLESS_CI("the program could not raise its priority: nothing to compare with");
+        const QList<qint64> served = gateways + handlers + displays;
+        for (qint64 pid : served)
+            QVERIFY2(ProcessTable::nice(pid) == 0,
+                     qPrintable(QStringLiteral("%1 at nice %2: %3")
+                                    .arg(pid)
+                                    .arg(ProcessTable::nice(pid))
+                                    .arg(ProcessTable::commandLine(pid).join(' '))));
+
+        program->kill();
+        QVERIFY(program->waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(QTcpServer().listen(QHostAddress::Any, quint16(port)), 2000);
+        for (qint64 pid : served)
+            QTRY_VERIFY_WITH_TIMEOUT(!ProcessTable::alive(pid), 2000);
+        QVERIFY(ProcessTable::groupMembers(gateways.first()).isEmpty());
+        asking.stop();
+    }
+
     // Another computer reaches the interface through the gateway only: no other port of the
     // program or of what it started (the display, websockify) takes a connection from the
     // network, whatever it is sent (a VNC client, a page's fetch() with RFB in its body).
@@ -340,12 +551,11 @@ private slots:
         const QHostAddress own = ownNonLoopbackAddress();
         QVERIFY2(!own.isNull(), "this machine has no address but loopback");
         Home home;
-        const int port = freePortPair();
-        QVERIFY(port > 0);
-        home.setRemoteMode(true, port);
-        auto program = start(home);
-        QVERIFY(!waitForWindow(home, *program).isEmpty());
-        QVERIFY2(waitForLog(home, "Remote mode : open http://", *program), qPrintable(log(home)));
+        int port = 0;
+        std::unique_ptr<QProcess> program;
+        startServing(home, port, program);
+        if (QTest::currentTestFailed())
+            return;
 
         const QList<qint64> tree = processTree(program->processId());
         const QSet<int> listening = listeningPorts(tree);

@@ -55,6 +55,7 @@ private slots:
     {
         RemoteMode::setPluginLookup({});
         qunsetenv("QT_QPA_PLATFORM");
+        qunsetenv("QSG_RENDER_LOOP");
         // What settle() pointed at a remote display.
         for (const auto& [name, value] :
              {std::pair{"DISPLAY", m_display}, std::pair{"XAUTHORITY", m_authority}}) {
@@ -212,8 +213,11 @@ private slots:
             QVERIFY(QFileInfo(plan.vncSocket).exists());
             QCOMPARE(qEnvironmentVariable("DISPLAY"), plan.display);
             QCOMPARE(qEnvironmentVariable("XAUTHORITY"), display.authorityFile());
+            // Only the GUI thread speaks to the display, and ends the program when it goes.
+            QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("basic"));
         } else {
             QCOMPARE(display.processId(), 0);
+            QVERIFY(!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"));
         }
         QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), platform);
         const bool switchedOff = !platform.isEmpty();
