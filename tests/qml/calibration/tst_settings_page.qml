@@ -107,6 +107,10 @@ MainWindowTestCase {
         // The chosen microphone not plugged in since the start: named, as the program waits for it.
         QMLAudioDevicesInfo.absentMicrophone = "usbmic"
         compare(control("deviceNameLabel").text, "Microphone absent : usbmic")
+        // Waited for too while the audio server does not answer, but not said to be absent.
+        QMLAudioDevicesInfo.serverUnanswered = true
+        compare(control("deviceNameLabel").text, "Serveur audio sans réponse")
+        QMLAudioDevicesInfo.serverUnanswered = false
         QMLAudioDevicesInfo.absentMicrophone = ""
     }
 

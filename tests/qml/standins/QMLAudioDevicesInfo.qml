@@ -12,6 +12,8 @@ QtObject {
     property string absentMicrophone: ""
     // The audio server is still being asked for the microphones while none is known.
     property bool searchingMicrophone: false
+    // The audio server did not answer the last listing.
+    property bool serverUnanswered: false
     property QtObject currentDevice: QtObject {
         id: device
 
@@ -72,6 +74,12 @@ QtObject {
     property bool listingDevices: false
 
     signal error(string error)
+
+    // Set by a test: the question the facade asks before quitting when a calibration is unsaved.
+    property string unsavedCalibration: ""
+    function unsavedCalibrationWarning() {
+        return unsavedCalibration
+    }
 
     function startCalibration() {
         if (currentDevice.id === "") {

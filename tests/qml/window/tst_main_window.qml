@@ -112,6 +112,24 @@ MainWindowTestCase {
         compare(quitDialog.title, "Quitter l'application ?")
         compare(dialogText(quitDialog), "Êtes-vous sûr de vouloir quitter l'application ?")
         clickDialogButton(quitDialog, Dialog.No)
+
+        // A calibration the disk could not take: the quit asks with what would be lost, and the
+        // window's close asks too instead of quitting.
+        var loss = qsTranslate("UnsavedCalibration", "Calibration not saved : The calibration of the microphone could not be saved in the file \"%1\" (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?").arg("/var/lib/Orvane/lib.ini")
+        verify(loss.indexOf("Calibration non sauvegardée : ") === 0, loss)
+        QMLAudioDevicesInfo.unsavedCalibration = loss
+        mouseClick(find("menuButton"))
+        tryCompare(drawer, "position", 1)
+        mouseClick(quitEntry)
+        tryCompare(quitDialog, "opened", true)
+        compare(dialogText(quitDialog), loss)
+        clickDialogButton(quitDialog, Dialog.No)
+        window.close()
+        tryCompare(quitDialog, "opened", true)
+        compare(dialogText(quitDialog), loss)
+        verify(window.visible)
+        clickDialogButton(quitDialog, Dialog.No)
+        QMLAudioDevicesInfo.unsavedCalibration = ""
     }
 
     // Which mode buttons are usable: a calibrated microphone, a loaded calibration (ready or
