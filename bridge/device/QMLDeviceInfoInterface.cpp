@@ -143,6 +143,8 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     // says that it waits for the audio server, which may not answer for seconds.
     m_currentDevice = ownedDevice();
     m_unsaved = new UnsavedCalibration(this);
+    connect(m_unsaved, &UnsavedCalibration::unsavedChanged, this,
+            &QMLDeviceInfoInterface::calibrationUnsavedChanged);
     m_startListing = true;
     startListing(Selection::Chosen);
     m_audioInput = new DeviceAudioInput(this);
@@ -368,6 +370,11 @@ void QMLDeviceInfoInterface::reportUnsavedCalibration()
 QString QMLDeviceInfoInterface::unsavedCalibrationWarning()
 {
     return m_unsaved->lossAtQuit();
+}
+
+bool QMLDeviceInfoInterface::calibrationUnsaved() const
+{
+    return m_unsaved->unsaved();
 }
 
 void QMLDeviceInfoInterface::refreshDeviceList()

@@ -85,6 +85,7 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
     Q_PROPERTY(bool searchingMicrophone READ searchingMicrophone NOTIFY searchingMicrophoneChanged)
     Q_PROPERTY(bool serverUnanswered READ serverUnanswered NOTIFY serverUnansweredChanged)
+    Q_PROPERTY(bool calibrationUnsaved READ calibrationUnsaved NOTIFY calibrationUnsavedChanged)
     Q_PROPERTY(bool calibrationClipping READ calibrationClipping NOTIFY calibrationClippingChanged)
     Q_PROPERTY(bool calibrationClipped READ calibrationClipped NOTIFY calibrationClippingChanged)
 
@@ -168,6 +169,9 @@ public:
     // Asked before the window quits: empty when every calibration taken is saved (after a last
     // try), else the question that tells the user it is lost if the program quits now.
     Q_INVOKABLE QString unsavedCalibrationWarning();
+    // A calibration taken waits unsaved (the device store's disk is full): lost if the program
+    // stops before it is saved.
+    bool calibrationUnsaved() const;
     // The user's search: lists the devices again and makes the first one current (the user
     // chooses it). A running calibration is stopped first: its input still reads the device it
     // was started on. Refused, with error(), when the change refusal says so.
@@ -194,6 +198,7 @@ signals:
     void listingDevicesChanged();
     void searchingMicrophoneChanged();
     void serverUnansweredChanged();
+    void calibrationUnsavedChanged();
     // calibrationClipping or calibrationClipped changed.
     void calibrationClippingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user

@@ -24,6 +24,15 @@ void UnsavedCalibration::watch()
         m_retry.stop();
     else
         m_retry.start(int(dueInMs));
+    setUnsaved(dueInMs >= 0);
+}
+
+void UnsavedCalibration::setUnsaved(bool p_unsaved)
+{
+    if (m_unsaved == p_unsaved)
+        return;
+    m_unsaved = p_unsaved;
+    emit unsavedChanged();
 }
 
 void UnsavedCalibration::retry()
@@ -37,7 +46,7 @@ void UnsavedCalibration::retry()
 QString UnsavedCalibration::lossAtQuit()
 {
     if (DeviceStore::saveUnsavedWrites()) {
-        m_retry.stop();
+        watch();
         return QString();
     }
     watch();

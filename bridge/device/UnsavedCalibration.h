@@ -20,6 +20,8 @@ public:
     void watch();
     // A try is set.
     bool retryPending() const { return m_retry.isActive(); }
+    // Calibration data wait unsaved, as the last write, try or question found them.
+    bool unsaved() const { return m_unsaved; }
 
     // Before the program quits: a last try to save, then, when data still wait, the message that
     // tells the user they are lost if the program quits now; empty when nothing waits.
@@ -29,8 +31,13 @@ public:
     // standard error too, since no window can show it any more.
     void onQuit();
 
+signals:
+    void unsavedChanged();
+
 private:
     void retry();
+    void setUnsaved(bool p_unsaved);
 
     QTimer m_retry;
+    bool m_unsaved = false;
 };

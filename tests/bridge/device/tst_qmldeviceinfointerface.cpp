@@ -361,9 +361,12 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("cannot be written; the "
                                                                "calibration data stay in force")));
+        QSignalSpy unsaved(facade, &QMLDeviceInfoInterface::calibrationUnsavedChanged);
         device->setSensitivity(-20.5, true);
         device->calibrationLoaded();
         QVERIFY(DeviceStore::hasUnsavedWrites());
+        QVERIFY(facade->calibrationUnsaved());
+        QCOMPARE(unsaved.count(), 1);
         QCOMPARE(
             facade->unsavedCalibrationWarning(),
             QStringLiteral("Calibration not saved : The calibration of the microphone could not be saved in "
@@ -386,6 +389,8 @@ private slots:
         QSettings saved(store, QSettings::IniFormat);
         QCOMPARE(saved.value(device->id() + QStringLiteral("/sensitivity")).toDouble(), -20.5);
         QCOMPARE(facade->unsavedCalibrationWarning(), QString());
+        QVERIFY(!facade->calibrationUnsaved());
+        QCOMPARE(unsaved.count(), 2);
 #else
         QSKIP("needs a tmpfs in a mount namespace");
 #endif

@@ -75,10 +75,13 @@ QtObject {
 
     signal error(string error)
 
-    // Set by a test: the question the facade asks before quitting when a calibration is unsaved.
-    property string unsavedCalibration: ""
+    // A calibration waits unsaved (set by a test): the quit asks with the facade's question, for
+    // a store in a folder of the stand-in's.
+    property bool calibrationUnsaved: false
     function unsavedCalibrationWarning() {
-        return unsavedCalibration
+        return calibrationUnsaved
+                ? qsTranslate("UnsavedCalibration", "Calibration not saved : The calibration of the microphone could not be saved in the file \"%1\" (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?").arg("/var/lib/Orvane/lib.ini")
+                : ""
     }
 
     function startCalibration() {

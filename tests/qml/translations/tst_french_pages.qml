@@ -317,13 +317,13 @@ MainWindowTestCase {
 
         lookAtDialog("quit_dialog", find("quitDialog"))
         // The quit asked while a calibration could not be saved.
-        QMLAudioDevicesInfo.unsavedCalibration = qsTranslate("UnsavedCalibration", "Calibration not saved : The calibration of the microphone could not be saved in the file \"%1\" (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?").arg("/var/lib/Orvane/lib.ini")
+        QMLAudioDevicesInfo.calibrationUnsaved = true
         window.askToQuit()
         tryCompare(find("quitDialog"), "opened", true)
         look("quit_dialog_unsaved_calibration")
         find("quitDialog").close()
         tryCompare(find("quitDialog"), "visible", false)
-        QMLAudioDevicesInfo.unsavedCalibration = ""
+        QMLAudioDevicesInfo.calibrationUnsaved = false
         // The update offer, with the update manager's message as it composes it.
         UpdateMgr.updateVersion = "1.5.0"
         UpdateMgr.updateMessage = qsTranslate("UpdateMgr", "Update(s) available : \n\n")

@@ -115,9 +115,10 @@ MainWindowTestCase {
 
         // A calibration the disk could not take: the quit asks with what would be lost, and the
         // window's close asks too instead of quitting.
-        var loss = qsTranslate("UnsavedCalibration", "Calibration not saved : The calibration of the microphone could not be saved in the file \"%1\" (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?").arg("/var/lib/Orvane/lib.ini")
+        QMLAudioDevicesInfo.calibrationUnsaved = true
+        var loss = QMLAudioDevicesInfo.unsavedCalibrationWarning()
         verify(loss.indexOf("Calibration non sauvegardée : ") === 0, loss)
-        QMLAudioDevicesInfo.unsavedCalibration = loss
+        verify(loss.indexOf("/var/lib/Orvane/lib.ini") > 0, loss)
         mouseClick(find("menuButton"))
         tryCompare(drawer, "position", 1)
         mouseClick(quitEntry)
@@ -129,7 +130,7 @@ MainWindowTestCase {
         compare(dialogText(quitDialog), loss)
         verify(window.visible)
         clickDialogButton(quitDialog, Dialog.No)
-        QMLAudioDevicesInfo.unsavedCalibration = ""
+        QMLAudioDevicesInfo.calibrationUnsaved = false
     }
 
     // Which mode buttons are usable: a calibrated microphone, a loaded calibration (ready or
