@@ -118,12 +118,17 @@ function valuePointSize(parentHeight, itemHeight, divisor, fallback) {
     return itemHeight / divisor
 }
 
-// The sign of a missing microphone: the one lost while measuring first, else the chosen one absent
-// since the start, else the one the audio server is still being asked for (a server that does not
-// answer at start); empty while the microphone is there.
-function microphoneNotice(lostName, absentName, searching, lostText, absentText, searchingText) {
+// The sign of a missing microphone: the one lost while measuring first, else an audio server that
+// did not answer the listing (unless it is being asked again), else the chosen one absent since the
+// start, else the one the audio server is still being asked for (a server that does not answer at
+// start); empty while the microphone is there.
+function microphoneNotice(lostName, absentName, searching, unanswered, lostText, absentText, searchingText,
+                          unansweredText) {
     if (lostName)
         return lostText.arg(lostName)
+    // The chosen microphone is waited for then too, but nothing says it is absent.
+    if (unanswered && !searching)
+        return unansweredText
     if (absentName)
         return absentText.arg(absentName)
     if (searching)

@@ -16,9 +16,11 @@ Label {
     textFormat: Text.PlainText
     text: MeasureDisplay.microphoneNotice(QMLAudio.lostMicrophone, QMLAudioDevicesInfo.absentMicrophone,
                                           QMLAudioDevicesInfo.searchingMicrophone,
+                                          QMLAudioDevicesInfo.serverUnanswered,
                                           qsTr("Microphone lost : %1. Measuring is paused until it is back."),
                                           qsTr("Microphone absent : %1. Waiting for it; nothing is measured."),
-                                          qsTr("Searching for the microphone : waiting for the audio server; nothing is measured."))
+                                          qsTr("Searching for the microphone : waiting for the audio server; nothing is measured."),
+                                          qsTr("Audio server not answering : waiting for it; nothing is measured."))
     color: "#ff5252"
     font.bold: true
     horizontalAlignment: Text.AlignHCenter

@@ -44,6 +44,17 @@ Item {
         }
     }
 
+    // The fields show the profile as stored, also when the settings file is edited meanwhile.
+    Connections {
+        target: AppSettings
+        function onEstablishmentChanged() { establishmentTextField.text = AppSettings.establishment }
+        function onAddressChanged() { streetNameTextField.text = AppSettings.address }
+        function onAddAddressChanged() { addressAddTextField.text = AppSettings.addAddress }
+        function onPostalCodeChanged() { postalCodeTextField.text = AppSettings.postalCode }
+        function onCityChanged() { cityTextField.text = AppSettings.city }
+        function onCountryChanged() { countryTextField.text = AppSettings.country }
+    }
+
     function askRoomDeletion(p_row, p_name) {
         suppressionDialog.row = p_row
         suppressionDialog.roomName = p_name

@@ -87,7 +87,9 @@ Item {
                   ? qsTr("Searching for microphones (waiting for the audio server)…")
                   : microphonePanel.device && microphonePanel.device.name !== ""
                     ? microphonePanel.device.name
-                    : QMLAudioDevicesInfo.absentMicrophone !== ""
+                    : QMLAudioDevicesInfo.serverUnanswered
+                      ? qsTr("Audio server not answering")
+                      : QMLAudioDevicesInfo.absentMicrophone !== ""
                       ? qsTr("Microphone absent : %1").arg(QMLAudioDevicesInfo.absentMicrophone)
                       : qsTr("No Microphone Found")
         }

@@ -398,7 +398,7 @@ Item {
                         enabled: !QMLAudio.audioRecording || checked
                         text: checked ? qsTr("Concert Mode Enabled") : qsTr("Concert Mode")
                         Material.accent: checked ? Material.Red : "white"
-                        Component.onCompleted: checked = AppSettings.recordModeEnabled
+                        checked: AppSettings.recordModeEnabled
                         onToggled: {
                             if (checked)
                                 AppSettings.recordModeEnabled = true
@@ -412,7 +412,7 @@ Item {
                         enabled: !QMLAudio.audioRecording || checked
                         text: checked ? qsTr("Automatic Mode Enabled") : qsTr("Automatic Mode")
                         Material.accent: checked ? Material.Red : "white"
-                        Component.onCompleted: checked = !AppSettings.recordModeEnabled
+                        checked: !AppSettings.recordModeEnabled
                         onToggled: {
                             if (checked)
                                 AppSettings.recordModeEnabled = false
@@ -453,13 +453,13 @@ Item {
                 CheckBox {
                     objectName: "displayOrigLALCeqCheckBox"
                     text: qsTr("Display original LA/LCeq values")
-                    Component.onCompleted: checked = AppSettings.displayOrigLALCeq
+                    checked: AppSettings.displayOrigLALCeq
                     onToggled: AppSettings.displayOrigLALCeq = checked
                 }
                 CheckBox {
                     objectName: "invertDBValuesCheckBox"
                     text: qsTr("Invert LA/LCeq display")
-                    Component.onCompleted: checked = AppSettings.invertDBValues
+                    checked: AppSettings.invertDBValues
                     onToggled: AppSettings.invertDBValues = checked
                 }
                 Item {
@@ -486,7 +486,7 @@ Item {
                     objectName: "displayMeasurementWidgetCheckBox"
                     visible: !settingsPage.remotePlatform
                     text: qsTr("Display Measurement Widget")
-                    Component.onCompleted: checked = AppSettings.displayMeasurementWidget
+                    checked: AppSettings.displayMeasurementWidget
                     onToggled: AppSettings.displayMeasurementWidget = checked
                 }
                 Item {

@@ -41,7 +41,7 @@ Item {
                 text: checked ? qsTr("Adult Mode Enabled") : qsTr("Adult Mode")
                 icon.source: triggerPoints.iconFolder + (checked ? "measure_adult_on.svg" : "measure_adult_off.svg")
                 Material.accent: checked ? Material.Green : "white"
-                Component.onCompleted: checked = AppSettings.adultModeEnabled
+                checked: AppSettings.adultModeEnabled
                 onToggled: {
                     if (checked)
                         AppSettings.adultModeEnabled = true
@@ -57,7 +57,7 @@ Item {
                 text: checked ? qsTr("Child Mode Enabled") : qsTr("Child Mode")
                 icon.source: triggerPoints.iconFolder + (checked ? "measure_child_on.svg" : "measure_child_off.svg")
                 Material.accent: checked ? Material.Green : "white"
-                Component.onCompleted: checked = !AppSettings.adultModeEnabled
+                checked: !AppSettings.adultModeEnabled
                 onToggled: {
                     if (checked)
                         AppSettings.adultModeEnabled = false
@@ -67,7 +67,8 @@ Item {
 
         // One row per limit, the chosen pair's shown: the unit, the boundary 3 dB under the limit
         // and the limit's box, between the bars of the level colours. The box takes the stored
-        // limit when it is made, clamped into its range, and stores every value it takes.
+        // limit when it is made and whenever it changes, clamped into its range, and stores every
+        // value it takes.
         Repeater {
             model: [
                 { unit: "dBC", setting: "adultMaxdBC", adult: true },
@@ -115,11 +116,23 @@ Item {
                     stepSize: 1
                     editable: true
                     enabled: !QMLAudio.audioMeasuring
+                    // The stored limit, when the box is made and whenever it changes (the settings
+                    // file edited while the page is shown).
+                    function takeStoredLimit() {
+                        var limit = Rules.clampLimit(AppSettings[limitRow.settingName], from, to)
+                        if (value !== limit)
+                            value = limit
+                    }
                     Component.onCompleted: {
                         value = Rules.clampLimit(AppSettings[limitRow.settingName], from, to)
                         AppSettings[limitRow.settingName] = value
+                        AppSettings[limitRow.settingName + "Changed"].connect(takeStoredLimit)
                     }
-                    onValueChanged: AppSettings[limitRow.settingName] = value
+                    Component.onDestruction: AppSettings[limitRow.settingName + "Changed"].disconnect(takeStoredLimit)
+                    onValueChanged: {
+                        if (AppSettings[limitRow.settingName] !== value)
+                            AppSettings[limitRow.settingName] = value
+                    }
                 }
                 Rectangle {
                     Layout.fillWidth: true

@@ -113,7 +113,23 @@ ApplicationWindow {
             currentIndex = 0
     }
 
-    onClosing: Qt.quit()
+    // Asks before quitting; a calibration that could not be saved (a full disk) is said then: it
+    // is lost if the program quits before it is saved.
+    function askToQuit() {
+        var loss = QMLAudioDevicesInfo.unsavedCalibrationWarning()
+        quitDialog.text = loss !== "" ? loss : qsTr("Are you sure you want to quit application ?")
+        quitDialog.open()
+    }
+
+    // Closing the window quits at once, unless a calibration would be lost: then it asks.
+    onClosing: function(close) {
+        if (QMLAudioDevicesInfo.unsavedCalibrationWarning() !== "") {
+            close.accepted = false
+            askToQuit()
+            return
+        }
+        Qt.quit()
+    }
 
     ListModel {
         id: menuListModel
@@ -158,7 +174,7 @@ ApplicationWindow {
             Material.primary: Material.background
             menuModel: menuListModel
             onRequestScreenshot: mainApplication.takeScreenshot()
-            onRequestQuit: quitDialog.open()
+            onRequestQuit: mainApplication.askToQuit()
         }
 
         Pane {

@@ -235,6 +235,56 @@ ApplicationSettings::ApplicationSettings() : QObject(nullptr)
     m_ownRoomsProxy->sort(0, Qt::AscendingOrder);
 
     writeDefaultSettings();
+    if (!m_file->inMemory())
+        m_fileChanges = new SettingsFileChanges(m_file.get(), fileChangeAnnouncements(), this);
+}
+
+QVector<SettingsFileChanges::Setting> ApplicationSettings::fileChangeAnnouncements()
+{
+    // Not here: RunAtStartup, which only mirrors the log-on entry, the one that counts.
+    return {
+        {Key::recordIntegrationTime, [this] { emit recordIntegrationTimeChanged(recordIntegrationTime()); }},
+        {Key::slowIntegrationTime, [this] { emit slowIntegrationTimeChanged(slowIntegrationTime()); }},
+        {Key::fastIntegrationTime,
+         [this] { emit fastIntegrationTimeChanged(read(Key::fastIntegrationTime).toDouble()); }},
+        {Key::adultMaxdBC, [this] { emit adultMaxdBCChanged(truncatedToInt(adultMaxdBC())); }},
+        {Key::adultMaxdBA, [this] { emit adultMaxdBAChanged(truncatedToInt(adultMaxdBA())); }},
+        {Key::childMaxdBC, [this] { emit childMaxdBCChanged(truncatedToInt(childMaxdBC())); }},
+        {Key::childMaxdBA, [this] { emit childMaxdBAChanged(truncatedToInt(childMaxdBA())); }},
+        {Key::adultModeEnabled, [this] { emit adultModeEnabledChanged(adultModeEnabled()); }},
+        {Key::inputDeviceId, [this] { emit inputDeviceIdChanged(inputDeviceId()); }},
+        {Key::inputDeviceSampleRate, [this] { emit inputDeviceSampleRateChanged(inputDeviceSampleRate()); }},
+        {Key::inputDeviceSampleSize, [this] { emit inputDeviceSampleSizeChanged(inputDeviceSampleSize()); }},
+        {Key::displayMeasurementWidget,
+         [this] { emit displayMeasurementWidgetChanged(displayMeasurementWidget()); }},
+        {Key::runMaximized, [this] { emit runMaximizedChanged(runMaximized()); }},
+        {Key::displayOriginalLACeq, [this] { emit displayOrigLALCeqChanged(displayOrigLALCeq()); }},
+        {Key::compatModeEnabled, [this] { emit compatModeEnabledChanged(compatModeEnabled()); }},
+        {Key::remoteModeEnabled, [this] { emit remoteModeEnabledChanged(remoteModeEnabled()); }},
+        {Key::remoteModePort, [this] { emit remoteModePortChanged(remoteModePort() != 0); }},
+        // A running record and its calibration belong to the room in force: kept.
+        {Key::rooms, nullptr},
+        {Key::roomIndex, nullptr},
+        {Key::establishment, [this] { emit establishmentChanged(establishment()); }},
+        {Key::address, [this] { emit addressChanged(address()); }},
+        {Key::additionalAddress, [this] { emit addAddressChanged(addAddress()); }},
+        {Key::postalCode, [this] { emit postalCodeChanged(postalCode()); }},
+        {Key::city, [this] { emit cityChanged(city()); }},
+        {Key::country, [this] { emit countryChanged(country()); }},
+        {Key::logoIndex,
+         [this] {
+             emit currentLogoChanged();
+             emit logoIndexChanged(logoIndex());
+         }},
+        {Key::silenceUpdate, [this] { emit silenceUpdateChanged(silenceUpdate()); }},
+        {Key::invertDBValues, [this] { emit invertDBValuesChanged(invertDBValues()); }},
+        {Key::triggerValue, [this] { emit continuousModeTriggerValueChanged(continuousModeTriggerValue()); }},
+        {Key::triggerTime, [this] { emit continuousModeTriggerTimeChanged(continuousModeTriggerTime()); }},
+        {Key::concertModeEnabled, [this] { emit recordModeEnabledChanged(); }},
+        {Key::timerEnabled, [this] { emit recordTimerEnableChanged(); }},
+        {Key::timerStartTime, [this] { emit recordTimerStartTimeChanged(); }},
+        {Key::timerEndTime, [this] { emit recordTimerEndTimeChanged(); }},
+    };
 }
 
 ApplicationSettings::~ApplicationSettings()

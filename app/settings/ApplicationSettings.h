@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "settings/FilterProxyModel.h"
+#include "settings/SettingsFileChanges.h"
 
 class Autostart;
 class CheckedSettingsFile;
@@ -25,7 +26,9 @@ class RoomModel;
 // The file is checked before QSettings reads it, when the handle is made and whenever it changed on
 // disk before a save (inifile/CheckedSettingsFile.h): damaged values that would end the process
 // inside QSettings are dropped and the original kept as "VELMIRA.ini.<date>.bad". A damaged file that
-// cannot be rewritten is not used: the run keeps its settings in memory.
+// cannot be rewritten is not used: the run keeps its settings in memory. Valid values changed in
+// the file while the program runs (by hand) are taken at once and announced by their change
+// signals, except the rooms and the chosen room (settings/SettingsFileChanges.h).
 class ApplicationSettings : public QObject
 {
     Q_OBJECT
@@ -278,6 +281,8 @@ private:
     Q_DISABLE_COPY(ApplicationSettings)
 
     void writeDefaultSettings();
+    // What a change of each key made in the file while the program runs announces.
+    QVector<SettingsFileChanges::Setting> fileChangeAnnouncements();
     QVariant read(const char* p_key) const;
     void write(const char* p_key, const QVariant& p_value);
     bool contains(const char* p_key) const;
@@ -292,7 +297,9 @@ private:
     FilterProxyModel* roomsProxy() const;
 
     std::unique_ptr<CheckedSettingsFile> m_file;
-    FilterProxyModel* m_ownRoomsProxy = nullptr; // child of the store
+    // Takes and announces what a hand edit changed in the file.
+    SettingsFileChanges* m_fileChanges = nullptr; // child of the store
+    FilterProxyModel* m_ownRoomsProxy = nullptr;  // child of the store
     QPointer<FilterProxyModel> m_roomsProxy;
     QMetaObject::Connection m_roomsProxyGone;
     std::unique_ptr<RoomModel> m_rooms;

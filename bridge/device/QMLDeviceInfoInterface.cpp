@@ -5,6 +5,7 @@
 #include "device/DeviceStore.h"
 #include "device/MicrophoneRanges.h"
 #include "device/QMLDeviceInfo.h"
+#include "device/UnsavedCalibration.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/CalibrationProcessingModule.h"
 #include "processing/ThreadHandOver.h"
@@ -86,17 +87,22 @@ ownedDevice(const AdvancedAudioDeviceInfo& p_device = AdvancedAudioDeviceInfo(QA
     return device;
 }
 
-QList<AdvancedAudioDeviceInfo> listDevices()
+} // namespace
+
+QMLDeviceInfoInterface::Listing QMLDeviceInfoInterface::listDevices()
 {
-    QList<AdvancedAudioDeviceInfo> devices = AdvancedAudioDeviceInfo::availableInputDevices();
+    const std::optional<QList<AdvancedAudioDeviceInfo>> answered =
+        AdvancedAudioDeviceInfo::answeredInputDevices();
+    // A server that did not answer is not asked for its default source: another wait for nothing.
+    if (!answered)
+        return {{}, false};
+    QList<AdvancedAudioDeviceInfo> devices = *answered;
 #if defined(Q_OS_LINUX)
     devices = endpointDevicesDefaultFirst(devices, CaptureEndpoints::instance()->defaultEndpointId());
 #endif
     moveKnownMicrophonesToFront(devices);
-    return devices;
+    return {devices, true};
 }
-
-} // namespace
 
 QMLDeviceInfoInterface* QMLDeviceInfoInterface::instance()
 {
@@ -136,6 +142,9 @@ QMLDeviceInfoInterface::QMLDeviceInfoInterface() : QObject(nullptr)
     // Until the listing is back the current device is an empty one: the window comes at once and
     // says that it waits for the audio server, which may not answer for seconds.
     m_currentDevice = ownedDevice();
+    m_unsaved = new UnsavedCalibration(this);
+    connect(m_unsaved, &UnsavedCalibration::unsavedChanged, this,
+            &QMLDeviceInfoInterface::calibrationUnsavedChanged);
     m_startListing = true;
     startListing(Selection::Chosen);
     m_audioInput = new DeviceAudioInput(this);
@@ -350,11 +359,22 @@ void QMLDeviceInfoInterface::applyCalibration()
 
 void QMLDeviceInfoInterface::reportUnsavedCalibration()
 {
+    m_unsaved->watch();
     // In force either way; unsaved, it would be gone at the next start.
     if (DeviceStore::hasUnsavedWrites())
         emit error(tr("The calibration is in force but could not be saved in the file \"%1\" (full disk?): "
                       "it would be lost when the program stops. Saving is tried again every minute.")
                        .arg(QDir::toNativeSeparators(DeviceStore::fileName())));
+}
+
+QString QMLDeviceInfoInterface::unsavedCalibrationWarning()
+{
+    return m_unsaved->lossAtQuit();
+}
+
+bool QMLDeviceInfoInterface::calibrationUnsaved() const
+{
+    return m_unsaved->unsaved();
 }
 
 void QMLDeviceInfoInterface::refreshDeviceList()
@@ -401,9 +421,9 @@ void QMLDeviceInfoInterface::startListing(Selection p_selection)
     ThreadHandOver::handOver();
     m_listing.setFuture(QtConcurrent::run([] {
         ThreadHandOver::takeOver();
-        QList<AdvancedAudioDeviceInfo> devices = listDevices();
+        Listing listing = listDevices();
         ThreadHandOver::handOver();
-        return devices;
+        return listing;
     }));
 }
 
@@ -416,18 +436,21 @@ void QMLDeviceInfoInterface::onDevicesListed()
         return;
     }
     const bool hadDevice = m_currentDevice->hasCaptureDevice();
-    const bool wasAbsent = !m_absentId.isEmpty();
+    const QString previousAbsence = absenceMessage();
     // The start's microphone is no news; its absence is.
     const bool atStart = std::exchange(m_startListing, false);
     const Selection selection = m_listingSelection;
     selectDevice(selection, m_listing.result());
     setListingDevices(false);
-    if (selection != Selection::Chosen)
-        return;
-    if (!wasAbsent && !m_absentId.isEmpty()) {
-        // Found absent now (at start, or by a start that found no microphone): said once.
-        emit error(absenceMessage());
-    } else if (!atStart && !hadDevice && m_currentDevice->hasCaptureDevice()) {
+    const QString absence = absenceMessage();
+    // What the user waits for: the chosen microphone, or the one searched for.
+    const bool awaited = selection == Selection::First || !m_absentId.isEmpty();
+    if (!absence.isEmpty() && absence != previousAbsence && awaited) {
+        // Found absent now (at start, or by a start that found no microphone), or a server that
+        // does not answer: said once, and again when the reason changes.
+        emit error(absence);
+    } else if (selection == Selection::Chosen && !atStart && !hadDevice &&
+               m_currentDevice->hasCaptureDevice()) {
         // Looked for since none was known: the user may be waiting to measure with it.
         const QString name = m_currentDevice->name();
         qInfo().noquote() << "Capture device found :" << name;
@@ -453,13 +476,14 @@ void QMLDeviceInfoInterface::updateSearching()
     emit searchingMicrophoneChanged();
 }
 
-void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedAudioDeviceInfo> p_devices)
+void QMLDeviceInfoInterface::selectDevice(Selection p_selection, Listing p_listing)
 {
     if (calibrationStarted())
         stopCalibration();
     setCalibrationResultAvailable(false);
 
-    m_devices = std::move(p_devices);
+    m_devices = std::move(p_listing.devices);
+    setServerUnanswered(!p_listing.answered);
     ApplicationSettings* appSettings = ApplicationSettings::instance();
     const QString chosenId = p_selection == Selection::Chosen ? appSettings->inputDeviceId() : QString();
     if (!chosenId.isEmpty()) {
@@ -492,6 +516,8 @@ void QMLDeviceInfoInterface::selectDevice(Selection p_selection, QList<AdvancedA
     emit currentDeviceChanged();
     if (previous)
         previous->deleteLater();
+    // The listing stored the names of the devices it found.
+    m_unsaved->watch();
     reportLostCalibration();
     updateDeviceLook();
     updateSearching();
@@ -509,7 +535,9 @@ void QMLDeviceInfoInterface::setAbsentId(const QString& p_id)
         m_absentName = DeviceStore::value(p_id, QStringLiteral("name")).toString();
         if (m_absentName.isEmpty())
             m_absentName = p_id;
-        qWarning().noquote() << "Chosen microphone absent :"
+        qWarning().noquote() << (m_serverUnanswered ? "Chosen microphone not listed, the audio server does "
+                                                      "not answer :"
+                                                    : "Chosen microphone absent :")
                              << (m_absentName == p_id ? p_id : m_absentName + " (" + p_id + ")")
                              << "; waiting for it";
     }
@@ -524,8 +552,24 @@ QString QMLDeviceInfoInterface::noDeviceMessage() const
     return absenceMessage();
 }
 
+void QMLDeviceInfoInterface::setServerUnanswered(bool p_unanswered)
+{
+    if (m_serverUnanswered == p_unanswered)
+        return;
+    m_serverUnanswered = p_unanswered;
+    if (p_unanswered)
+        qWarning().noquote() << "The audio server does not answer : no microphone listed; asking it again";
+    else
+        qInfo().noquote() << "The audio server answers the listing again";
+    emit serverUnansweredChanged();
+}
+
 QString QMLDeviceInfoInterface::absenceMessage() const
 {
+    if (m_serverUnanswered)
+        return tr("Audio server not answering : The audio server does not answer, so the microphones cannot "
+                  "be listed. The program asks it again every two seconds and takes the microphone as soon "
+                  "as it answers; nothing is measured until then.");
     if (m_absentId.isEmpty())
         return QString();
     return tr("Microphone absent : %1 is not connected. The program waits for it and selects it as soon as "
@@ -567,14 +611,19 @@ void QMLDeviceInfoInterface::lookForDevices()
     // A server that does not answer keeps the question waiting for seconds: never on the GUI thread.
     m_deviceLook.setFuture(QtConcurrent::run([absentId] {
         ThreadHandOver::takeOver();
-        const QVector<CaptureEndpoints::Endpoint> endpoints = CaptureEndpoints::instance()->activeEndpoints();
-        const bool found =
-            absentId.isEmpty()
-                ? !endpoints.isEmpty()
-                : std::any_of(endpoints.cbegin(), endpoints.cend(),
-                              [&](const CaptureEndpoints::Endpoint& p_e) { return p_e.id == absentId; });
+        const std::optional<QVector<CaptureEndpoints::Endpoint>> endpoints =
+            CaptureEndpoints::instance()->answeredEndpoints();
+        Look look = Look::Unanswered;
+        if (endpoints) {
+            const bool found =
+                absentId.isEmpty()
+                    ? !endpoints->isEmpty()
+                    : std::any_of(endpoints->cbegin(), endpoints->cend(),
+                                  [&](const CaptureEndpoints::Endpoint& p_e) { return p_e.id == absentId; });
+            look = found ? Look::Listed : Look::NotListed;
+        }
         ThreadHandOver::handOver();
-        return found;
+        return look;
     }));
 }
 
@@ -582,7 +631,11 @@ void QMLDeviceInfoInterface::onDevicesLooked()
 {
     ThreadHandOver::takeOver();
     // A refresh of the user's may have come first.
-    if ((!m_devices.isEmpty() && m_absentId.isEmpty()) || !m_deviceLook.result())
+    if (!m_devices.isEmpty() && m_absentId.isEmpty())
+        return;
+    // A server that answers again tells what there is, also that the chosen microphone is absent.
+    const Look look = m_deviceLook.result();
+    if (look == Look::Unanswered || (look == Look::NotListed && !m_serverUnanswered))
         return;
     // The list too is made off the GUI thread: the server may stop answering in between.
     requestListing(Selection::Chosen);

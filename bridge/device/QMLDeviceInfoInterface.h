@@ -17,6 +17,7 @@ class AudioInputWatch;
 class CalibrationProcessingModule;
 class DeviceAudioInput;
 class QMLDeviceInfo;
+class UnsavedCalibration;
 
 // The capture devices and the 94 dB sensitivity calibration, for QML ("QMLAudioDevicesInfo").
 //
@@ -46,6 +47,12 @@ class QMLDeviceInfo;
 // facade asks the endpoint layer every few seconds, off the GUI thread, whether it is listed;
 // once it is, it becomes the current device and the user is told. Choosing another microphone
 // is the user's act: the search takes the first device listed, as on a first start.
+//
+// A listing that the audio server did not answer (none runs, or it hangs) lists nothing, but
+// says nothing of the microphones: the facade says that the server does not answer
+// (serverUnanswered, and a message), not that the chosen microphone is absent, and waits as for
+// an absent one. Once the server answers the look, the list is made again: the chosen microphone
+// is taken, or found absent and said so.
 //
 // The calibration's input is watched as the measurement's is (AudioInputWatch): a microphone that
 // stops delivering is reported after a while; one that is lost stops the calibration at once, and
@@ -77,6 +84,8 @@ class QMLDeviceInfoInterface : public QObject
     Q_PROPERTY(QString absentMicrophone READ absentMicrophone NOTIFY absentMicrophoneChanged)
     Q_PROPERTY(bool listingDevices READ listingDevices NOTIFY listingDevicesChanged)
     Q_PROPERTY(bool searchingMicrophone READ searchingMicrophone NOTIFY searchingMicrophoneChanged)
+    Q_PROPERTY(bool serverUnanswered READ serverUnanswered NOTIFY serverUnansweredChanged)
+    Q_PROPERTY(bool calibrationUnsaved READ calibrationUnsaved NOTIFY calibrationUnsavedChanged)
     Q_PROPERTY(bool calibrationClipping READ calibrationClipping NOTIFY calibrationClippingChanged)
     Q_PROPERTY(bool calibrationClipped READ calibrationClipped NOTIFY calibrationClippingChanged)
 
@@ -113,8 +122,11 @@ public:
     static constexpr int firstReadingTimeoutMs = 8000;
     // The name of the chosen microphone while the facade waits for it; empty otherwise.
     QString absentMicrophone() const { return m_absentName; }
-    // The message that says the facade waits for the chosen microphone; empty when it does not.
+    // The message that says the facade waits for the chosen microphone, or for the audio server
+    // that did not answer the last listing; empty when it does not wait.
     QString absenceMessage() const;
+    // The audio server did not answer the last listing: no microphone could be listed.
+    bool serverUnanswered() const { return m_serverUnanswered; }
     // Why nothing can be measured while no microphone is known and one may come: the chosen one
     // is absent (absenceMessage), or the audio server is being asked (searchingMicrophone). Empty
     // otherwise.
@@ -154,6 +166,12 @@ public:
     // of the current device exists, while its reading is not applicable (calibrationRefusal), or
     // when the input clipped during the calibration.
     Q_INVOKABLE void applyCalibration();
+    // Asked before the window quits: empty when every calibration taken is saved (after a last
+    // try), else the question that tells the user it is lost if the program quits now.
+    Q_INVOKABLE QString unsavedCalibrationWarning();
+    // A calibration taken waits unsaved (the device store's disk is full): lost if the program
+    // stops before it is saved.
+    bool calibrationUnsaved() const;
     // The user's search: lists the devices again and makes the first one current (the user
     // chooses it). A running calibration is stopped first: its input still reads the device it
     // was started on. Refused, with error(), when the change refusal says so.
@@ -179,6 +197,8 @@ signals:
     void absentMicrophoneChanged();
     void listingDevicesChanged();
     void searchingMicrophoneChanged();
+    void serverUnansweredChanged();
+    void calibrationUnsavedChanged();
     // calibrationClipping or calibrationClipped changed.
     void calibrationClippingChanged();
     // A refused request, or a current device whose calibration is lost, in a text for the user
@@ -196,8 +216,24 @@ private:
         Chosen,
         First
     };
-    // Makes the device of p_devices that p_selection says current.
-    void selectDevice(Selection p_selection, QList<AdvancedAudioDeviceInfo> p_devices);
+    // The devices of one listing; answered is false when the audio server did not answer.
+    struct Listing
+    {
+        QList<AdvancedAudioDeviceInfo> devices;
+        bool answered = true;
+    };
+    static Listing listDevices();
+    // What the look found: the server did not answer, or it did and the device looked for (the
+    // chosen one, or any) is listed or not.
+    enum class Look
+    {
+        Unanswered,
+        NotListed,
+        Listed
+    };
+    // Makes the device of p_listing that p_selection says current.
+    void selectDevice(Selection p_selection, Listing p_listing);
+    void setServerUnanswered(bool p_unanswered);
     // True, after telling the user why, when the current device may not be changed now.
     bool refuseChange();
     void setAbsentId(const QString& p_id);
@@ -209,7 +245,7 @@ private:
     // sensitivity: it reads as not calibrated, and measuring it is refused.
     void reportLostCalibration();
     // A calibration just taken that the device store could not save: the user is told it is in
-    // force but unsaved.
+    // force but unsaved, and it is saved at the minute once there is room.
     void reportUnsavedCalibration();
     void onMicrophoneLost(const QString& p_microphone);
     // Looks for devices while none is known, and only then.
@@ -229,6 +265,8 @@ private:
     DeviceAudioInput* m_audioInput = nullptr;
     AudioInputWatch* m_inputWatch = nullptr;
     std::unique_ptr<CalibrationProcessingModule> m_calibrationModule;
+    // Saves at the promised minute what the store could not save, and tells what is lost at quit.
+    UnsavedCalibration* m_unsaved = nullptr;
     ProcessingResults m_lastResult;
     double m_newSensitivity = 0.0;
     bool m_resultAvailable = false;
@@ -241,17 +279,18 @@ private:
     QTimer m_deviceLookTimer;
     // The look for a capture endpoint, on a thread of Qt's pool: whether one (or the absent chosen
     // one) is listed.
-    QFutureWatcher<bool> m_deviceLook;
+    QFutureWatcher<Look> m_deviceLook;
     QString m_absentId;
     QString m_absentName;
     ChangeRefusal m_changeRefusal;
     // Every listing (the start's, the user's search, the one a start without a microphone or the
     // look asks for), on a thread of Qt's pool: the devices listed.
-    QFutureWatcher<QList<AdvancedAudioDeviceInfo>> m_listing;
+    QFutureWatcher<Listing> m_listing;
     Selection m_listingSelection = Selection::Chosen;
     bool m_listingDevices = false;
     bool m_listAgain = false;
     // The start's listing is under way (or waits for the one under way).
     bool m_startListing = false;
     bool m_searchingMicrophone = false;
+    bool m_serverUnanswered = false;
 };

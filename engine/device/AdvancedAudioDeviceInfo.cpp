@@ -189,10 +189,18 @@ void AdvancedAudioDeviceInfo::takeTypeFromName()
 
 QList<AdvancedAudioDeviceInfo> AdvancedAudioDeviceInfo::availableInputDevices()
 {
+    return answeredInputDevices().value_or(QList<AdvancedAudioDeviceInfo>());
+}
+
+std::optional<QList<AdvancedAudioDeviceInfo>> AdvancedAudioDeviceInfo::answeredInputDevices()
+{
     QList<AdvancedAudioDeviceInfo> devices;
     CaptureEndpoints* endpoints = CaptureEndpoints::instance();
     if (endpoints->listsCaptureDevices()) {
-        for (const CaptureEndpoints::Endpoint& endpoint : endpoints->activeEndpoints()) {
+        const std::optional<QVector<CaptureEndpoints::Endpoint>> listed = endpoints->answeredEndpoints();
+        if (!listed)
+            return std::nullopt;
+        for (const CaptureEndpoints::Endpoint& endpoint : *listed) {
             AdvancedAudioDeviceInfo device(endpoint);
             if (device.ownSampleRates().size() > 1)
                 devices.append(device);

@@ -56,6 +56,9 @@ public:
     // order listed: the endpoints of the endpoint layer where it lists the capture devices (asked
     // afresh at every call), else every audio input of Qt Multimedia.
     static QList<AdvancedAudioDeviceInfo> availableInputDevices();
+    // The same, nullopt when the endpoint layer lists the devices and its audio service did not
+    // answer (CaptureEndpoints::answeredEndpoints): no device listed because none could be asked.
+    static std::optional<QList<AdvancedAudioDeviceInfo>> answeredInputDevices();
 
     // Qt Multimedia's device; null for a device without capture device and for an endpoint device.
     const QAudioDeviceInfo& deviceInfo() const { return m_device; }

@@ -9,14 +9,18 @@
 #include <QHash>
 #include <QSettings>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace DeviceStore {
 
 namespace {
 
-// A file that could not be repaired (a full disk) is tried again after this long.
+// A file that could not be repaired (a full disk) is tried again after this long, and so are
+// unsaved writes unless a test set another interval.
 constexpr qint64 retryRepairMs = 60000;
+std::atomic<qint64> s_retryWritesMs{retryRepairMs};
 
 // A standard mutex, so that thread checkers see the critical sections.
 std::mutex s_mutex;
@@ -123,7 +127,7 @@ const Write* unsaved(const QString& p_group, const QString& p_key)
 {
     if (s_unsaved.isEmpty())
         return nullptr;
-    if (s_sinceFailedWrite.elapsed() >= retryRepairMs && saveUnsaved())
+    if (s_sinceFailedWrite.elapsed() >= s_retryWritesMs.load() && saveUnsaved())
         return nullptr;
     for (auto it = s_unsaved.crbegin(); it != s_unsaved.crend(); ++it) {
         if (it->group == p_group && it->key == p_key)
@@ -187,6 +191,34 @@ bool hasUnsavedWrites()
 {
     const std::lock_guard<std::mutex> lock(s_mutex);
     return !s_unsaved.isEmpty();
+}
+
+QStringList unsavedKeys()
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    QStringList keys;
+    for (const Write& write : qAsConst(s_unsaved))
+        keys.append(write.group + QLatin1Char('/') + write.key);
+    return keys;
+}
+
+bool saveUnsavedWrites()
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    return s_unsaved.isEmpty() || saveUnsaved();
+}
+
+qint64 msUntilRetry()
+{
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_unsaved.isEmpty())
+        return -1;
+    return std::max<qint64>(0, s_retryWritesMs.load() - s_sinceFailedWrite.elapsed());
+}
+
+void setRetryIntervalForTesting(qint64 p_ms)
+{
+    s_retryWritesMs.store(p_ms > 0 ? p_ms : retryRepairMs);
 }
 
 } // namespace DeviceStore

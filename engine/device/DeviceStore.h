@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // The device store "lib.ini": the calibration data kept for each capture endpoint, one group per
@@ -18,8 +19,9 @@
 //
 // Every write is saved at once and checked. One that cannot be saved (a full disk, a file that
 // cannot be repaired or written) stays in force in memory, read back by value(), and is saved
-// with the next write, or at the first read a minute after the failure; hasUnsavedWrites() tells
-// the interface, which tells the user. Unsaved writes are lost at the end of the run.
+// with the next write, at the first read a minute after the failure, or when the interface asks
+// for it (saveUnsavedWrites, at the minute msUntilRetry tells); hasUnsavedWrites() tells the
+// interface, which tells the user. Unsaved writes are lost at the end of the run.
 namespace DeviceStore {
 
 // Builds the store's path in the machine-wide program-data folder (the folder is created when
@@ -36,6 +38,16 @@ void setValue(const QString& p_group, const QString& p_key, const QVariant& p_va
 void remove(const QString& p_group, const QString& p_key);
 // Writes wait in memory because the file could not be written.
 bool hasUnsavedWrites();
+// "group/key" of each write waiting in memory, in order.
+QStringList unsavedKeys();
+// Tries to save the writes waiting in memory now (a failure starts the minute again); true when
+// none waits any more.
+bool saveUnsavedWrites();
+// Milliseconds until the next try is due, a minute after the last failure (0 when it is due
+// now); -1 when no write waits.
+qint64 msUntilRetry();
+// The wait between two tries of unsaved writes is a minute; tests may set another (0 restores it).
+void setRetryIntervalForTesting(qint64 p_ms);
 // The value this process last wrote for the key since the store was opened (an invalid QVariant
 // when none, or removed): a stored value that differs was changed by another program or by hand.
 QVariant ownValue(const QString& p_group, const QString& p_key);

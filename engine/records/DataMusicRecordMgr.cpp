@@ -132,6 +132,26 @@ void DataMusicRecordMgr::setEventName(const QString& p_eventName)
     m_eventName = RecordFormat::safeEventName(p_eventName);
 }
 
+void DataMusicRecordMgr::setLAeqLimit(double p_limit)
+{
+    setLimit(m_lAeqLimit, p_limit, "LAeq");
+}
+
+void DataMusicRecordMgr::setLCeqLimit(double p_limit)
+{
+    setLimit(m_lCeqLimit, p_limit, "LCeq");
+}
+
+void DataMusicRecordMgr::setLimit(double& p_limit, double p_value, const char* p_name)
+{
+    if (m_record && p_value != p_limit)
+        qInfo().noquote() << QStringLiteral("Limit in force changed while recording : %1 %2 dB, was %3 dB")
+                                 .arg(QLatin1String(p_name))
+                                 .arg(p_value)
+                                 .arg(p_limit);
+    p_limit = p_value;
+}
+
 void DataMusicRecordMgr::setIntegrationTimes(int p_recordSeconds, int p_slowSeconds)
 {
     m_recordSeconds = p_recordSeconds;

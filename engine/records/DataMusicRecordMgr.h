@@ -79,10 +79,13 @@ public:
     void setEventName(const QString& p_eventName);
     QDir baseDir() const { return m_baseDir; }
     void setBaseDir(const QDir& p_baseDir) { m_baseDir = p_baseDir; }
+    // Overruns are counted against the limits as they are now; one changed while a record runs
+    // (the settings file edited meanwhile) is logged, since the record's earlier minutes were
+    // counted against the one before.
     double lAeqLimit() const { return m_lAeqLimit; }
-    void setLAeqLimit(double p_limit) { m_lAeqLimit = p_limit; }
+    void setLAeqLimit(double p_limit);
     double lCeqLimit() const { return m_lCeqLimit; }
-    void setLCeqLimit(double p_limit) { m_lCeqLimit = p_limit; }
+    void setLCeqLimit(double p_limit);
     // The record and slow integration times in seconds. The slow one delays overrun testing and
     // names the slow columns of the record file; the record one names the other columns.
     void setIntegrationTimes(int p_recordSeconds, int p_slowSeconds);
@@ -162,6 +165,9 @@ public slots:
     void onMusicCorrectionResultsReady(const MusicCorrectionResults& p_results);
 
 private:
+    // Sets p_limit (LAeq or LCeq, named by p_name), logged when it changes while a record runs.
+    void setLimit(double& p_limit, double p_value, const char* p_name);
+
     // One overrun quantity (LAeq or LCeq): how many overruns started and how long they lasted, in
     // measured time: the monotonic time from result to result while it lasts, without the gaps.
     struct Overrun

@@ -13,6 +13,11 @@ bool CaptureEndpoints::listsCaptureDevices() const
     return false;
 }
 
+std::optional<QVector<CaptureEndpoints::Endpoint>> CaptureEndpoints::answeredEndpoints()
+{
+    return activeEndpoints();
+}
+
 QString CaptureEndpoints::defaultEndpointId()
 {
     return QString();

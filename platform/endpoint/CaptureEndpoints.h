@@ -55,6 +55,10 @@ public:
 
     // The active capture endpoints in the system's order; empty when there are none or on failure.
     virtual QVector<Endpoint> activeEndpoints() = 0;
+    // The same, told apart from a system that did not answer: nullopt when the audio service could
+    // not be asked (none runs, or it does not answer within its time limit), so that "no endpoint"
+    // is not taken for "no answer". The default implementation always answers (activeEndpoints).
+    virtual std::optional<QVector<Endpoint>> answeredEndpoints();
     // True where the capture devices are this layer's endpoints, each read through openCapture:
     // the engine then lists its devices from activeEndpoints, asked afresh at every listing, and
     // not from Qt Multimedia's list. False by default (the devices are Qt Multimedia's).

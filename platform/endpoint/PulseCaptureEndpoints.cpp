@@ -260,11 +260,16 @@ void onSuccess(pa_context*, int p_success, void* p_userdata)
 
 QVector<CaptureEndpoints::Endpoint> PulseCaptureEndpoints::activeEndpoints()
 {
+    return answeredEndpoints().value_or(QVector<Endpoint>());
+}
+
+std::optional<QVector<CaptureEndpoints::Endpoint>> PulseCaptureEndpoints::answeredEndpoints()
+{
     PulseConnection connection;
     QVector<Endpoint> endpoints;
     if (!connection.isReady() || !connection.complete(pa_context_get_source_info_list(
                                      connection.context(), onSourceListed, &endpoints)))
-        return {};
+        return std::nullopt;
     return endpoints;
 }
 

@@ -27,6 +27,8 @@ public:
     static const double incrementDb;
 
     QVector<Endpoint> activeEndpoints() override;
+    // nullopt when no server answers: none runs, or its connection or the listing timed out.
+    std::optional<QVector<Endpoint>> answeredEndpoints() override;
     bool listsCaptureDevices() const override;
     // The server's default source (which may be a monitor, not an active endpoint).
     QString defaultEndpointId() override;

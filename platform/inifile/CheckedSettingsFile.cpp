@@ -74,7 +74,9 @@ void CheckedSettingsFile::sync()
         }
         return;
     }
+    emit aboutToSync();
     m_settings->sync();
+    emit synced();
     if (m_settings->status() != QSettings::NoError) {
         // QSettings keeps its values and tries again at the next save; so do the retries.
         if (!m_retry.isActive()) {

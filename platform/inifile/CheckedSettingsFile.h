@@ -44,6 +44,7 @@ public:
     ~CheckedSettingsFile() override;
 
     QSettings* settings() const { return m_settings.get(); }
+    QString path() const { return m_path; }
     // The file was damaged beyond repair when the handle was made: the handle is one in memory.
     bool inMemory() const { return m_inMemory; }
     // Changes wait for the repair of a damaged file before they can be saved.
@@ -58,6 +59,11 @@ signals:
     // a file that cannot be written): they are kept in memory and tried again. Once until a save
     // succeeds.
     void saveFailed();
+    // Around each save of the handle, which is also when QSettings reads again a file that
+    // changed on disk: what the handle holds before (aboutToSync) and after (synced) tells what
+    // another program or a hand edit changed.
+    void aboutToSync();
+    void synced();
 
 protected:
     // Runs the check before every save that QSettings starts by itself.

@@ -629,12 +629,23 @@
         <translation>Microphone absent : %1 n&apos;est pas branché. Le programme l&apos;attend et le reprend dès qu&apos;il est branché ; d&apos;ici là, rien n&apos;est mesuré. Pour utiliser un autre microphone, lancez la recherche des microphones dans les réglages.</translation>
     </message>
     <message>
+        <source>Audio server not answering : The audio server does not answer, so the microphones cannot be listed. The program asks it again every two seconds and takes the microphone as soon as it answers; nothing is measured until then.</source>
+        <translation>Serveur audio sans réponse : Le serveur audio ne répond pas, les micros ne peuvent donc pas être listés. Le programme le redemande toutes les deux secondes et prend le micro dès qu&apos;il répond ; d&apos;ici là, rien n&apos;est mesuré.</translation>
+    </message>
+    <message>
         <source>The calibration is in force but could not be saved in the file &quot;%1&quot; (full disk?): it would be lost when the program stops. Saving is tried again every minute.</source>
         <translation>La calibration est en vigueur mais n&apos;a pas pu être sauvegardée dans le fichier « %1 » (disque plein ?) : elle serait perdue à l&apos;arrêt du programme. Nouvel essai chaque minute.</translation>
     </message>
     <message>
         <source>Calibration refused : The microphone clipped during the calibration, so its level reads low. Lower the input gain, then start the calibration again.</source>
         <translation>Calibration refusée : Le micro a saturé pendant la calibration, son niveau est donc sous-estimé. Baissez le gain d&apos;entrée, puis relancez la calibration.</translation>
+    </message>
+</context>
+<context>
+    <name>UnsavedCalibration</name>
+    <message>
+        <source>Calibration not saved : The calibration of the microphone could not be saved in the file &quot;%1&quot; (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?</source>
+        <translation>Calibration non sauvegardée : La calibration du micro n&apos;a pas pu être sauvegardée dans le fichier « %1 » (disque plein ?). Si le programme quitte maintenant, elle est perdue, et le prochain démarrage mesure avec la calibration sauvegardée auparavant. Libérez de la place sur le disque : la sauvegarde est retentée chaque minute. Quitter quand même ?</translation>
     </message>
 </context>
 <context>
@@ -783,6 +794,10 @@
     <message>
         <source>Microphone absent : %1</source>
         <translation>Microphone absent : %1</translation>
+    </message>
+    <message>
+        <source>Audio server not answering</source>
+        <translation>Serveur audio sans réponse</translation>
     </message>
 </context>
 <context>
@@ -935,6 +950,10 @@
     <message>
         <source>Searching for the microphone : waiting for the audio server; nothing is measured.</source>
         <translation>Recherche du microphone : en attente du serveur audio ; rien n&apos;est mesuré.</translation>
+    </message>
+    <message>
+        <source>Audio server not answering : waiting for it; nothing is measured.</source>
+        <translation>Serveur audio sans réponse : en attente de sa réponse ; rien n&apos;est mesuré.</translation>
     </message>
 </context>
 <context>

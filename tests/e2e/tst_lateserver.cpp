@@ -94,10 +94,14 @@ private slots:
         QCOMPARE(m_home.environment().value("PULSE_SERVER"), m_daemon.server());
         QVERIFY2(startProgram(), "no window");
 
-        // No server: no microphone, as the Settings page says.
+        // No server: no microphone, as the Settings page says; no message, since no microphone
+        // was chosen before.
         QVERIFY(showPage(1));
         QCOMPARE(m_driver.context("QMLAudioDevicesInfo", "currentDevice.name").toString(), QString());
-        QCOMPARE(m_driver.read("deviceNameLabel", "text").toString(), QString("Pas de micro trouvé"));
+        QVERIFY(AutomationClient::waitFor(
+            [&] { return !m_driver.context("QMLAudioDevicesInfo", "listingDevices").toBool(); }, 60000));
+        QCOMPARE(m_driver.read("deviceNameLabel", "text").toString(), QString("Serveur audio sans réponse"));
+        QVERIFY(!m_driver.read("infoDialog", "opened").toBool());
         screenshot("late-server-1-no-microphone");
 
         QVERIFY2(m_daemon.start(), m_daemon.log().constData());
@@ -138,7 +142,9 @@ private slots:
 
     // The program started while its audio server hangs (a daemon stopped, as after a suspend that
     // went wrong): the window comes at once and says that it asks the server for the microphone,
-    // instead of coming seconds late; once the server answers, the microphone is taken by itself.
+    // instead of coming seconds late. The microphone chosen before (testmic, by the test above) is
+    // not said to be unplugged once the server's time runs out: the program says that the server
+    // does not answer. Once it answers, the microphone is taken by itself.
     void windowComesWhileTheServerIsFrozen()
     {
         QVERIFY(m_daemon.freeze());
@@ -152,9 +158,33 @@ private slots:
         QVERIFY2(shownMs < 10000, qPrintable(QString::number(shownMs)));
         // The Measurement page, where the levels would be.
         QVERIFY(showPage(3));
-        QCOMPARE(m_driver.read("measurementPage/microphoneNotice", "text").toString(),
-                 QString("Recherche du microphone : en attente du serveur audio ; rien n'est mesuré."));
+        // Until the listing gives up on the server (5 s a connection), which a slow start may
+        // already have seen.
+        const QString unanswered =
+            "Serveur audio sans réponse : en attente de sa réponse ; rien n'est mesuré.";
+        const QString notice = m_driver.read("measurementPage/microphoneNotice", "text").toString();
+        QVERIFY2(notice == "Recherche du microphone : en attente du serveur audio ; rien n'est mesuré." ||
+                     notice == unanswered,
+                 qPrintable(notice));
         screenshot("frozen-server-1-searching");
+
+        // Then said on the page and in a message, the chosen microphone named nowhere as absent.
+        QVERIFY(AutomationClient::waitFor(
+            [&] { return !m_driver.context("QMLAudioDevicesInfo", "listingDevices").toBool(); }, 60000));
+        QVERIFY(
+            AutomationClient::waitFor([&] { return m_driver.read("infoDialog", "opened").toBool(); }, 10000));
+        QCOMPARE(
+            m_driver.read("infoDialog", "text").toString(),
+            QString("Serveur audio sans réponse : Le serveur audio ne répond pas, les micros ne peuvent donc "
+                    "pas être listés. Le programme le redemande toutes les deux secondes et prend le micro "
+                    "dès qu'il répond ; d'ici là, rien n'est mesuré."));
+        QCOMPARE(m_driver.read("measurementPage/microphoneNotice", "text").toString(), unanswered);
+        screenshot("frozen-server-2-unanswered");
+        m_driver.dialogButton("infoDialog", AutomationClient::Ok);
+        QVERIFY(showPage(1));
+        QCOMPARE(m_driver.read("deviceNameLabel", "text").toString(), QString("Serveur audio sans réponse"));
+        screenshot("frozen-server-3-settings");
+        QVERIFY(showPage(3));
 
         QVERIFY(m_daemon.thaw());
         QVERIFY(AutomationClient::waitFor(
@@ -165,7 +195,14 @@ private slots:
         QVERIFY(AutomationClient::waitFor(
             [&] { return m_driver.read("measurementPage/microphoneNotice", "text").toString().isEmpty(); },
             10000));
-        screenshot("frozen-server-2-found");
+        QVERIFY(AutomationClient::waitFor(
+            [&] {
+                return m_driver.read("infoDialog", "opened").toBool() &&
+                       m_driver.read("infoDialog", "text").toString() ==
+                           "Microphone trouvé : testmic est maintenant disponible et sélectionné.";
+            },
+            10000));
+        screenshot("frozen-server-4-found");
         QCOMPARE(ProgramRun::quit(*m_program), 0);
     }
 };

@@ -4,7 +4,11 @@
 #include "settings/ApplicationSettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSettings>
+
+#include <cstdio>
 
 // Gives each test a store of its own over folders of its own: HOME, XDG_DATA_HOME and
 // XDG_CONFIG_HOME point at new, not yet existing folders below the test root, so the store meets a
@@ -69,6 +73,27 @@ template <typename Edit> ApplicationSettings* editFileWhileStopped(Edit p_edit)
         p_edit(file);
     }
     return ApplicationSettings::instance();
+}
+
+// Saves the settings file while the store runs, as an editor does: the whole text, changed, into
+// a new file renamed over the old one. p_changes maps a line to the line that replaces it; false
+// when one is not in the file or the file could not be saved.
+inline bool editAsAnEditor(const QHash<QByteArray, QByteArray>& p_changes)
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.readAll();
+    file.close();
+    for (auto it = p_changes.cbegin(); it != p_changes.cend(); ++it) {
+        if (!text.contains(it.key() + '\n'))
+            return false;
+        text.replace(it.key() + '\n', it.value() + '\n');
+    }
+    QFile saved(settingsFile() + QStringLiteral(".new"));
+    return saved.open(QIODevice::WriteOnly) && saved.write(text) == text.size() && saved.flush() &&
+           std::rename(QFile::encodeName(saved.fileName()).constData(),
+                       QFile::encodeName(settingsFile()).constData()) == 0;
 }
 
 } // namespace FreshStore

@@ -803,6 +803,64 @@ private slots:
         }
     }
 
+    // The settings file edited while the program runs, saved as an editor saves (a new file renamed
+    // over the old one), twice: the values are taken at once, not at the next save, and announced,
+    // so that the pages and the limits counted follow; each change is logged. The rooms and the
+    // chosen room, which a running record relies on, are kept and written back.
+    void editedWhileRunning()
+    {
+        const QString path = FreshStore::settingsFile();
+        m_store->setEstablishment(QStringLiteral("Le Petit Bain"));
+        m_store->addRoom(QStringLiteral("Grande salle"));
+        m_store->setRoomIndex(0);
+        QTRY_VERIFY(content(path).contains("Grande salle"));
+        QTRY_VERIFY(content(path).contains("RoomIndex=0"));
+        QSignalSpy adultA(m_store, &ApplicationSettings::adultMaxdBAChanged);
+        QSignalSpy venue(m_store, &ApplicationSettings::establishmentChanged);
+        QSignalSpy room(m_store, &ApplicationSettings::roomIndexChanged);
+        QSignalSpy timer(m_store, &ApplicationSettings::recordTimerEnableChanged);
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "changed on disk : General/Adult/MaxdBA = 95, was 102$")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("changed on disk : General/Establishment "
+                                                               "= Chez Marcel, was Le Petit Bain$")));
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression(
+                           QStringLiteral("changed on disk : ConcertMode/TimerEnabled = true, was false$")));
+        QVERIFY(FreshStore::editAsAnEditor({{"Adult\\MaxdBA=102", "Adult\\MaxdBA=95"},
+                                            {"Establishment=Le Petit Bain", "Establishment=Chez Marcel"},
+                                            {"TimerEnabled=false", "TimerEnabled=true"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(adultA.count(), 1, 10000);
+        QCOMPARE(adultA.first().first().toInt(), 95);
+        QCOMPARE(m_store->adultMaxdBA(), 95.0);
+        QCOMPARE(m_store->currentMaxdBA(), 95.0);
+        QCOMPARE(venue.count(), 1);
+        QCOMPARE(m_store->establishment(), QStringLiteral("Chez Marcel"));
+        QCOMPARE(timer.count(), 1);
+        QVERIFY(m_store->recordTimerEnabled());
+
+        // Again, now that the file watched before was replaced; the room is not taken.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "changed on disk : General/Adult/MaxdBA = 96, was 95$")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("changed on disk : General/RoomIndex = -1 not "
+                                                               "taken, 0 kept and written back$")));
+        QVERIFY(FreshStore::editAsAnEditor(
+            {{"Adult\\MaxdBA=95", "Adult\\MaxdBA=96"}, {"RoomIndex=0", "RoomIndex=-1"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(adultA.count(), 2, 10000);
+        QCOMPARE(m_store->adultMaxdBA(), 96.0);
+        QCOMPARE(m_store->currentRoom(), QStringLiteral("Grande salle"));
+        QTRY_VERIFY(content(path).contains("RoomIndex=0\n"));
+        QCOMPARE(room.count(), 0);
+        QCOMPARE(venue.count(), 1);
+        QVERIFY(content(path).contains("Adult\\MaxdBA=96\n"));
+        // As the next start reads it.
+        m_store = FreshStore::restart();
+        QCOMPARE(m_store->adultMaxdBA(), 96.0);
+        QCOMPARE(m_store->currentRoom(), QStringLiteral("Grande salle"));
+    }
+
     // A folder in the file's place: the saves wait with the settings in memory, the user is told
     // once, and once the folder is gone the settings are saved.
     void replacedByAFolderWhileRunning()

@@ -13,6 +13,7 @@
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
 #include "records/DataMusicRecordMgr.h"
+#include "settings/ApplicationSettings.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -170,7 +171,8 @@ private slots:
         QTest::qWait(6000);
         QVERIFY2(callMs < longestGapMs, qPrintable(QString::number(callMs)));
         QVERIFY2(pulse.longestGapMs() < longestGapMs, qPrintable(QString::number(pulse.longestGapMs())));
-        QVERIFY(devices->listingDevices());
+        // Still listing, or given up on the server (5 s) and said so.
+        QVERIFY(devices->listingDevices() || devices->serverUnanswered());
 
         // A server that answered nothing listed no microphone; the facade then looks for one
         // every two seconds and takes it again once the server answers.
@@ -238,6 +240,58 @@ private slots:
         QVERIFY2(waitForMore(levels, 3, 60000), qPrintable(messages(errors)));
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(facade.fastLAeq() - toneLevel(offset, amplitude)) < 0.5, 10000);
         facade.setRecordMode(QMLAudioInterface::Undefined);
+    }
+
+    void chosenMicrophoneWhileFrozen_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("afterwards");
+        const QString found = QStringLiteral("Microphone found : testmic is now available and selected.");
+        QTest::newRow("plugged in") << QStringLiteral("testmic") << found;
+        QTest::newRow("unplugged") << QStringLiteral("usbmic")
+                                   << QStringLiteral("Microphone absent : usbmic is not connected. ");
+    }
+
+    // The program started, with a microphone chosen before, while the server is frozen: once the
+    // listing gives up on the server, the facade says that the server does not answer, not that
+    // the microphone is unplugged, and refuses measuring with that reason. Once the server
+    // answers, the chosen microphone is taken, or said absent when the server does not list it.
+    void chosenMicrophoneWhileFrozen()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, afterwards);
+        ApplicationSettings::instance()->setInputDeviceId(chosen);
+        QMLDeviceInfoInterface::destroyInstance();
+        QVERIFY(m_daemon.freeze());
+        QMLDeviceInfoInterface* devices = QMLDeviceInfoInterface::instance();
+        QSignalSpy deviceErrors(devices, &QMLDeviceInfoInterface::error);
+        QVERIFY(devices->listingDevices());
+        QTRY_VERIFY_WITH_TIMEOUT(!devices->listingDevices(), 60000);
+
+        const QString unanswered =
+            QStringLiteral("Audio server not answering : The audio server does not answer");
+        QVERIFY(devices->serverUnanswered());
+        QCOMPARE(devices->currentDevice()->name(), QString());
+        QVERIFY2(messages(deviceErrors).startsWith(unanswered), qPrintable(messages(deviceErrors)));
+        QVERIFY2(!messages(deviceErrors).contains(QStringLiteral("absent")),
+                 qPrintable(messages(deviceErrors)));
+        QVERIFY(devices->noDeviceMessage().startsWith(unanswered));
+        QMLAudioInterface facade;
+        PulseLevel::wireToDeviceFacade(facade);
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        facade.setRecordMode(QMLAudioInterface::Rehearsals);
+        QVERIFY(!facade.audioMeasuring());
+        QVERIFY2(messages(errors).startsWith(unanswered), qPrintable(messages(errors)));
+        // Nothing was written over the choice.
+        QCOMPARE(ApplicationSettings::instance()->inputDeviceId(), chosen);
+
+        deviceErrors.clear();
+        QVERIFY(m_daemon.thaw());
+        QTRY_VERIFY_WITH_TIMEOUT(messages(deviceErrors).contains(afterwards), 60000);
+        QVERIFY(!devices->serverUnanswered());
+        QCOMPARE(devices->currentDevice()->name(), chosen == QStringLiteral("testmic") ? chosen : QString());
+        QCOMPARE(devices->absentMicrophone(), chosen == QStringLiteral("testmic") ? QString() : chosen);
+        QCOMPARE(ApplicationSettings::instance()->inputDeviceId(), chosen);
     }
 
     // A dead server, asked about once a second for the microphone's return: one line for the first

@@ -513,6 +513,42 @@ private slots:
         QCOMPARE(facade->slowLAeqThemeIndex(), lAeqOverruns > 0 ? 3 : 1);
     }
 
+    // The adult dB(A) limit edited in the settings file while a concert records (saved as an
+    // editor saves): the overruns are counted against the limit in force from then on, and the log
+    // says that it changed during the record.
+    void limitEditedInTheFileDuringAConcert()
+    {
+        ApplicationSettings* settings = ApplicationSettings::instance();
+        settings->setAdultModeEnabled(true);
+        settings->setAdultMaxdBA(102.0);
+        settings->sync();
+        FacadeFixture::storeCalibration();
+        ManualTime time(start);
+        auto facade = fixture.makeFacade();
+        facade->setEventName(QStringLiteral("Gala"));
+        facade->setRecordMode(Mode::Concert);
+        QVERIFY(facade->audioRecording());
+        DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
+        QCOMPARE(records->lAeqLimit(), 102.0);
+        emitLevels(*facade, levels(start, 98.0, 110.0));
+        time.advanceMs(1000 * 1000);
+        emitLevels(*facade, levels(start.addSecs(1000), 98.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 0);
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "changed on disk : General/Adult/MaxdBA = 95, was 102$")));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^Limit in force changed while recording : LAeq 95 dB, was 102 dB$")));
+        QVERIFY(FreshStore::editAsAnEditor({{"Adult\\MaxdBA=102", "Adult\\MaxdBA=95"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(records->lAeqLimit(), 95.0, 10000);
+        QCOMPARE(records->lCeqLimit(), settings->currentMaxdBC());
+        QVERIFY(facade->audioRecording());
+        emitLevels(*facade, levels(start.addSecs(1001), 98.0, 110.0));
+        QCOMPARE(records->lAeqOverrunCount(), 1);
+        facade->setRecordMode(Mode::Undefined);
+    }
+
     // A rehearsal counts only its own overruns: one stopped in the middle of an overrun and one
     // started an hour later, loud at once, shows no overrun and no duration until its own slow
     // window has filled. A concert's record still starts its own count.

@@ -13,6 +13,7 @@
 #include "settings/ApplicationSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
@@ -334,6 +335,65 @@ private slots:
         // The last result stays readable after the stop.
         QVERIFY(facade->calibrationResultAvailable());
         QVERIFY(qAbs(facade->leq() - 94.0) < 1e-9);
+    }
+
+    // A calibration taken while the device store's disk is full (a real tmpfs, filled) and not
+    // saved yet: a quit asked now is warned that it is lost, and a quit that happens all the same
+    // says so in the log (and so on the standard error). Once there is room it is saved at the
+    // minute the message promised (here a shorter one), though nothing reads or writes the store.
+    void unsavedCalibrationAtQuitAndAtTheMinute()
+    {
+#if defined(Q_OS_LINUX)
+        constexpr int retryMs = 3000;
+        DeviceStore::setRetryIntervalForTesting(retryMs);
+        const auto restore = qScopeGuard([] { DeviceStore::setRetryIntervalForTesting(0); });
+        addInput("Generic A");
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
+        QMLDeviceInfo* device = facade->currentDevice();
+        const QString store = DeviceStore::fileName();
+        SmallDisk disk(QFileInfo(store).absolutePath(), 64 * 1024);
+        if (!disk.isActive())
+            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
+        // The new file system hides the store: a new one, on a full disk.
+        QVERIFY(disk.fill());
+
+        // A sensitivity typed on the Settings page, taken as every calibration is.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be written; the "
+                                                               "calibration data stay in force")));
+        QSignalSpy unsaved(facade, &QMLDeviceInfoInterface::calibrationUnsavedChanged);
+        device->setSensitivity(-20.5, true);
+        device->calibrationLoaded();
+        QVERIFY(DeviceStore::hasUnsavedWrites());
+        QVERIFY(facade->calibrationUnsaved());
+        QCOMPARE(unsaved.count(), 1);
+        QCOMPARE(
+            facade->unsavedCalibrationWarning(),
+            QStringLiteral("Calibration not saved : The calibration of the microphone could not be saved in "
+                           "the file \"%1\" (full disk?). If the program quits now, it is lost, and the next "
+                           "start measures with the calibration saved before. Free some space on the disk: "
+                           "saving is tried again every minute. Quit anyway?")
+                .arg(QDir::toNativeSeparators(store)));
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("calibration data lost at this quit.*") +
+                                                QRegularExpression::escape(device->id() + "/sensitivity")));
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        QVERIFY(!QFileInfo::exists(store));
+
+        // Room again: saved within the minute, with nothing else done.
+        QVERIFY(disk.makeRoom());
+        QElapsedTimer sinceRoom;
+        sinceRoom.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!DeviceStore::hasUnsavedWrites(), 4 * retryMs);
+        QVERIFY2(sinceRoom.elapsed() <= retryMs + 2000, qPrintable(QString::number(sinceRoom.elapsed())));
+        QSettings saved(store, QSettings::IniFormat);
+        QCOMPARE(saved.value(device->id() + QStringLiteral("/sensitivity")).toDouble(), -20.5);
+        QCOMPARE(facade->unsavedCalibrationWarning(), QString());
+        QVERIFY(!facade->calibrationUnsaved());
+        QCOMPARE(unsaved.count(), 2);
+#else
+        QSKIP("needs a tmpfs in a mount namespace");
+#endif
     }
 
     // A 94 dB calibration applied while the device store's disk is full (a real tmpfs, filled):

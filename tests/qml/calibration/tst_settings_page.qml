@@ -107,6 +107,10 @@ MainWindowTestCase {
         // The chosen microphone not plugged in since the start: named, as the program waits for it.
         QMLAudioDevicesInfo.absentMicrophone = "usbmic"
         compare(control("deviceNameLabel").text, "Microphone absent : usbmic")
+        // Waited for too while the audio server does not answer, but not said to be absent.
+        QMLAudioDevicesInfo.serverUnanswered = true
+        compare(control("deviceNameLabel").text, "Serveur audio sans réponse")
+        QMLAudioDevicesInfo.serverUnanswered = false
         QMLAudioDevicesInfo.absentMicrophone = ""
     }
 
@@ -284,6 +288,34 @@ MainWindowTestCase {
         QMLAudio.audioRecording = false
         mouseClick(adult)
         compare(AppSettings.adultModeEnabled, true)
+    }
+
+    // The settings file edited while the page is shown: the store announces what changed (as it
+    // does once it has read the file again), and the page shows it: the limit in its box, the
+    // adult or child pair, the concert or automatic recording.
+    function test_settingsEditedInTheFile() {
+        openPage()
+        TestSupport.setStoredValue("General/Adult/MaxdBA", 95)
+        AppSettings.adultMaxdBAChanged(95)
+        compare(control("adultMaxdBASpinBox").value, 95)
+        compare(control("adultMaxdBABoundary").text, "92")
+        compare(AppSettings.adultMaxdBA, 95)
+        TestSupport.setStoredValue("ConcertMode/Enabled", false)
+        AppSettings.recordModeEnabledChanged()
+        verify(control("automaticModeButton").checked)
+        verify(!control("concertModeButton").checked)
+        TestSupport.setStoredValue("General/AdultModeEnabled", false)
+        AppSettings.adultModeEnabledChanged(false)
+        verify(control("childModeButton").checked)
+        verify(!control("adultModeButton").checked)
+        verify(control("childMaxdBARow").visible)
+        saveWindow("edited_in_the_file")
+        // The user's choice on the page still works afterwards.
+        mouseClick(control("adultModeButton"))
+        compare(AppSettings.adultModeEnabled, true)
+        verify(control("adultModeButton").checked)
+        verify(!control("childModeButton").checked)
+        compare(control("adultMaxdBASpinBox").value, 95)
     }
 
     function test_childModeAtCreation() {

@@ -23,13 +23,20 @@ TestCase {
             { tag: "absent", lost: "", absent: "usbmic", searching: false, text: "absent usbmic" },
             { tag: "lost before absent", lost: "mic1", absent: "mic2", searching: false, text: "lost mic1" },
             { tag: "searching", lost: "", absent: "", searching: true, text: "searching" },
-            { tag: "absent before searching", lost: "", absent: "usbmic", searching: true, text: "absent usbmic" }
+            { tag: "absent before searching", lost: "", absent: "usbmic", searching: true, text: "absent usbmic" },
+            // A server that did not answer says nothing of the chosen microphone it keeps waiting for.
+            { tag: "unanswered", lost: "", absent: "", searching: false, unanswered: true, text: "unanswered" },
+            { tag: "unanswered before absent", lost: "", absent: "usbmic", searching: false, unanswered: true,
+              text: "unanswered" },
+            { tag: "lost before unanswered", lost: "usbmic", absent: "", searching: false, unanswered: true,
+              text: "lost usbmic" },
+            { tag: "asked again", lost: "", absent: "", searching: true, unanswered: true, text: "searching" }
         ]
     }
 
     function test_microphoneNotice(data) {
-        compare(MeasureDisplay.microphoneNotice(data.lost, data.absent, data.searching, "lost %1", "absent %1",
-                                                "searching"),
+        compare(MeasureDisplay.microphoneNotice(data.lost, data.absent, data.searching, data.unanswered === true,
+                                                "lost %1", "absent %1", "searching", "unanswered"),
                 data.text)
     }
 

@@ -127,7 +127,13 @@ Item {
                   text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." },
                 { tag: "absent at start", lost: "", absent: "usbmic",
                   text: "Microphone absent : usbmic. En attente ; rien n'est mesuré." },
-                { tag: "audio server not answering", lost: "", absent: "", searching: true,
+                { tag: "audio server asked", lost: "", absent: "", searching: true,
+                  text: "Recherche du microphone : en attente du serveur audio ; rien n'est mesuré." },
+                // The chosen microphone is waited for, but a server that did not answer says
+                // nothing of it.
+                { tag: "audio server not answering", lost: "", absent: "usbmic", unanswered: true,
+                  text: "Serveur audio sans réponse : en attente de sa réponse ; rien n'est mesuré." },
+                { tag: "audio server asked again", lost: "", absent: "", searching: true, unanswered: true,
                   text: "Recherche du microphone : en attente du serveur audio ; rien n'est mesuré." },
                 { tag: "lost wins", lost: "usbmic", absent: "other",
                   text: "Microphone perdu : usbmic. La mesure est suspendue jusqu'à son retour." }
@@ -142,6 +148,7 @@ Item {
             QMLAudio.lostMicrophone = data.lost
             QMLAudioDevicesInfo.absentMicrophone = data.absent
             QMLAudioDevicesInfo.searchingMicrophone = data.searching === true
+            QMLAudioDevicesInfo.serverUnanswered = data.unanswered === true
             tryCompare(notice, "visible", true)
             compare(notice.text, data.text)
             verify(!title.visible)
@@ -158,6 +165,7 @@ Item {
             QMLAudio.lostMicrophone = ""
             QMLAudioDevicesInfo.absentMicrophone = ""
             QMLAudioDevicesInfo.searchingMicrophone = false
+            QMLAudioDevicesInfo.serverUnanswered = false
             tryCompare(notice, "visible", false)
             verify(title.visible)
         }

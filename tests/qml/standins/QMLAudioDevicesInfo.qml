@@ -12,6 +12,8 @@ QtObject {
     property string absentMicrophone: ""
     // The audio server is still being asked for the microphones while none is known.
     property bool searchingMicrophone: false
+    // The audio server did not answer the last listing.
+    property bool serverUnanswered: false
     property QtObject currentDevice: QtObject {
         id: device
 
@@ -72,6 +74,15 @@ QtObject {
     property bool listingDevices: false
 
     signal error(string error)
+
+    // A calibration waits unsaved (set by a test): the quit asks with the facade's question, for
+    // a store in a folder of the stand-in's.
+    property bool calibrationUnsaved: false
+    function unsavedCalibrationWarning() {
+        return calibrationUnsaved
+                ? qsTranslate("UnsavedCalibration", "Calibration not saved : The calibration of the microphone could not be saved in the file \"%1\" (full disk?). If the program quits now, it is lost, and the next start measures with the calibration saved before. Free some space on the disk: saving is tried again every minute. Quit anyway?").arg("/var/lib/Orvane/lib.ini")
+                : ""
+    }
 
     function startCalibration() {
         if (currentDevice.id === "") {

@@ -297,6 +297,10 @@ MainWindowTestCase {
         QMLAudio.lostMicrophone = ""
         QMLAudioDevicesInfo.absentMicrophone = "usbmic"
         look("measurement_microphone_absent")
+        // The same microphone waited for while the audio server does not answer.
+        QMLAudioDevicesInfo.serverUnanswered = true
+        look("measurement_audio_server_unanswered")
+        QMLAudioDevicesInfo.serverUnanswered = false
         QMLAudioDevicesInfo.absentMicrophone = ""
         QMLAudio.recordMode = RecordMode.Undefined
         lookAtDialog("event_name_dialog", findIn(find("headerToolBar"), "eventNameDialog"))
@@ -312,6 +316,14 @@ MainWindowTestCase {
         tryCompare(find("menuPanel"), "visible", false)
 
         lookAtDialog("quit_dialog", find("quitDialog"))
+        // The quit asked while a calibration could not be saved.
+        QMLAudioDevicesInfo.calibrationUnsaved = true
+        window.askToQuit()
+        tryCompare(find("quitDialog"), "opened", true)
+        look("quit_dialog_unsaved_calibration")
+        find("quitDialog").close()
+        tryCompare(find("quitDialog"), "visible", false)
+        QMLAudioDevicesInfo.calibrationUnsaved = false
         // The update offer, with the update manager's message as it composes it.
         UpdateMgr.updateVersion = "1.5.0"
         UpdateMgr.updateMessage = qsTranslate("UpdateMgr", "Update(s) available : \n\n")

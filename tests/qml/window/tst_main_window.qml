@@ -112,6 +112,25 @@ MainWindowTestCase {
         compare(quitDialog.title, "Quitter l'application ?")
         compare(dialogText(quitDialog), "Êtes-vous sûr de vouloir quitter l'application ?")
         clickDialogButton(quitDialog, Dialog.No)
+
+        // A calibration the disk could not take: the quit asks with what would be lost, and the
+        // window's close asks too instead of quitting.
+        QMLAudioDevicesInfo.calibrationUnsaved = true
+        var loss = QMLAudioDevicesInfo.unsavedCalibrationWarning()
+        verify(loss.indexOf("Calibration non sauvegardée : ") === 0, loss)
+        verify(loss.indexOf("/var/lib/Orvane/lib.ini") > 0, loss)
+        mouseClick(find("menuButton"))
+        tryCompare(drawer, "position", 1)
+        mouseClick(quitEntry)
+        tryCompare(quitDialog, "opened", true)
+        compare(dialogText(quitDialog), loss)
+        clickDialogButton(quitDialog, Dialog.No)
+        window.close()
+        tryCompare(quitDialog, "opened", true)
+        compare(dialogText(quitDialog), loss)
+        verify(window.visible)
+        clickDialogButton(quitDialog, Dialog.No)
+        QMLAudioDevicesInfo.calibrationUnsaved = false
     }
 
     // Which mode buttons are usable: a calibrated microphone, a loaded calibration (ready or
