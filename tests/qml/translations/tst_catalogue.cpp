@@ -197,14 +197,16 @@ private slots:
     // French keeps the accents on capitals: a word that begins with an E opening its syllable
     // (a vowel after a single consonant or a consonant pair that starts a syllable: "Établissement",
     // "Événement", "Échec") begins with É, È or Ê; "Et", "Entrer", "Effacer" or "Exposition" do
-    // not. The preposition "à" keeps its accent too ("À propos").
+    // not. The preposition "à" keeps its accent too ("À propos"); the A of the unit dB(A) is no
+    // word.
     void capitalsKeepTheirAccents()
     {
         static const QRegularExpression openE(
             QStringLiteral("^E(?:[bcdfgjklmnpqrstvz]|ch|[bcdfgptv][lr])[aeiouyéèêëàâîïôûü]"));
+        static const QRegularExpression weightedUnit(QStringLiteral("dB\\([AC]\\)"));
         QStringList problems;
         for (const TsMessage& entry : m_catalogue) {
-            for (const QString& word : wordsOf(entry.translation)) {
+            for (const QString& word : wordsOf(QString(entry.translation).remove(weightedUnit))) {
                 if (word == QLatin1String("A") || openE.match(word).hasMatch())
                     problems << word + QLatin1String(" in ") + entry.key() + QLatin1String(" -> ") +
                                     entry.translation;
