@@ -29,11 +29,11 @@ start_test_services "$root"
 
 cd "$build"
 status=0
-ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
-# A failing test's output is long; its failed checks, where they are, come last in one place.
+ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@" | tee "$root/ctest-output.txt" || status=$?
+# A failing test's output is long; its failed checks, where they are, come last in one place, with
+# the tests that a signal ended.
 if [ "$status" -ne 0 ]; then
     echo "Failed checks:"
-    grep -h -A2 -E '^(FAIL!|QFATAL)|Assertion .* failed|terminate called|double free|corrupted|Sanitizer' \
-        Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-400 || true
+    "$top/scripts/failed-checks.sh" "$build" "$root/ctest-output.txt"
 fi
 exit "$status"

@@ -38,10 +38,12 @@ private:
         QSKIP(message);                                                                                      \
     } while (false)
 
-// Like QTEST_GUILESS_MAIN / QTEST_MAIN, with the isolated environment set up first.
-#define VELMIRA_TEST_MAIN_IMPL(AppClass, TestObject)                                                         \
+// Like QTEST_GUILESS_MAIN / QTEST_MAIN, with the isolated environment set up first; Prepare is a
+// statement run before anything else, while the process has one thread.
+#define VELMIRA_TEST_MAIN_PREPARED(AppClass, TestObject, Prepare)                                            \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
+        Prepare;                                                                                             \
         TestEnvironment environment;                                                                         \
         AppClass app(argc, argv);                                                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
@@ -50,5 +52,6 @@ private:
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
 
+#define VELMIRA_TEST_MAIN_IMPL(AppClass, TestObject) VELMIRA_TEST_MAIN_PREPARED(AppClass, TestObject, (void)0)
 #define VELMIRA_TEST_MAIN(TestObject) VELMIRA_TEST_MAIN_IMPL(QCoreApplication, TestObject)
 #define VELMIRA_TEST_GUI_MAIN(TestObject) VELMIRA_TEST_MAIN_IMPL(QGuiApplication, TestObject)

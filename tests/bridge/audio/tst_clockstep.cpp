@@ -242,7 +242,7 @@ private slots:
         if (isChild())
             return;
         if (faketimeLibrary().isEmpty())
-            QSKIP("libfaketime is not installed (Debian package libfaketime)");
+            VELMIRA_SKIP_UNLESS_CI("libfaketime is not installed (Debian package libfaketime)");
         // The faked clock moves, the monotonic one does not.
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -9,13 +9,16 @@
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
 #include "audio/AudioInputWatch.h"
+#include "audio/DeviceAudioInput.h"
 #include "audio/QMLAudioInterface.h"
 #include "endpoint/CaptureEndpoints.h"
 #include "models/QMLCorrectionModel.h"
+#include "processing/FilterBankProcessingModule.h"
 #include "records/DataMusicRecordMgr.h"
 #include "settings/ApplicationSettings.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +85,40 @@ public:
         }
         return foreign.join(QStringLiteral(", "));
     }
+};
+
+// Holds a worker's thread busy, as a loaded machine may hold it, until release() or the end of
+// the scope: what is sent to the worker meanwhile waits in its queue.
+class ThreadHold
+{
+public:
+    explicit ThreadHold(QObject* p_worker)
+    {
+        QMetaObject::invokeMethod(
+            p_worker,
+            [entered = m_entered, released = m_released] {
+                entered->release();
+                released->acquire();
+            },
+            Qt::QueuedConnection);
+    }
+    ~ThreadHold() { release(); }
+    ThreadHold(const ThreadHold&) = delete;
+    ThreadHold& operator=(const ThreadHold&) = delete;
+
+    bool waitUntilHeld() { return m_entered->tryAcquire(1, 10000); }
+    void release()
+    {
+        if (!m_releasedOnce)
+            m_released->release();
+        m_releasedOnce = true;
+    }
+
+private:
+    // Shared with the worker, which may still be inside acquire() when the hold is gone.
+    std::shared_ptr<QSemaphore> m_entered = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_released = std::make_shared<QSemaphore>();
+    bool m_releasedOnce = false;
 };
 
 } // namespace
@@ -172,10 +209,11 @@ private slots:
         QVERIFY(!facade.audioMeasuring());
     }
 
-    // The microphone unplugged just before its next second is complete: that second may still be
-    // in the filter bank's thread when the loss is told, and reach the facade after it. Nothing of
-    // it may be shown while the microphone is gone. Removals are timed 955-985 ms after a result,
-    // where the last second came late about one time in seven.
+    // The microphone unplugged while its last second is still in the filter bank's thread, as on
+    // a loaded machine: the second reaches the facade after the loss was told. Nothing of it may
+    // be shown while the microphone is gone. Left to chance (a removal timed just after the
+    // second's last fragment came) a second came late about one time in seven; held in the
+    // filter bank's thread, it comes late at every loss.
     void lateSecondAfterLossShowsNothing()
     {
         storeCalibration();
@@ -185,29 +223,28 @@ private slots:
         int levelsAtLoss = -1;
         connect(facade.inputWatch(), &AudioInputWatch::microphoneLost, this,
                 [&] { levelsAtLoss = journal.levels.size(); });
+        int handedOver = 0;
+        connect(facade.audioInput(), &AbstractAudioInput::dataReady, this, [&] { ++handedOver; });
         facade.setRecordMode(QMLAudioInterface::Rehearsals);
         QCOMPARE(facade.recordState(), M::Measurement);
 
-        // Until three seconds came late, within a time the test's watchdog leaves room for: an
-        // attempt takes 8 s here, and twice as long on a loaded machine.
-        int lateSeconds = 0;
-        int attempt = 0;
-        QElapsedTimer attempts;
-        attempts.start();
-        for (; attempt < 24 && lateSeconds < 3 && attempts.elapsed() < 150000; ++attempt) {
+        // Twice: the second loss follows a return.
+        for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(journal.waitForMoreLevels(2));
             QVERIFY(isChosenLevel(facade.slowLAeq()));
             QVERIFY(facade.lostMicrophone().isEmpty());
-            QVERIFY(journal.waitForMoreLevels(1));
-            QTest::qWait(955 + (attempt % 4) * 10);
+            ThreadHold hold(facade.filterBank());
+            QVERIFY(hold.waitUntilHeld());
+            // A whole second handed over to the held thread, then the microphone goes.
+            const int blocks = handedOver;
+            QVERIFY(QTest::qWaitFor([&] { return handedOver > blocks; }, 5000));
             levelsAtLoss = -1;
             const int messagesBefore = journal.messages.size();
             QVERIFY(m_source->remove());
             QVERIFY(QTest::qWaitFor([&] { return levelsAtLoss >= 0; }, 20000));
-            // Long enough for any second still on its way.
-            QTest::qWait(1500);
-            if (journal.levels.size() > levelsAtLoss)
-                ++lateSeconds;
+            hold.release();
+            QVERIFY2(QTest::qWaitFor([&] { return journal.levels.size() > levelsAtLoss; }, 20000),
+                     qPrintable(QStringLiteral("attempt %1: no second came after the loss").arg(attempt)));
             for (double level : {facade.fastLAeq(), facade.slowLAeq(), facade.fastLCeq(), facade.slowLCeq(),
                                  facade.origLAeq(), facade.origLCeq()})
                 QVERIFY2(level == 0.0, qPrintable(QStringLiteral("attempt %1: %2 shown while the microphone "
@@ -228,7 +265,6 @@ private slots:
                 20000));
             QVERIFY(facade.lostMicrophone().isEmpty());
         }
-        qInfo("%d late seconds after a loss in %d attempts", lateSeconds, attempt);
         facade.setRecordMode(QMLAudioInterface::Undefined);
     }
 

@@ -413,7 +413,7 @@ private slots:
         QVERIFY(before.contains("sensitivity=-6.04"));
         SmallDisk disk(QFileInfo(store).absolutePath(), 64 * 1024);
         if (!disk.isActive())
-            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
+            VELMIRA_SKIP_UNLESS_CI(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
         // The new file system hides the folder's files: the store is put back on it.
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(before), qint64(before.size()));
@@ -472,7 +472,7 @@ private slots:
         QCOMPARE(device->sensitivity(), -1.5);
         QVERIFY(DeviceStore::hasUnsavedWrites());
 #else
-        QSKIP("needs a tmpfs in a mount namespace");
+        VELMIRA_SKIP_UNLESS_CI("needs a tmpfs in a mount namespace");
 #endif
     }
 
@@ -902,5 +902,5 @@ private slots:
     }
 };
 
-VELMIRA_TEST_MAIN(TestQMLDeviceInfoInterface)
+VELMIRA_TEST_MAIN_WITH_SMALL_DISKS(TestQMLDeviceInfoInterface)
 #include "tst_qmldeviceinfointerface.moc"

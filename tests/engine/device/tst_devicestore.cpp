@@ -149,7 +149,7 @@ private slots:
         QVERIFY(before.contains("sensitivity=-6.04"));
         SmallDisk disk(QFileInfo(m_path).absolutePath(), 64 * 1024);
         if (!disk.isActive())
-            QSKIP(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
+            VELMIRA_SKIP_UNLESS_CI(qPrintable(QStringLiteral("needs a small disk: ") + disk.whyNot()));
         // The new file system hides the folder's files: the store is put back on it.
         QVERIFY(write(m_path, before));
         QVERIFY(disk.fill());
@@ -179,11 +179,11 @@ private slots:
         DeviceStore::open();
         QCOMPARE(DeviceStore::value(QStringLiteral("dev"), QStringLiteral("sensitivity")).toDouble(), -12.06);
 #else
-        QSKIP("needs a tmpfs in a mount namespace");
+        VELMIRA_SKIP_UNLESS_CI("needs a tmpfs in a mount namespace");
 #endif
     }
 };
 
-VELMIRA_TEST_MAIN(TestDeviceStore)
+VELMIRA_TEST_MAIN_WITH_SMALL_DISKS(TestDeviceStore)
 
 #include "tst_devicestore.moc"

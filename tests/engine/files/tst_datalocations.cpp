@@ -1,3 +1,4 @@
+#include "FileSystemFaults.h"
 #include "TestEnvironment.h"
 #include "files/DataLocations.h"
 
@@ -80,13 +81,16 @@ private slots:
         QFETCH(QString, machine);
         QFETCH(bool, readOnly);
         QFETCH(bool, chosen);
-        if (readOnly) {
-            if (geteuid() == 0)
-                QSKIP("root may write into any folder");
+        if (readOnly)
             QVERIFY(QFile::setPermissions(machine, QFile::ReadOwner | QFile::ExeOwner));
-        }
         const QString user = TestEnvironment::userDataDir();
-        const QString result = DataLocations::chooseMachineDataDir({user, machine, "/usr/share"}, user);
+        QString result;
+        {
+            // Root, who may write into any folder, meets the refusal a user meets.
+            PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            result = DataLocations::chooseMachineDataDir({user, machine, "/usr/share"}, user);
+        }
         if (readOnly)
             QFile::setPermissions(machine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(result, chosen ? machine : user);

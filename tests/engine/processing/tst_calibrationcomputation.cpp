@@ -1,16 +1,13 @@
+#include "FileSystemFaults.h"
 #include "LevelTestSupport.h"
 #include "ModuleTestSupport.h"
 #include "processing/FilterBankProcessingModule.h"
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <limits>
 #include <memory>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace LevelTest;
 using M = MusicLevelProcessingModule;
@@ -96,35 +93,6 @@ QVector<double> programme(const QString& p_kind, int p_seconds, int p_rate)
         return TestSignals::quantised16(TestSignals::sine(1000.0, 0.2, p_rate, count));
     return QVector<double>(count, 0.0);
 }
-
-// While it lives, files of this process cannot grow beyond p_bytes, as on a full disk: writes past
-// the limit fail (EFBIG) instead of raising SIGXFSZ. Root is bound by it as well.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(qint64 p_bytes)
-    {
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
-            return;
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(p_bytes);
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_set)
-            setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    Q_DISABLE_COPY(FileSizeLimit)
-    rlimit m_saved{};
-    bool m_set = false;
-    void (*m_savedHandler)(int) = SIG_DFL;
-};
 
 } // namespace
 
@@ -602,9 +570,10 @@ private slots:
     }
 
     // A result file that cannot be written (a full disk, stood for by a file size limit, or a file
-    // the user may not write) is a failed validation: the error is reported, the state stays, the
-    // file is left as it was and the earlier calibration is neither loaded in its place nor
-    // deleted. Once the file can be written the same validation succeeds.
+    // the user may not write, also when the test runs as root) is a failed validation: the error
+    // is reported, the state stays, the file is left as it was and the earlier calibration is
+    // neither loaded in its place nor deleted. Once the file can be written the same validation
+    // succeeds.
     void validationFailsWhenTheResultsCannotBeWritten_data()
     {
         QTest::addColumn<QString>("obstacle");
@@ -618,8 +587,6 @@ private slots:
     {
         QFETCH(QString, obstacle);
         QFETCH(int, room);
-        if (obstacle == "read-only" && geteuid() == 0)
-            QSKIP("root may write to a read-only file (the size limit rows stand for it)");
         const QVector<double> earlier = loadEarlierCalibration();
         consoleRun(recordedRoomSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 0))),
                    recordedConsoleSeconds(QDateTime(QDate(2024, 3, 16), QTime(21, 5))));
@@ -631,11 +598,15 @@ private slots:
         if (obstacle == "read-only") {
             const QFile::Permissions permissions = QFile::permissions(path);
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-            m_module->validateConsoleCalibration();
+            {
+                PermissionsEnforced enforced;
+                QVERIFY(enforced.isActive());
+                m_module->validateConsoleCalibration();
+            }
             QVERIFY(QFile::setPermissions(path, permissions));
         } else {
             const FileSizeLimit limit(QFileInfo(path).size() + room);
-            QVERIFY(limit.isSet());
+            QVERIFY(limit.isActive());
             m_module->validateConsoleCalibration();
         }
         QCOMPARE(m_recorder->events, QStringList{"error"});

@@ -1130,7 +1130,7 @@ private slots:
         QSignalSpy errors(m_manager, &DataMusicRecordMgr::error);
         if (fault == QLatin1String("full")) {
             if (!recordOnSmallDisk(disk))
-                QSKIP(
+                VELMIRA_SKIP_UNLESS_CI(
                     qPrintable(QStringLiteral("needs a small disk: ") + (disk ? disk->whyNot() : QString())));
             startWithResults(at(21, 0, 0));
             lineAt(at(21, 1, 0));
@@ -1156,7 +1156,7 @@ private slots:
                  qPrintable(shown));
         m_manager->stopRecord();
 #else
-        QSKIP("needs a small disk and Linux capabilities");
+        VELMIRA_SKIP_UNLESS_CI("needs a small disk and Linux capabilities");
 #endif
     }
 
@@ -1362,5 +1362,5 @@ private slots:
     }
 };
 
-VELMIRA_TEST_MAIN(TestRecordFiles)
+VELMIRA_TEST_MAIN_WITH_SMALL_DISKS(TestRecordFiles)
 #include "tst_recordfiles.moc"

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHostInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -166,13 +167,15 @@ private:
 
     // A gateway of this system's serving on a free port.
     static std::unique_ptr<WebsockifyGateway>
-    serving(int* p_port, const LineBudget& p_logBudget = LineBudget(WebsockifyGateway::logLines,
-                                                                    WebsockifyGateway::logWindowMs))
+    serving(int* p_port,
+            const LineBudget& p_logBudget = LineBudget(WebsockifyGateway::logLines,
+                                                       WebsockifyGateway::logWindowMs),
+            const QString& p_vncServer = noVncServer())
     {
         auto gateway = std::make_unique<WebsockifyGateway>(QString(), QString(), p_logBudget);
         QSignalSpy started(gateway.get(), &BrowserGateway::serving);
         *p_port = BrowserGateway::freePort();
-        gateway->start(*p_port, noVncServer());
+        gateway->start(*p_port, p_vncServer);
         if (!started.wait(WebsockifyGateway::startTimeoutMs))
             return nullptr;
         return gateway;
@@ -192,6 +195,76 @@ private:
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
+    }
+
+    // The processes websockify has for its connections.
+    static int handlers(qint64 p_gateway)
+    {
+        return int(ProcessTable::find([p_gateway](const ProcessTable::Entry& p_entry) {
+                       return p_entry.parent == p_gateway;
+                   }).size());
+    }
+
+    // Client connections, each with the address of this machine it comes from.
+    struct HeldConnections
+    {
+        std::vector<std::pair<QHostAddress, std::unique_ptr<QTcpSocket>>> sockets;
+
+        int open(const QHostAddress& p_source = QHostAddress()) const
+        {
+            int count = 0;
+            for (const auto& [source, socket] : sockets)
+                count += (p_source.isNull() || source == p_source) &&
+                         socket->state() == QAbstractSocket::ConnectedState;
+            return count;
+        }
+    };
+
+    // Connections from p_sources (addresses of this machine) in turn, p_each from each, in the
+    // order they are made, each sending p_request: the gateway either closes each at once or gives
+    // it a process of its own.
+    static bool holdConnections(int p_port, const QList<QHostAddress>& p_sources, int p_each,
+                                const QByteArray& p_request, HeldConnections& p_held)
+    {
+        for (const QHostAddress& source : p_sources) {
+            for (int i = 0; i < p_each; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                if (!socket->bind(source))
+                    return false;
+                socket->connectToHost(QHostAddress::LocalHost, quint16(p_port));
+                if (!socket->waitForConnected(10000))
+                    return false;
+                socket->write(p_request);
+                socket->flush();
+                p_held.sockets.emplace_back(source, std::move(socket));
+            }
+        }
+        return true;
+    }
+
+    // The number of websockify's processes once the gateway has decided on every held connection
+    // (each closed, or held by a process) and the number has stayed the same for half a second;
+    // -1 when that takes more than p_withinMs. A busy machine's websockify starts a few processes
+    // a second.
+    static int settledHandlers(qint64 p_gateway, const HeldConnections& p_held, int p_withinMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer unchanged;
+        int last = -1;
+        while (clock.elapsed() < p_withinMs) {
+            QTest::qWait(50);
+            const int now = handlers(p_gateway);
+            // Every connection still open held by a process: none waits for the gateway any more.
+            const bool decided = now == p_held.open();
+            if (!decided || now != last) {
+                last = decided ? now : -1;
+                unchanged.start();
+            } else if (unchanged.elapsed() >= 500) {
+                return now;
+            }
+        }
+        return -1;
     }
 
 private slots:
@@ -349,38 +422,25 @@ private slots:
         QVERIFY2(head.contains("\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"), head.constData());
     }
 
-    // The processes websockify has for its connections.
-    static int handlers(qint64 p_gateway)
-    {
-        return int(ProcessTable::find([p_gateway](const ProcessTable::Entry& p_entry) {
-                       return p_entry.parent == p_gateway;
-                   }).size());
-    }
-
-    // Connections that never finish their request: each would hold a process of websockify as long
-    // as its client wished.
-    void heldConnectionsAreBounded()
+    // Connections that never finish their request, from one address: each would hold a process of
+    // websockify as long as its client wished.
+    void heldConnectionsAreBoundedPerAddress()
     {
         int port = 0;
         auto gateway = serving(&port);
         QVERIFY(gateway);
         const qint64 pid = gateway->processId();
-        constexpr int held = 80;
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < held; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->connectToHost(QHostAddress::LocalHost, quint16(port));
-            QVERIFY(socket->waitForConnected(10000));
-            socket->write("GET /vnc.ht");
-            socket->flush();
-            sockets.push_back(std::move(socket));
-        }
-        QTest::qWait(1000);
-        QCoreApplication::processEvents();
-        // Few processes from one address.
-        QVERIFY2(handlers(pid) <= 16, qPrintable(QString::number(handlers(pid))));
+        HeldConnections held;
+        QVERIFY(holdConnections(port, {QHostAddress(QHostAddress::LocalHost)}, 80, "GET /vnc.ht", held));
+        // Sixteen processes for that address, the other connections closed; counted before the
+        // first held request's ten seconds are over.
+        const int settled = settledHandlers(pid, held, 8000);
+        QVERIFY2(settled == 16, qPrintable(QStringLiteral("%1 processes (%2 now), %3 connections open")
+                                               .arg(settled)
+                                               .arg(handlers(pid))
+                                               .arg(held.open())));
         // The venue's own browser, from another address, still gets the page and its WebSocket.
         const QHostAddress venue("127.0.0.2");
         const QByteArray page =
@@ -390,13 +450,54 @@ private slots:
         const QByteArray upgrade = answerHead(port, upgradeRequest(host, "http://" + host), venue);
         QVERIFY2(status(upgrade) == "101", upgrade.constData());
         // The held ones end by themselves: a request has ten seconds.
-        for (auto& socket : sockets) {
-            while (socket->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 40000)
-                socket->waitForDisconnected(1000);
-            QVERIFY(socket->state() != QAbstractSocket::ConnectedState);
+        for (auto& socket : held.sockets) {
+            while (socket.second->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 40000)
+                socket.second->waitForDisconnected(1000);
+            QVERIFY(socket.second->state() != QAbstractSocket::ConnectedState);
         }
         QVERIFY2(clock.elapsed() >= 10000 - 1000, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(handlers(pid), 0, 10000);
+    }
+
+    // WebSockets of the page (not bounded in time) held open from several addresses: 48 processes
+    // at most, 16 from each address; a connection beyond them, from an address not yet seen, is
+    // closed at once as well.
+    void heldConnectionsAreBoundedInAll()
+    {
+        // A VNC server that keeps every connection: each WebSocket stays open.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QLocalServer vnc;
+        vnc.setMaxPendingConnections(100);
+        QVERIFY(vnc.listen(folder.filePath(QStringLiteral("vnc"))));
+        int port = 0;
+        auto gateway = serving(&port, LineBudget(WebsockifyGateway::logLines, WebsockifyGateway::logWindowMs),
+                               vnc.fullServerName());
+        QVERIFY(gateway);
+        const qint64 pid = gateway->processId();
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+        const QList<QHostAddress> sources = {QHostAddress("127.0.0.1"), QHostAddress("127.0.0.3"),
+                                             QHostAddress("127.0.0.4"), QHostAddress("127.0.0.5")};
+        HeldConnections held;
+        QVERIFY(holdConnections(port, sources, 20, upgradeRequest(host, "http://" + host), held));
+        const int settled = settledHandlers(pid, held, 90000);
+        QStringList perSource;
+        for (const QHostAddress& source : sources)
+            perSource << QStringLiteral("%1: %2").arg(source.toString()).arg(held.open(source));
+        const QString counts = QStringLiteral("%1 processes (%2 now); connections open from %3")
+                                   .arg(settled)
+                                   .arg(handlers(pid))
+                                   .arg(perSource.join(QStringLiteral(", ")));
+        QVERIFY2(settled == 48, qPrintable(counts));
+        for (const QHostAddress& source : sources)
+            QVERIFY2(held.open(source) <= 16, qPrintable(counts));
+        const QByteArray refused =
+            answerHead(port, "GET /vnc.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                       QHostAddress("127.0.0.6"));
+        QVERIFY2(refused == "no answer", refused.constData());
+        // Their processes end with the WebSockets.
+        held.sockets.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(handlers(pid), 0, 60000);
     }
 
     // Long request lines make long log lines: the budget of lines would not bound the log.
