@@ -471,6 +471,7 @@ void MusicLevelProcessingModule::processMeasurement(const ProcessingResults& p_r
     MusicLevelResults levels;
     levels.timestamp = p_results.timestamp;
     levels.positionMs = p_results.positionMs;
+    levels.capturedMs = p_results.capturedMs;
     levels.origLAeq = p_results.lAeq;
     levels.origLCeq = p_results.lCeq;
 

@@ -6,12 +6,16 @@
 #include <QMetaType>
 #include <QVector>
 
+#include <optional>
+
 // One second of a measurement: the second's uncorrected broadband levels and the equivalent levels
 // of the corrected seconds over the fast, one-minute and slow windows. Levels in dB SPL.
 struct MusicLevelResults
 {
     QDateTime timestamp;   // time stamp of the processed second
     qint64 positionMs = 0; // position of the second
+    // When its sound was captured (MonotonicClock), however late it was measured; none when unknown.
+    std::optional<qint64> capturedMs;
     double origLAeq = 0.0; // A-weighted level of the second, without correction
     double origLCeq = 0.0; // C-weighted level of the second, without correction
     double fastLAeq = 0.0; // energetic mean of the corrected dBA over the fast window
