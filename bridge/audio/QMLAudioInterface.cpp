@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -136,6 +137,11 @@ QMLAudioInterface::QMLAudioInterface(QObject* p_parent) : QObject(p_parent)
             &DataMusicRecordMgr::onMusicCorrectionResultsReady);
     // A record that cannot keep its data is the user's concern.
     connect(records, &DataMusicRecordMgr::error, this, &QMLAudioInterface::error);
+    // The minute lines wait for the results of sound this input captured while the GUI thread was
+    // held (a display that does not answer), rather than repeat the last levels.
+    records->setCaptureHorizon([input = QPointer<DeviceAudioInput>(m_audioInput)] {
+        return input ? input->latestCaptureMs() : std::nullopt;
+    });
 
     m_realTimeModel = new QMLRealTimeModel;
     m_correctionModel = new QMLCorrectionModel;
@@ -527,6 +533,13 @@ void QMLAudioInterface::onTriggerResultsMissing()
 {
     if (m_recordMode != Automatic)
         return;
+    // Sound captured within the wait is on its way to results, only late: this thread was held
+    // (by a display that did not answer, for instance). Its levels decide.
+    const std::optional<qint64> capturedMs = m_audioInput->latestCaptureMs();
+    if (capturedMs && MonotonicClock::nowMs() - *capturedMs < missingResultMs) {
+        m_triggerResultsTimer->start(missingResultMs);
+        return;
+    }
     // Loud results after the gap start a new count: the level was not above the trigger meanwhile.
     m_aboveTriggerClock.invalidate();
     if (!m_audioRecording)
@@ -538,8 +551,10 @@ void QMLAudioInterface::onTriggerResultsMissing()
 void QMLAudioInterface::addChartPoint(const MusicLevelResults& p_results)
 {
     // A minute apart on the monotonic clock: a wall clock set back would hold the chart still for
-    // as long. The points keep the time stamps of their results.
-    const qint64 nowMs = MonotonicClock::nowMs();
+    // as long. The points keep the time stamps of their results. The time is that of the sound:
+    // results that come late, all at once (this thread was held), are charted as they were
+    // measured, without a gap.
+    const qint64 nowMs = p_results.capturedMs.value_or(MonotonicClock::nowMs());
     // A whole minute without results (a lost microphone) was not measured: the chart leaves it as
     // a gap rather than draw a line across it. Each result stands for the second before it.
     if (m_lastChartedResultsMs && nowMs - *m_lastChartedResultsMs > chartPointMs)

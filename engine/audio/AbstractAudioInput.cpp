@@ -108,7 +108,7 @@ bool AbstractAudioInput::isClipping(int p_fullScale, int p_samples)
     return p_samples > 0 && p_fullScale > 0 && double(p_fullScale) >= clippingShare * p_samples;
 }
 
-void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain)
+void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain, qint64 p_capturedMs)
 {
     const QAudioFormat audioFormat = format();
     QVector<double> block = toSamples(p_bytes, audioFormat.sampleSize(), audioFormat.sampleType());
@@ -135,5 +135,5 @@ void AbstractAudioInput::convertSamples(const QByteArray& p_bytes, double p_gain
     emit fullScaleSamples(fullScale, block.size());
     // The block goes to the processing modules' threads.
     ThreadHandOver::handOver();
-    emit dataReady(block);
+    emit dataReady(block, p_capturedMs);
 }

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <limits>
+
 // A source of sample blocks: mono samples in arrival order, integer formats scaled to [-1, 1),
 // 32-bit floats as they are. Each block travels to the processing modules through the queued
 // signal dataReady (QVector<double> is implicitly shared, so no samples are copied).
@@ -43,8 +45,15 @@ public:
     // Whether a block of p_samples samples, p_fullScale of them at full scale, clipped.
     static bool isClipping(int p_fullScale, int p_samples);
 
+    // The capture time of a block whose input cannot tell when its sound was captured: the block
+    // counts as captured when it reaches a processing module.
+    static constexpr qint64 unknownCaptureTime = std::numeric_limits<qint64>::min();
+
 signals:
-    void dataReady(QVector<double> p_data);
+    // p_capturedMs: when the block's last sound was captured, on the engine's monotonic clock
+    // (MonotonicClock). A block may be converted long after (this thread held, by a display that
+    // does not answer for instance); its results keep the time of its sound.
+    void dataReady(QVector<double> p_data, qint64 p_capturedMs = unknownCaptureTime);
     // ceil(100 * smoothedPeak): 0 to 100.
     void saturationIndex(int p_saturation);
     // With every block, before dataReady: how many of its p_samples samples were at full scale as
@@ -65,10 +74,11 @@ public slots:
 protected:
     // Converts the little-endian bytes as format()'s sample size and type say (channels are not
     // counted), counts the samples at full scale, multiplies them by p_gain, updates the smoothed
-    // peak, then emits saturationIndex, fullScaleSamples and dataReady. Only whole samples are
-    // converted; float samples are 4-byte IEEE floats whatever the declared size; any other size
-    // or type gives an empty block, which is emitted all the same.
-    void convertSamples(const QByteArray& p_bytes, double p_gain = 1.0);
+    // peak, then emits saturationIndex, fullScaleSamples and dataReady (with p_capturedMs). Only
+    // whole samples are converted; float samples are 4-byte IEEE floats whatever the declared
+    // size; any other size or type gives an empty block, which is emitted all the same.
+    void convertSamples(const QByteArray& p_bytes, double p_gain = 1.0,
+                        qint64 p_capturedMs = unknownCaptureTime);
 
 private:
     double m_smoothedPeak = 0.0;

@@ -2,6 +2,7 @@
 
 #include "endpoint/CaptureEndpoints.h"
 #include "processing/ThreadHandOver.h"
+#include "time/MonotonicClock.h"
 
 #include <QAudioInput>
 #include <QDebug>
@@ -266,27 +267,58 @@ QVector<QPair<double, double>> DeviceAudioInput::frequencyResponse() const
     return m_device.frequencyResponse();
 }
 
+std::optional<qint64> DeviceAudioInput::latestCaptureMs() const
+{
+    if (!m_capture || m_stream != m_capture)
+        return std::nullopt;
+    const qint64 ageMs = m_capture->latestCaptureAgeMs();
+    if (ageMs < 0)
+        return std::nullopt;
+    return MonotonicClock::nowMs() - ageMs;
+}
+
 void DeviceAudioInput::onReadyRead()
 {
     QMutexLocker locker(&m_mutex);
     if (!m_stream)
         return;
-    const QByteArray bytes = m_stream->readAll();
+    // Everything waiting, in one read: after this thread was held, minutes of sound may wait, which
+    // reading in small pieces would copy over and over.
+    const QByteArray bytes = m_stream->read(m_stream->bytesAvailable()) + m_stream->readAll();
     m_buffer.append(bytes);
     if (m_stream == m_capture)
         m_readPosition += bytes.size();
-    if (m_buffer.size() < m_periodBytes)
-        return;
-    const bool volumeMoved = m_capture && m_stream == m_capture &&
-                             m_capture->takeVolumeMoved(m_readPosition - m_buffer.size(), m_readPosition);
+    // A block once a period is present: every byte then in the buffer, a period or a little more.
+    // The endpoint's stream captures on a thread of its own: more than two periods of it waited
+    // only when this thread was held, and they come out one period at a time, each with the time
+    // of its own sound, the last one with whatever the last read added.
+    const bool cut = m_stream == m_capture && m_periodBytes > 0;
+    const int run = m_run;
+    int taken = 0;
+    while (run == m_run && m_buffer.size() - taken >= std::max(m_periodBytes, 1)) {
+        const int left = m_buffer.size() - taken;
+        const int length = cut && left >= 2 * m_periodBytes ? m_periodBytes : left;
+        taken += length;
+        takeBlock(m_buffer.mid(taken - length, length), m_readPosition - (m_buffer.size() - taken));
+    }
+    // A stop or start in a block's listeners has emptied the buffer already.
+    if (run == m_run)
+        m_buffer.remove(0, taken);
+}
+
+void DeviceAudioInput::takeBlock(const QByteArray& p_bytes, qint64 p_end)
+{
+    const bool fromCapture = m_capture && m_stream == m_capture;
+    const bool volumeMoved = fromCapture && m_capture->takeVolumeMoved(p_end - p_bytes.size(), p_end);
+    const qint64 ageMs = fromCapture ? m_capture->captureAgeMs(p_end) : -1;
     if (m_droppedPeriods < settlingPeriods) {
         ++m_droppedPeriods;
     } else if (volumeMoved) {
         qInfo().noquote() << "Block dropped : the input volume was moved while it was captured";
     } else {
-        convertSamples(m_buffer, m_gain);
+        convertSamples(p_bytes, m_gain,
+                       ageMs >= 0 ? MonotonicClock::nowMs() - ageMs : AbstractAudioInput::unknownCaptureTime);
     }
-    m_buffer.clear();
 }
 
 void DeviceAudioInput::onStateChanged(QAudio::State p_state)

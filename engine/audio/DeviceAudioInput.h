@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class CaptureStream;
 class QAudioInput;
@@ -38,6 +39,10 @@ class QIODevice;
 // held volume as its own instead of reading it, and a block that may hold sound captured while
 // something else had moved the volume (before the stream set it back) is dropped as the settling
 // ones are: the levels stay those of the calibrated chain. volumeMoved tells the owner.
+//
+// The endpoint's stream captures on a thread of its own, so sound goes on being captured while the
+// input's thread is held (a display that does not answer holds the GUI thread): what waited comes
+// out in one-second blocks, each stamped with the time its sound was captured.
 //
 // Lives on the GUI thread. The processing modules read the device copy (dBOffset,
 // frequencyResponse) and the format from their worker threads, while the GUI thread uses the same
@@ -68,6 +73,11 @@ public:
     bool hasFrequencyResponse() const override;
     QVector<QPair<double, double>> frequencyResponse() const override;
 
+    // When the latest sound of the endpoint's stream was captured (MonotonicClock), whether or not
+    // this thread has read it yet; none while nothing is captured, or where the input cannot tell
+    // (Qt Multimedia's input).
+    std::optional<qint64> latestCaptureMs() const;
+
 signals:
     // The capture started last ended without a stop; p_reason (English) is for the log.
     void captureLost(const QString& p_reason);
@@ -93,6 +103,9 @@ private:
     void applyVolume(double p_scalar);
     // The capture of a start, once its hand-over is done.
     void beginCapture();
+    // One block of buffered bytes, those before position p_end of the endpoint's stream: dropped
+    // while the device settles or when the volume was moved meanwhile, else converted.
+    void takeBlock(const QByteArray& p_bytes, qint64 p_end);
 
     mutable std::mutex m_deviceMutex; // guards m_device and m_format
     AdvancedAudioDeviceInfo m_device;

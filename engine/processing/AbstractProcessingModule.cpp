@@ -4,11 +4,13 @@
 #include "crashdump/CrashHandler.h"
 #include "processing/ThreadHandOver.h"
 #include "time/Clock.h"
+#include "time/MonotonicClock.h"
 
 #include <QDebug>
 #include <QThread>
 
-AbstractProcessingModule::AbstractProcessingModule() : m_thread(new QThread)
+AbstractProcessingModule::AbstractProcessingModule()
+    : m_thread(new QThread), m_blockCapturedMs(AbstractAudioInput::unknownCaptureTime)
 {
     registerProcessingMetaTypes();
     moveToThread(m_thread);
@@ -132,7 +134,7 @@ void AbstractProcessingModule::emitResults(const ProcessingResults& p_results)
     emit processingResultsReady(p_results);
 }
 
-void AbstractProcessingModule::onInputDataReady(QVector<double> p_data)
+void AbstractProcessingModule::onInputDataReady(QVector<double> p_data, qint64 p_capturedMs)
 {
     const int sampleRate = format().sampleRate();
     qint64 positionMs = 0;
@@ -149,9 +151,22 @@ void AbstractProcessingModule::onInputDataReady(QVector<double> p_data)
         m_totalSamples += p_data.size();
         positionMs = m_totalSamples * 1000 / sampleRate;
     }
+    // The results are stamped with the time of their sound, also when the block comes late.
+    const qint64 nowMs = MonotonicClock::nowMs();
+    const qint64 capturedMs = p_capturedMs == AbstractAudioInput::unknownCaptureTime ? nowMs : p_capturedMs;
     m_blockSampleRate = sampleRate;
-    process(p_data, positionMs, Clock::now());
+    m_blockCapturedMs = capturedMs;
+    process(p_data, positionMs, Clock::now().addMSecs(capturedMs - nowMs));
+    m_blockCapturedMs = AbstractAudioInput::unknownCaptureTime;
     m_blockSampleRate = 0;
+}
+
+std::optional<qint64> AbstractProcessingModule::blockCapturedMs() const
+{
+    const qint64 capturedMs = m_blockCapturedMs;
+    if (capturedMs == AbstractAudioInput::unknownCaptureTime)
+        return std::nullopt;
+    return capturedMs;
 }
 
 int AbstractProcessingModule::blockSampleRate() const

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 class AbstractAudioInput;
 class QThread;
@@ -17,7 +18,8 @@ class QThread;
 // Turns the sample blocks of one audio input into per-second results on a worker thread of its
 // own. The module moves itself to that thread at construction; blocks arrive through the queued
 // slot onInputDataReady and results leave through the queued signal processingResultsReady.
-// Each result carries its position: the milliseconds of audio received since the last start.
+// Each result carries its position: the milliseconds of audio received since the last start, and
+// the time the block that completed it was captured (a block may reach the module late).
 //
 // Thread safety: start, stop, reset, setInput, elapsedTime and the subclasses' setters are called
 // from the GUI thread while the worker thread processes blocks. The fields both use are guarded by
@@ -59,7 +61,7 @@ public slots:
     virtual void process(const QVector<double>& p_samples, qint64 p_positionMs,
                          const QDateTime& p_timestamp) = 0;
 
-    void onInputDataReady(QVector<double> p_data);
+    void onInputDataReady(QVector<double> p_data, qint64 p_capturedMs);
 
 protected:
     // Every event reaching the module (blocks included) is handed over from another thread.
@@ -70,6 +72,8 @@ protected:
     // when it arrived (the device may have changed since, and the input may have none now); for a
     // direct call of process, the input's current rate (0 without input or rate).
     int blockSampleRate() const;
+    // When the block in hand was captured (MonotonicClock); none for a direct call of process.
+    std::optional<qint64> blockCapturedMs() const;
 
     // Asks the worker thread to quit and waits for it to finish the block in hand. Subclasses call
     // it first in their destructor, since their members are what the worker uses.
@@ -90,4 +94,7 @@ private:
     // The checked rate of the block being processed, 0 between blocks. Written by the worker thread
     // only; atomic because process may also be called directly from another thread.
     std::atomic<int> m_blockSampleRate{0};
+    // The capture time of the block being processed, AbstractAudioInput::unknownCaptureTime between
+    // blocks; written by the worker thread only.
+    std::atomic<qint64> m_blockCapturedMs;
 };

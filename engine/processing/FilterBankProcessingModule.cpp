@@ -89,6 +89,7 @@ void FilterBankProcessingModule::process(const QVector<double>& p_samples, qint6
     ProcessingResults results;
     results.timestamp = p_timestamp;
     results.positionMs = p_positionMs;
+    results.capturedMs = blockCapturedMs();
     const int sampleRate = blockSampleRate();
 
     bool reconfigure = false;

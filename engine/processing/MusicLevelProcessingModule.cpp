@@ -473,6 +473,7 @@ void MusicLevelProcessingModule::processMeasurement(const ProcessingResults& p_r
     levels.timestamp = p_results.timestamp;
     levels.positionMs = p_results.positionMs;
     levels.measuredSeconds = ++m_measuredSeconds;
+    levels.capturedMs = p_results.capturedMs;
     levels.origLAeq = p_results.lAeq;
     levels.origLCeq = p_results.lCeq;
 

@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QVector>
 
+#include <optional>
+
 // One second of a measurement: the second's uncorrected broadband levels and the equivalent levels
 // of the corrected seconds over the fast, one-minute and slow windows. Levels in dB SPL.
 struct MusicLevelResults
@@ -16,6 +18,8 @@ struct MusicLevelResults
     // the measurement behind the slow level has run, the time without results (a lost microphone)
     // left out. The slow level is that of a whole window only once it exceeds the window.
     int measuredSeconds = 0;
+    // When its sound was captured (MonotonicClock), however late it was measured; none when unknown.
+    std::optional<qint64> capturedMs;
     double origLAeq = 0.0; // A-weighted level of the second, without correction
     double origLCeq = 0.0; // C-weighted level of the second, without correction
     double fastLAeq = 0.0; // energetic mean of the corrected dBA over the fast window

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,7 +87,13 @@ DataMusicRecordMgr::DataMusicRecordMgr() : QObject(nullptr), m_baseDir(QDir::cur
         m_rowLabels.insert(key, QString::fromLatin1(rowLabelTexts[key]));
     newRow(0, {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, QStringLiteral("LAeq"),
                QStringLiteral("LCeq")});
-    connect(&m_recordTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onRecordTimerTimeout);
+    // Armed for each line's due time, to the millisecond: the lines stay a minute apart.
+    m_recordTimer.setSingleShot(true);
+    m_recordTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_recordTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onLineTimerTimeout);
+    m_awaitTimer.setSingleShot(true);
+    m_awaitTimer.setInterval(awaitCheckMs);
+    connect(&m_awaitTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onAwaitTimeout);
     connect(&m_retryTimer, &QTimer::timeout, this, &DataMusicRecordMgr::onRetryTimerTimeout);
     resetCounters();
 }
@@ -210,6 +217,11 @@ bool DataMusicRecordMgr::isMeasuring() const
 void DataMusicRecordMgr::onMusicLevelResultsReady(const MusicLevelResults& p_results)
 {
     const qint64 nowMs = MonotonicClock::nowMs();
+    // Results may come long after their sound (the thread that measures it was held): they count
+    // at the time it was captured.
+    const qint64 measuredMs = p_results.capturedMs.value_or(nowMs);
+    if (p_results.capturedMs)
+        writeLinesDueBefore(measuredMs);
     qint64 stepMs = 0;
     if (!m_recordStart.isValid()) {
         m_recordStart = Clock::now();
@@ -226,10 +238,11 @@ void DataMusicRecordMgr::onMusicLevelResultsReady(const MusicLevelResults& p_res
                                      .arg(waitedMs / 1000);
         }
     } else {
-        stepMs = measuredStep(nowMs);
+        stepMs = measuredStep(measuredMs);
     }
-    m_lastResultsMs = nowMs;
-    m_lastResultsWall = Clock::now();
+    m_lastResultsMs = measuredMs;
+    // The wall clock at the time the sound was captured, as the monotonic time is.
+    m_lastResultsWall = Clock::now().addMSecs(measuredMs - nowMs);
     emit recordTimeChanged();
 
     m_lastResultsOver = false;
@@ -265,6 +278,8 @@ void DataMusicRecordMgr::resetCounters()
     m_lastResultsOver = false;
     emit recordTimeChanged();
     m_recordTimer.stop();
+    m_awaitTimer.stop();
+    m_awaitedLines.clear();
     m_lineCount = 0;
 }
 
@@ -422,29 +437,150 @@ void DataMusicRecordMgr::startRecord()
         m_format.header(header()));
     writeWaiting();
     // Without a file the counters and the timer still run; each minute line tries again.
-    m_recordTimer.start(timerInterval());
+    m_lineDueMs = MonotonicClock::nowMs() + timerInterval();
+    armLineTimer();
+}
+
+// ---- minute lines ----------------------------------------------------------------------------------
+
+void DataMusicRecordMgr::armLineTimer()
+{
+    if (m_record)
+        m_recordTimer.start(
+            int(std::clamp<qint64>(m_lineDueMs - MonotonicClock::nowMs(), 0, timerInterval())));
+}
+
+void DataMusicRecordMgr::onLineTimerTimeout()
+{
+    // A timer held past several due times (its thread busy, or waiting on a display that does not
+    // answer) fires once: each of those lines is taken, in order.
+    const qint64 nowMs = MonotonicClock::nowMs();
+    do
+        takeLine(std::min(m_lineDueMs, nowMs));
+    while (m_record && m_lineDueMs <= nowMs);
+    armLineTimer();
 }
 
 void DataMusicRecordMgr::onRecordTimerTimeout()
 {
+    takeLine(MonotonicClock::nowMs());
+    armLineTimer();
+}
+
+void DataMusicRecordMgr::takeLine(qint64 p_dueMs)
+{
     if (!m_record)
         return;
+    m_lineDueMs += timerInterval();
+    // The sound of the minute is captured but not measured yet: the results that come cut the
+    // line. Lines keep their order: once one waits, the next ones wait behind it.
+    if (!m_awaitedLines.empty() || resultsPending()) {
+        m_awaitedLines.push_back(p_dueMs);
+        if (!m_awaitTimer.isActive())
+            m_awaitTimer.start();
+        return;
+    }
+    writeLine(p_dueMs);
+}
+
+void DataMusicRecordMgr::writeLine(qint64 p_dueMs)
+{
     // A record holds only its own seconds: until its first results arrive it writes no line,
     // rather than the last second of whatever was measured before it.
-    if (!m_recordStart.isValid())
+    if (!m_record || !m_recordStart.isValid())
         return;
     const MusicLevelResults results = m_lastResults;
     m_lastLineTime = results.timestamp;
-    // A line written while nothing is measured repeats the last measured second: it is no overrun,
-    // as the time without results counts in none.
-    const bool overrun = m_lastResultsOver && isMeasuring();
+    // A line that repeats the last measured second, nothing measured when it fell due, is no
+    // overrun, as the time without results counts in none.
+    const bool overrun = m_lastResultsOver && p_dueMs - m_lastResultsMs <= resultGapMs;
     m_record->addLine(m_format.minuteLine(results, overrun));
     writeWaiting();
+}
+
+void DataMusicRecordMgr::writeLinesDueBefore(qint64 p_capturedMs)
+{
+    if (!m_record)
+        return;
+    const auto time = [](qint64 p_ago) {
+        return Clock::now().addMSecs(-p_ago).toString(QStringLiteral("hh:mm:ss"));
+    };
+    const qint64 nowMs = MonotonicClock::nowMs();
+    while (!m_awaitedLines.empty() && m_awaitedLines.front() <= p_capturedMs) {
+        const qint64 dueMs = m_awaitedLines.front();
+        m_awaitedLines.pop_front();
+        qInfo().noquote() << QStringLiteral("Minute line of %1 written %2 s late, with the levels of its "
+                                            "minute : the program was held while its sound was captured")
+                                 .arg(time(nowMs - dueMs))
+                                 .arg((nowMs - dueMs) / 1000);
+        writeLine(dueMs);
+    }
+    if (m_awaitedLines.empty())
+        m_awaitTimer.stop();
+    // The timer may not have come yet to a line these results are past (it was held as well): they
+    // cut it all the same, every second before them being in.
+    bool written = false;
+    while (m_awaitedLines.empty() && m_lineDueMs <= p_capturedMs) {
+        const qint64 dueMs = m_lineDueMs;
+        m_lineDueMs += timerInterval();
+        writeLine(dueMs);
+        written = true;
+    }
+    if (written)
+        armLineTimer();
+}
+
+bool DataMusicRecordMgr::resultsPending() const
+{
+    const std::optional<qint64> capturedMs = m_captureHorizon ? m_captureHorizon() : std::nullopt;
+    if (!capturedMs)
+        return false;
+    // Before its first results, a record waits for those of the sound since its start.
+    const qint64 measuredMs = m_recordStart.isValid() ? m_lastResultsMs : m_recordOpenedMs;
+    return *capturedMs - measuredMs > resultGapMs;
+}
+
+void DataMusicRecordMgr::onAwaitTimeout()
+{
+    if (m_awaitedLines.empty())
+        return;
+    if (resultsPending()) {
+        m_awaitTimer.start();
+        return;
+    }
+    // The sound the lines waited for became no results (dropped while the input settled, or the
+    // input stopped): they repeat the latest levels, as every minute without results does.
+    qWarning().noquote() << QStringLiteral("%1 minute lines written without results of their minute : "
+                                           "the sound captured for them was not measured")
+                                .arg(m_awaitedLines.size());
+    writeAwaitedLines();
+}
+
+void DataMusicRecordMgr::writeAwaitedLines()
+{
+    m_awaitTimer.stop();
+    while (!m_awaitedLines.empty()) {
+        const qint64 dueMs = m_awaitedLines.front();
+        m_awaitedLines.pop_front();
+        writeLine(dueMs);
+    }
 }
 
 void DataMusicRecordMgr::stopRecord()
 {
     if (m_record) {
+        // Sound still on its way to results belongs to no record any more: the lines that fell due
+        // meanwhile repeat the latest levels (the timer, held too, may not have come to them).
+        if (resultsPending()) {
+            const qint64 nowMs = MonotonicClock::nowMs();
+            while (m_lineDueMs <= nowMs)
+                takeLine(m_lineDueMs);
+            qWarning().noquote() << QStringLiteral("Record stopped while sound captured for it was not "
+                                                   "measured yet (the program was held) : %1 minute lines "
+                                                   "repeat the levels measured before")
+                                        .arg(m_awaitedLines.size());
+        }
+        writeAwaitedLines();
         if (m_recordStart.isValid() && measuredStart() != m_recordStart)
             qWarning().noquote() << QStringLiteral("Wall clock set during the record : it started at %1 by "
                                                    "the clock then, %2 by the clock at its last second")

@@ -16,8 +16,11 @@
 #include <QTime>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 
 class CorrectionResult;
 
@@ -49,6 +52,8 @@ public:
     // measured: it counts in no overrun, and the minute lines written meanwhile flag none.
     static constexpr qint64 resultGapMs = 3000;
     static constexpr qint64 blockMs = 1000;
+    // How often a minute line that waits for its results looks whether they still come.
+    static constexpr int awaitCheckMs = 1000;
     // Minute lines kept while the file cannot be written: one week.
     static constexpr int maxPendingLines = RecordWriter::maxPendingLines;
 
@@ -111,6 +116,15 @@ public:
 
     // Starts a new counting period: no record start, no overruns, no lines, minute timer stopped.
     void resetCounters();
+    // When the input measured last captured sound (MonotonicClock), whether or not it has been
+    // measured yet; none while it captures nothing. The facade gives it. A minute line that falls
+    // due while sound captured after the latest results is still on its way to results (the
+    // thread that measures it was held, by a display that does not answer for instance) waits for
+    // them: it is written, late, with the levels of its own minute, instead of repeating the last
+    // levels measured.
+    using CaptureHorizon = std::function<std::optional<qint64>()>;
+    void setCaptureHorizon(CaptureHorizon p_horizon) { m_captureHorizon = std::move(p_horizon); }
+
     // Opens the record file of today (writing its header when it is new) and starts the minute
     // lines; a minute that ends before the record's own first results writes none. When the folder
     // or the file cannot be made or written, error() says so and the record runs on: each minute
@@ -127,6 +141,8 @@ public:
     bool isRecordTimerActive() const { return m_recordTimer.isActive(); }
     int recordTimerInterval() const { return m_recordTimer.interval(); }
     int lineCount() const { return m_lineCount; }
+    // Minute lines that fell due and wait for the results of their minute.
+    int awaitedLineCount() const { return int(m_awaitedLines.size()); }
     // Minute lines of the current record waiting for a file that could not be written.
     int pendingLineCount() const { return m_record ? m_record->pendingLineCount() : 0; }
     // Stopped records whose lines or summary still wait for their file.
@@ -157,9 +173,11 @@ signals:
     void writingResumed(const QString& p_message);
 
 public slots:
-    // Record clock and overruns, once per second of a measurement.
+    // Record clock and overruns, once per second of a measurement; the minute lines that waited
+    // for results captured before these.
     void onMusicLevelResultsReady(const MusicLevelResults& p_results);
-    // One minute line with the latest results.
+    // The minute line due now: written with the latest results, or, while the results of its
+    // minute are still on their way, left to them.
     void onRecordTimerTimeout();
     // Fills the correction rows from a calibration.
     void onMusicCorrectionResultsReady(const MusicCorrectionResults& p_results);
@@ -212,6 +230,22 @@ private:
     void onRetryTimerTimeout();
     int timerInterval() const;
 
+    // The minute timer: a line for every due time passed, however late it fires.
+    void onLineTimerTimeout();
+    void armLineTimer();
+    // The line due at p_dueMs, the next one: written now, or left waiting for its results.
+    void takeLine(qint64 p_dueMs);
+    // Writes the line due at p_dueMs with the latest results (none before the record's first).
+    void writeLine(qint64 p_dueMs);
+    // Results captured at p_capturedMs have come: the lines due before them are written with the
+    // results before them.
+    void writeLinesDueBefore(qint64 p_capturedMs);
+    // Whether sound the input captured after the latest results is still on its way to results.
+    bool resultsPending() const;
+    void onAwaitTimeout();
+    // Writes the lines still waiting with the latest results: their sound will not be measured.
+    void writeAwaitedLines();
+
     QString m_eventName;
     std::unique_ptr<RecordWriter> m_record;                // the running record; none between records
     std::list<std::unique_ptr<RecordWriter>> m_unfinished; // stopped, still waiting for their file
@@ -236,8 +270,12 @@ private:
     Overrun m_lAeqOverrun;
     Overrun m_lCeqOverrun;
     MusicLevelResults m_lastResults;
-    QTimer m_recordTimer;
+    QTimer m_recordTimer; // single shot, armed for the next line's due time
     int m_lineCount = 0;
+    qint64 m_lineDueMs = 0;            // monotonic time at which the next minute line falls due
+    std::deque<qint64> m_awaitedLines; // due times of the lines that wait for their results
+    QTimer m_awaitTimer;               // looks again whether those results still come
+    CaptureHorizon m_captureHorizon;
     QString m_etb;
     QString m_location;
     QString m_deviceId;

@@ -3,8 +3,20 @@
 #include "threads/ThreadHandOver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 CaptureStream::CaptureStream()
 {
@@ -38,6 +50,7 @@ void CaptureStream::deliver(const QByteArray& p_bytes)
         wasEmpty = m_buffer.isEmpty();
         m_buffer.append(p_bytes);
         m_delivered += p_bytes.size();
+        m_deliveries.emplace_back(m_delivered, steadyMs());
     }
     // One announcement while bytes wait: the reader takes everything there is. Posted to the
     // stream's own thread, so it dies with the stream.
@@ -74,6 +87,22 @@ bool CaptureStream::takeVolumeMoved(qint64 p_from, qint64 p_to)
                                        }),
                         m_volumeMoved.end());
     return moved;
+}
+
+qint64 CaptureStream::captureAgeMs(qint64 p_to)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_deliveries.empty() && m_deliveries.front().first < p_to)
+        m_deliveries.pop_front();
+    if (m_deliveries.empty())
+        return -1;
+    return steadyMs() - m_deliveries.front().second;
+}
+
+qint64 CaptureStream::latestCaptureAgeMs() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deliveries.empty() ? -1 : steadyMs() - m_deliveries.back().second;
 }
 
 void CaptureStream::beginVolumeMoved(qint64 p_marginBytes)

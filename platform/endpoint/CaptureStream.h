@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -57,6 +58,14 @@ public:
     // wholly before p_to is forgotten: the reader asks block after block, in order.
     bool takeVolumeMoved(qint64 p_from, qint64 p_to);
 
+    // How long ago, in milliseconds, the byte before position p_to was captured: the time since
+    // the delivery that brought it, which the reader may take much later (its thread held, a
+    // display that does not answer). What was delivered wholly before p_to is forgotten: the
+    // reader asks block after block, in order. -1 for a position not delivered yet.
+    qint64 captureAgeMs(qint64 p_to);
+    // How long ago the latest bytes were delivered, read or not; -1 before any came.
+    qint64 latestCaptureAgeMs() const;
+
 signals:
     // The capture ended by itself and delivers nothing more; p_reason (English, for the log) says
     // why. Once per stream.
@@ -91,6 +100,9 @@ private:
     bool m_failed = false;
     // Bytes delivered since the start.
     qint64 m_delivered = 0;
+    // Each delivery not yet read past: the position after its last byte and when it came, on the
+    // steady clock.
+    std::deque<std::pair<qint64, qint64>> m_deliveries;
     // Stretches of delivered positions [first, second) that may hold sound of a moved volume; an
     // open one ends at the largest position.
     std::vector<std::pair<qint64, qint64>> m_volumeMoved;

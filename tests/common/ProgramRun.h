@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -62,6 +63,45 @@ struct Home
     }
 
     QStringList logFiles() const { return QDir(logs()).entryList({"*.log"}, QDir::Files); }
+
+    // The home's folders, the machine-wide data folder, p_more below the root, and a folder only
+    // its owner may enter for the automation hook's socket; false when one could not be made.
+    bool makeFolders(const QStringList& p_more = {}) const
+    {
+        for (const QString& folder : QStringList{"home/.local/share/VELMIRA", "home/.config", "home/.cache",
+                                                 "home/Desktop", "share", "automation"} +
+                                         p_more) {
+            if (!QDir().mkpath(path(folder)))
+                return false;
+        }
+        return QFile::setPermissions(path("automation"),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString automationSocket() const { return path("automation/velmira"); }
+
+    // The environment of a program driven through its automation hook instead of reporting through
+    // its start-up probe.
+    QProcessEnvironment automatedEnvironment() const
+    {
+        QProcessEnvironment automated = environment();
+        automated.remove("VELMIRA_STARTUP_PROBE");
+        automated.insert("VELMIRA_AUTOMATION", automationSocket());
+        return automated;
+    }
+
+    // The microphone p_name in the machine-wide device store, calibrated to p_sensitivity (dB re
+    // full scale for 94 dB SPL) by a 94 dB calibration, as the program stores it.
+    void storeCalibratedMicrophone(const QString& p_name, double p_sensitivity) const
+    {
+        QSettings store(path("share/Orvane/lib.ini"), QSettings::IniFormat);
+        store.beginGroup(p_name);
+        store.setValue(QStringLiteral("name"), p_name);
+        store.setValue(QStringLiteral("sensitivity"), p_sensitivity);
+        store.setValue(QStringLiteral("calibrated"), true);
+        store.setValue(QStringLiteral("calibrationDate"), QDateTime::currentDateTime());
+        store.setValue(QStringLiteral("isCustomSensitivity"), true);
+    }
 };
 
 // The program with an environment of the caller's (a home's, with changes of its own).

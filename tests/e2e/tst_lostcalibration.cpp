@@ -31,15 +31,7 @@ private:
     bool writeDamagedStore() const
     {
         const QString store = path("share/Orvane/lib.ini");
-        {
-            QSettings settings(store, QSettings::IniFormat);
-            settings.beginGroup(QStringLiteral("testmic"));
-            settings.setValue(QStringLiteral("name"), QStringLiteral("testmic"));
-            settings.setValue(QStringLiteral("sensitivity"), -12.5);
-            settings.setValue(QStringLiteral("calibrated"), true);
-            settings.setValue(QStringLiteral("calibrationDate"), QDateTime::currentDateTime());
-            settings.setValue(QStringLiteral("isCustomSensitivity"), true);
-        }
+        m_home.storeCalibratedMicrophone(QStringLiteral("testmic"), -12.5);
         QByteArray text = content(store);
         if (!text.contains("\nsensitivity=-12.5\n"))
             return false;

@@ -7,8 +7,10 @@
 #include "audio/DeviceAudioInput.h"
 #include "dsp/SignalProcessingToolbox.h"
 #include "processing/FilterBankProcessingModule.h"
+#include "time/MonotonicClock.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace {
@@ -41,8 +43,90 @@ class TestChain : public QObject
 
     DeviceFixture fixture;
 
+    // The input and the filter bank of one-second blocks, with a collector of the bank's results.
+    struct Chain
+    {
+        Chain()
+        {
+            module.setInput(&input);
+            module.setBlockSeconds(1.0);
+        }
+        DeviceAudioInput input;
+        FilterBankProcessingModule module;
+        ResultCollector collector{&module};
+    };
+
 private slots:
     void initTestCase() { registerProcessingMetaTypes(); }
+
+    // The input's thread held (busy, or waiting on a display that does not answer) while its
+    // endpoint's stream goes on capturing: the seconds captured meanwhile come out as they would
+    // have, one result a second, each with the time its sound was captured and its own level.
+    void secondsCapturedWhileTheThreadWasHeld()
+    {
+        const int rate = 48000;
+        fixture.endpoints.setListsCaptureDevices(true);
+        auto qtDevicesAgain = qScopeGuard([this] {
+            fixture.endpoints.setListsCaptureDevices(false);
+            fixture.endpoints.setCaptures(false);
+        });
+        const QString id = DeviceFixture::uniqueId();
+        const AdvancedAudioDeviceInfo device = fixture.makeEndpointDevice("Held mic", id);
+        Chain chain;
+        DeviceAudioInput& input = chain.input;
+        FilterBankProcessingModule& module = chain.module;
+        ResultCollector& collector = chain.collector;
+        QVERIFY(input.setDevice(device, mono16(rate)));
+        module.start();
+        input.start();
+        QTRY_VERIFY(!input.isHandingOver());
+        const QList<FakeCaptureStream*> streams = fixture.endpoints.openedCaptures(id);
+        QCOMPARE(streams.size(), 1);
+        FakeCaptureStream* stream = streams.first();
+        // The two settling seconds, each read before the next comes.
+        for (int second = 0; second < 2; ++second) {
+            stream->feed(toPcm16(sine(1000.0, 0.5, rate, rate)));
+            QTRY_COMPARE(stream->bytesAvailable(), 0);
+        }
+
+        // Five seconds captured while this thread does not run: a tenth of a second at a time,
+        // each second 6 dB louder than the one before.
+        const QVector<double> amplitudes{0.05, 0.1, 0.2, 0.4, 0.8};
+        QList<qint64> capturedBy{MonotonicClock::nowMs()};
+        for (double amplitude : amplitudes) {
+            for (int tenth = 0; tenth < 10; ++tenth)
+                stream->feed(toPcm16(sine(1000.0, amplitude, rate, rate / 10, tenth * rate / 10)));
+            capturedBy.append(MonotonicClock::nowMs());
+            QThread::msleep(30);
+        }
+        QVERIFY(collector.waitFor(amplitudes.size()));
+        QVERIFY(drain(&module));
+        QCOMPARE(collector.results.size(), amplitudes.size());
+        for (int k = 0; k < amplitudes.size(); ++k) {
+            const ProcessingResults& second = collector.results.at(k);
+            QVERIFY(second.capturedMs);
+            // Its last tenth came after the second before had been fed, and before this one was.
+            QVERIFY2(*second.capturedMs >= capturedBy.at(k) - 1 &&
+                         *second.capturedMs <= capturedBy.at(k + 1) + 1,
+                     qPrintable(QString("second %1 captured at %2, fed from %3 to %4")
+                                    .arg(k)
+                                    .arg(*second.capturedMs)
+                                    .arg(capturedBy.at(k))
+                                    .arg(capturedBy.at(k + 1))));
+            if (k > 0) {
+                // Its own level: twice the amplitude of the second before (the volume handed over
+                // from the endpoint scales them all alike).
+                const double louder = second.dBFS - collector.results.at(k - 1).dBFS;
+                QVERIFY2(qAbs(louder - 20.0 * std::log10(2.0)) < 0.01,
+                         qPrintable(QString("second %1 %2 dB above the one before").arg(k).arg(louder)));
+                // Stamped on the wall clock as far apart as captured.
+                const qint64 apart = collector.results.at(k - 1).timestamp.msecsTo(second.timestamp);
+                QVERIFY(qAbs(apart - (*second.capturedMs - *collector.results.at(k - 1).capturedMs)) <= 5);
+            }
+        }
+        module.stop();
+        input.stop();
+    }
 
     void secondsOfASineThroughTheChain()
     {
@@ -54,11 +138,10 @@ private slots:
         device.setSensitivity(-10.0, true);
         const double offset = 10.0 - 20.0 * std::log10(2e-5) - 10.0 * std::log10(0.5);
 
-        DeviceAudioInput input;
-        FilterBankProcessingModule module;
-        module.setInput(&input);
-        module.setBlockSeconds(1.0);
-        ResultCollector collector(&module);
+        Chain chain;
+        DeviceAudioInput& input = chain.input;
+        FilterBankProcessingModule& module = chain.module;
+        ResultCollector& collector = chain.collector;
         QVERIFY(input.setDevice(device, mono16(rate)));
         QElapsedTimer sinceStart;
         sinceStart.start();

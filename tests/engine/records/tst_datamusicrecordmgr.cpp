@@ -437,6 +437,23 @@ private slots:
         QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 0, 4));
     }
 
+    // Seconds measured late, all at once (the thread that measures them was held while the input
+    // went on capturing): each counts for the time between its sound and the sound before it.
+    void overrunTimeOfLateResults()
+    {
+        startCounting();
+        feedEverySecond(1000, 1009, 103, 100);
+        // Held for two minutes; then the seconds captured meanwhile come within the same moment.
+        RecordTest::monotonicMs() = m_startMs + 1130 * 1000;
+        for (int second = 1010; second <= 1129; ++second) {
+            MusicLevelResults results = levels(at(20, 0, 0).addSecs(second), 103, 100);
+            results.capturedMs = m_startMs + qint64(second) * 1000;
+            m_manager->onMusicLevelResultsReady(results);
+        }
+        QCOMPARE(m_manager->lAeqOverrunTime(), QTime(0, 2, 9));
+        QCOMPARE(m_manager->lAeqOverrunCount(), 1);
+    }
+
     // Nothing measured (a lost microphone, measuring switched off): the overrun's time stops with
     // the last results, and results after the gap add only their own second.
     void overrunTimeStopsWithoutResults()

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -308,6 +309,101 @@ private slots:
         QCOMPARE(lines.size(), 20 + 14 + 2 + 1);
         QVERIFY(lines.at(34).startsWith("00:00:30.000;0;"));
         QCOMPARE(lines.at(35), lines.at(34));
+    }
+
+    // A record whose minute lines fall due every two seconds, with its first second measured
+    // half a second after its start; the capture horizon is p_horizon. Its start on the
+    // monotonic clock.
+    qint64 startHeldThreadRecord(const QString& p_name, const std::optional<qint64>* p_horizon)
+    {
+        prepare(french(), p_name);
+        DataMusicRecordMgr::setRecordIntervalForTesting(2000);
+        m_manager->setCaptureHorizon([p_horizon] { return *p_horizon; });
+        setClock(at(20, 0, 0));
+        m_manager->startRecord();
+        const qint64 startMs = monotonicMs();
+        capturedSecond(startMs, 500, 80);
+        return startMs;
+    }
+
+    // The results of the second captured p_ms after the record's start, whenever they come: a
+    // one-minute LAeq of p_level.
+    void capturedSecond(qint64 p_startMs, int p_ms, double p_level)
+    {
+        MusicLevelResults results =
+            levels(at(20, 0, 0).addMSecs(p_ms), p_level, 90, 100, 110, 95, QVector<double>(10, 70));
+        results.capturedMs = p_startMs + p_ms;
+        m_manager->onMusicLevelResultsReady(results);
+    }
+
+    // The thread held for five seconds while its input captures: the line timer, held as well,
+    // fires once, past two lines.
+    void holdThread(qint64 p_startMs, std::optional<qint64>& p_horizon)
+    {
+        setClock(at(20, 0, 5));
+        p_horizon = p_startMs + 5000;
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->awaitedLineCount(), 2, 10000);
+        QVERIFY(minuteLinesOf(m_manager->recordFileName()).isEmpty());
+    }
+
+    // Once the thread that writes the lines runs again, the seconds captured while it was held come
+    // all at once: each line waits for them and is cut at its own due time, with the last second
+    // captured before it; a line the timer has not come to yet is cut by them too.
+    void linesOfAHeldThreadWaitForTheirResults()
+    {
+        auto interval = qScopeGuard([] { DataMusicRecordMgr::setRecordIntervalForTesting(0); });
+        std::optional<qint64> horizon;
+        const qint64 startMs = startHeldThreadRecord(QStringLiteral("held-thread"), &horizon);
+        holdThread(startMs, horizon);
+        for (int ms = 1500; ms <= 4500; ms += 1000)
+            capturedSecond(startMs, ms, 80 + ms / 1000);
+        QCOMPARE(m_manager->awaitedLineCount(), 0);
+        // The thread runs on; before its timer comes again, seconds past the next line.
+        setClock(at(20, 0, 7));
+        capturedSecond(startMs, 5500, 85);
+        capturedSecond(startMs, 6500, 86);
+        const QString file = m_manager->recordFileName();
+        QCOMPARE(minuteLinesOf(file),
+                 (QList<QByteArray>{"20:00:01.500;0", "20:00:03.500;0", "20:00:05.500;0"}));
+        const QList<QByteArray> lines = linesOf(readFile(file));
+        QVERIFY(lines.contains("20:00:01.500;0;81,00;90,00;100,00;110,00;95,00;;70,00;70,00;70,00;70,00;"
+                               "70,00;70,00;70,00;70,00;70,00;70,00"));
+        m_manager->stopRecord();
+        QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;3"));
+    }
+
+    // Lines that waited for sound that then became no results: they repeat the last second
+    // measured, no overrun, as every minute without results does, once the input no longer holds
+    // such sound (it stopped) or when the record stops.
+    void linesWhoseResultsNeverCome_data()
+    {
+        QTest::addColumn<bool>("recordStopped");
+        QTest::newRow("input stopped") << false;
+        QTest::newRow("record stopped") << true;
+    }
+
+    void linesWhoseResultsNeverCome()
+    {
+        QFETCH(bool, recordStopped);
+        auto interval = qScopeGuard([] { DataMusicRecordMgr::setRecordIntervalForTesting(0); });
+        std::optional<qint64> horizon;
+        const qint64 startMs = startHeldThreadRecord(QStringLiteral("never-measured"), &horizon);
+        holdThread(startMs, horizon);
+        const QString file = m_manager->recordFileName();
+        if (recordStopped) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Record stopped while sound captured"));
+            m_manager->stopRecord();
+            QCOMPARE(newestSummary(file).at(12), QByteArray("NbLignes;2"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("minute lines written without results"));
+            horizon.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(minuteLinesOf(file).size() >= 2, 10000);
+            m_manager->stopRecord();
+        }
+        const QList<QByteArray> lines = minuteLinesOf(file);
+        QVERIFY(lines.size() >= 2);
+        for (const QByteArray& line : lines)
+            QCOMPARE(line, QByteArray("20:00:00.500;0"));
     }
 
     // Measured every second from p_first to p_last (inclusive) at the given slow levels, the
