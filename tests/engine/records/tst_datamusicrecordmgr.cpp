@@ -446,7 +446,7 @@ private slots:
         // Held for two minutes; then the seconds captured meanwhile come within the same moment.
         RecordTest::monotonicMs() = m_startMs + 1130 * 1000;
         for (int second = 1010; second <= 1129; ++second) {
-            MusicLevelResults results = levels(at(20, 0, 0).addSecs(second), 103, 100);
+            MusicLevelResults results = measuredFor(levels(at(20, 0, 0).addSecs(second), 103, 100), second);
             results.capturedMs = m_startMs + qint64(second) * 1000;
             m_manager->onMusicLevelResultsReady(results);
         }
