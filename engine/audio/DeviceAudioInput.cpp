@@ -197,6 +197,7 @@ void DeviceAudioInput::beginCapture()
         connect(m_capture, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
         connect(m_capture, &CaptureStream::failed, this, &DeviceAudioInput::onCaptureFailed);
         connect(m_capture, &CaptureStream::volumeMoved, this, &DeviceAudioInput::volumeMoved);
+        connect(m_capture, &CaptureStream::muteLifted, this, &DeviceAudioInput::muteLifted);
         m_stream = m_capture;
         m_capture->start();
         qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
@@ -282,7 +283,8 @@ void DeviceAudioInput::onReadyRead()
     if (m_droppedPeriods < settlingPeriods) {
         ++m_droppedPeriods;
     } else if (volumeMoved) {
-        qInfo().noquote() << "Block dropped : the input volume was moved while it was captured";
+        qInfo().noquote() << "Block dropped : the input volume was moved, or the input muted, while it was "
+                             "captured";
     } else {
         convertSamples(m_buffer, m_gain);
     }
