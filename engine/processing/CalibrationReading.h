@@ -41,10 +41,11 @@ public:
     static constexpr int steadySeconds = 3;
     static constexpr double steadySpreadDb = 0.5;
 
-    // A calibrator's 1 kHz tone puts all but a trace of its energy into the 1 kHz octave band (a
-    // sine read 99.98 % or more there, with room noise 20 dB below it 99.3 %); pink noise puts 7 %,
-    // music and speech at most some 60 %. Below this share, the sound outside the band would
-    // also lift the reading by more than 0.2 dB.
+    // A calibrator's 1 kHz tone puts all but a trace of its energy into the 1 kHz octave band.
+    // Measured through the test daemon at 44.1, 48 and 96 kHz: a sine 99.98 % or more (from -4 to
+    // -63 dBFS, also 2 % off 1 kHz), over pink noise 20 dB below it 99 %, 10 dB below 91 %; pink
+    // noise 7 to 9 %, music 8 to 75 % (a chord within the octave over noise), speech 8 to 31 %.
+    // Below this share the sound outside the band alone lifts the reading by more than 0.2 dB.
     static constexpr double smallestToneShare = 0.95;
 
     // One second: the sensitivity it proposes (not finite for digital silence), whether the input
