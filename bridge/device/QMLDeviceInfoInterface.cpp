@@ -258,6 +258,12 @@ QString QMLDeviceInfoInterface::calibrationRefusal() const
             .arg(m_newSensitivity, 0, 'f', 1)
             .arg(MicrophoneRanges::lowestSensitivityDb)
             .arg(MicrophoneRanges::highestSensitivityDb);
+    case Verdict::NotTone:
+        return tr("Not a calibrator's tone : Only %1 % of the sound lies in the 1 kHz octave band, "
+                  "where a calibrator's tone puts nearly all of it (at least %2 %). Ensure that the "
+                  "calibrator (94 dB, 1 kHz) is on the microphone and switched on.")
+            .arg(std::floor(100.0 * m_reading.toneShare()))
+            .arg(100.0 * CalibrationReading::smallestToneShare);
     case Verdict::Steady:
         break;
     }
@@ -692,7 +698,7 @@ void QMLDeviceInfoInterface::onProcessingResultsReady(ProcessingResults p_result
     m_lastResult = p_result;
     if (m_currentDevice)
         m_newSensitivity = m_currentDevice->sensitivity() + (p_result.leq - calibratorLevelDb);
-    m_reading.add(m_newSensitivity, p_result.clipped);
+    m_reading.add(m_newSensitivity, p_result.clipped, CalibrationProcessingModule::toneShare(p_result));
     m_readingLost = false;
     m_readingTimer.start(readingTimeoutMs);
     setCalibrationResultAvailable(true);

@@ -59,7 +59,8 @@ class UnsavedCalibration;
 // its last result can no longer be applied: the calibration has to be started again.
 //
 // Only a calibrator's reading is applied (CalibrationReading): while the calibration runs, its
-// last seconds steady, not clipped, and proposing a sensitivity a microphone has. Otherwise the
+// last seconds steady, not clipped, proposing a sensitivity a microphone has, and a 1 kHz tone
+// (nearly all their energy in the 1 kHz octave band, which the module measures). Otherwise the
 // page shows why not (calibrationRefusal) and applyCalibration refuses with that reason. A
 // calibration whose input stops delivering (a suspended source) has no reading after
 // readingTimeoutMs (firstReadingTimeoutMs after a start).

@@ -54,7 +54,9 @@ void AudioInputWatch::watch(DeviceAudioInput* p_input, const AdvancedAudioDevice
     connect(p_input, &AbstractAudioInput::fullScaleSamples, this, &AudioInputWatch::onFullScaleSamples);
     connect(p_input, &DeviceAudioInput::captureLost, this, &AudioInputWatch::onCaptureLost);
     connect(p_input, &DeviceAudioInput::volumeMoved, this, &AudioInputWatch::onVolumeMoved);
+    connect(p_input, &DeviceAudioInput::muteLifted, this, &AudioInputWatch::onMuteLifted);
     m_volumeMoveReported = false;
+    m_muteReported = false;
     m_state = State::Watching;
     m_noSoundTimer.start();
 }
@@ -171,6 +173,20 @@ void AudioInputWatch::onVolumeMoved(double p_levelDb)
                        "while measuring. The program holds it at 0 dB while it measures and has set "
                        "it back; the levels stay those of the calibrated microphone.")
                         .arg(m_microphone, QString::number(p_levelDb, 'f', 1)));
+}
+
+void AudioInputWatch::onMuteLifted()
+{
+    if (m_state != State::Watching && m_state != State::Reopening)
+        return;
+    qInfo().noquote() << "Input of" << m_microphone << "muted while measuring : switched on again";
+    if (m_muteReported)
+        return;
+    m_muteReported = true;
+    emit volumeHeld(tr("Input mute managed by the program : %1 was muted while measuring. The program "
+                       "keeps it on while it measures and has switched it on again; the muted seconds "
+                       "are left out, the levels stay those of the calibrated microphone.")
+                        .arg(m_microphone));
 }
 
 void AudioInputWatch::checkReturn()

@@ -31,6 +31,9 @@ class DeviceAudioInput;
 // - Volume moved: something (the desktop's input slider) moved the microphone's volume while the
 //   input holds it; the input set it back and dropped the sound of the moment. The owner gets a
 //   message once per watch (a slider dragged moves it many times); every move is logged.
+// - Mute lifted: something (a mic-mute key, the desktop's mute button) muted the microphone while
+//   the input holds it; the input switched it on again and dropped the silence of the moment. The
+//   owner gets a message once per watch, every mute is logged.
 //
 // Lives on the GUI thread, as the input does. A filter bank that stops cuts every connection of its
 // input, so the owner calls watch at every start of the input.
@@ -73,7 +76,8 @@ signals:
     void microphoneBack(const QString& p_microphone, const QDateTime& p_lostAt);
     // A translated message for the user: no block came for the no-sound limit.
     void noSound(const QString& p_message);
-    // A translated message for the user: the volume was moved, and set back.
+    // A translated message for the user: the volume was moved, or the microphone muted, and set
+    // back.
     void volumeHeld(const QString& p_message);
     // A block of the input clipped; emitted before the block reaches the processing modules.
     void blockClipped();
@@ -87,6 +91,7 @@ private:
     void onCaptureLost(const QString& p_reason);
     void onNoSoundTimeout();
     void onVolumeMoved(double p_levelDb);
+    void onMuteLifted();
     void checkReturn();
     void onReturnChecked();
     void reopen();
@@ -99,6 +104,7 @@ private:
     QTimer m_noSoundTimer;
     bool m_noSoundReported = false;
     bool m_volumeMoveReported = false;
+    bool m_muteReported = false;
     bool m_clipping = false;
     QTimer m_returnTimer;
     // The check for the microphone's return, on a thread of Qt's pool, and its answer.

@@ -198,6 +198,7 @@ void DeviceAudioInput::beginCapture()
         connect(m_capture, &QIODevice::readyRead, this, &DeviceAudioInput::onReadyRead);
         connect(m_capture, &CaptureStream::failed, this, &DeviceAudioInput::onCaptureFailed);
         connect(m_capture, &CaptureStream::volumeMoved, this, &DeviceAudioInput::volumeMoved);
+        connect(m_capture, &CaptureStream::muteLifted, this, &DeviceAudioInput::muteLifted);
         m_stream = m_capture;
         m_capture->start();
         qDebug().noquote() << "Capture stream on the endpoint : " + endpointId;
@@ -314,7 +315,8 @@ void DeviceAudioInput::takeBlock(const QByteArray& p_bytes, qint64 p_end)
     if (m_droppedPeriods < settlingPeriods) {
         ++m_droppedPeriods;
     } else if (volumeMoved) {
-        qInfo().noquote() << "Block dropped : the input volume was moved while it was captured";
+        qInfo().noquote() << "Block dropped : the input volume was moved, or the input muted, while it was "
+                             "captured";
     } else {
         convertSamples(p_bytes, m_gain,
                        ageMs >= 0 ? MonotonicClock::nowMs() - ageMs : AbstractAudioInput::unknownCaptureTime);

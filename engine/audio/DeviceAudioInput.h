@@ -35,10 +35,11 @@ class QIODevice;
 // at all (a frozen server): it runs on a thread of the input's own, one hand-over after the other,
 // and the capture opens once the start's hand-over is done. setDevice and start return at once.
 //
-// Where the endpoint's stream holds the volume at 0 dB (PulseAudio), the device copy takes the
-// held volume as its own instead of reading it, and a block that may hold sound captured while
-// something else had moved the volume (before the stream set it back) is dropped as the settling
-// ones are: the levels stay those of the calibrated chain. volumeMoved tells the owner.
+// Where the endpoint's stream holds the volume at 0 dB and the mute off (PulseAudio), the device
+// copy takes the held volume as its own instead of reading it, and a block that may hold sound
+// captured while something else had moved the volume or muted the endpoint (before the stream set
+// it back) is dropped as the settling ones are: the levels stay those of the calibrated chain.
+// volumeMoved and muteLifted tell the owner.
 //
 // The endpoint's stream captures on a thread of its own, so sound goes on being captured while the
 // input's thread is held (a display that does not answer holds the GUI thread): what waited comes
@@ -83,6 +84,8 @@ signals:
     void captureLost(const QString& p_reason);
     // Something moved the endpoint's volume to p_levelDb while capturing; it has been set back.
     void volumeMoved(double p_levelDb);
+    // Something muted the endpoint while capturing; it has been switched on again.
+    void muteLifted();
 
 public slots:
     void onReadyRead();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace SignalProcessingToolbox;
 
@@ -14,6 +15,14 @@ namespace {
 // The last step below full scale of a 16-bit converter: a calibrator's tone whose peaks reach it
 // is cut at every period (a 24-bit or float input reaching it is within 0.0003 dB of full scale).
 constexpr double fullScale = 1.0 - 1.0 / 32768.0;
+
+// A calibrator's tone is 1 kHz: octave band 0. Made on first use: the band tables are another
+// file's statics.
+const FrequencyBand& toneBand()
+{
+    static const FrequencyBand band = octaveBands(1, 0, 0).first();
+    return band;
+}
 
 bool reachesFullScale(const QVector<double>& p_samples, int p_count)
 {
@@ -28,6 +37,16 @@ CalibrationProcessingModule::CalibrationProcessingModule() = default;
 CalibrationProcessingModule::~CalibrationProcessingModule()
 {
     finishWorker();
+}
+
+double CalibrationProcessingModule::toneShare(const ProcessingResults& p_results)
+{
+    // Digital silence has no energy to share (its band keeps a trace of the filter's guard value).
+    if (p_results.bands.size() != 1 || p_results.spectrum.size() != 1 ||
+        p_results.bands.first() != toneBand() || !std::isfinite(p_results.leq))
+        return std::numeric_limits<double>::quiet_NaN();
+    // Both levels carry the same offset.
+    return std::pow(10.0, (p_results.spectrum.first() - p_results.leq) / 10.0);
 }
 
 void CalibrationProcessingModule::start()
@@ -67,10 +86,12 @@ void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint
         m_samples.resize(0);
         m_aWeightedSamples.resize(0);
         m_aWeighting.setup(sampleRate, weightingFilter::AWeighting);
+        m_toneBandSamples.resize(0);
+        m_toneBand = std::make_unique<bandPassFilter>(toneBand(), sampleRate);
         m_blockLength = int(sampleRate * m_blockSeconds);
     }
 
-    // Every sample passes the filter once, in arrival order.
+    // Every sample passes the filters once, in arrival order.
     m_aWeightedSamples += m_aWeighting.process(p_samples, -1);
     m_samples += p_samples;
     if (m_blockLength <= 0) {
@@ -78,17 +99,25 @@ void CalibrationProcessingModule::process(const QVector<double>& p_samples, qint
         m_aWeightedSamples.resize(0);
         return;
     }
+    // Configured with the block length (before the first start there is no band filter).
+    m_toneBand->process(p_samples, m_toneBandBlock);
+    m_toneBandSamples += m_toneBandBlock;
 
     const int length = m_blockLength;
+    results.bands = {toneBand()};
     while (m_samples.size() >= length) {
+        const double offset = dBOffset();
         const double sum = sumOfSquares(m_samples, 0, length - 1);
         const double sumA = sumOfSquares(m_aWeightedSamples, 0, length - 1);
+        const double sumTone = sumOfSquares(m_toneBandSamples, 0, length - 1);
         results.dBFS = 10.0 * std::log10(sum / length);
-        results.leq = dBOffset() + results.dBFS;
-        results.lAeq = dBOffset() + 10.0 * std::log10(sumA / length);
+        results.leq = offset + results.dBFS;
+        results.lAeq = offset + 10.0 * std::log10(sumA / length);
+        results.spectrum = {offset + 10.0 * std::log10(sumTone / length)};
         results.clipped = reachesFullScale(m_samples, length);
         m_samples.remove(0, length);
         m_aWeightedSamples.remove(0, length);
+        m_toneBandSamples.remove(0, length);
         emitResults(results);
     }
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "dsp/OctaveFilterBank.h"
 #include "dsp/WeightingFilter.h"
 #include "processing/AbstractProcessingModule.h"
 
+#include <memory>
+
 // The processing module of the 94 dB sensitivity calibration: for every one-second block of the
 // input it computes only the level re full scale, the unweighted and the A-weighted level in
-// dB SPL (lCeq stays 0, the spectra empty). Every start begins afresh: empty buffers and a new
-// A-weighting state at the input's current sample rate.
+// dB SPL, and the unweighted level of the 1 kHz octave band, where a calibrator's tone lies (the
+// spectrum holds that one band; lCeq stays 0, the weighted spectra empty). The band is the
+// filter bank's own band filter for it: one band costs a tenth of the bank's unweighted spectrum.
+// Every start begins afresh: empty buffers and new filter states at the input's current sample
+// rate.
 class CalibrationProcessingModule : public AbstractProcessingModule
 {
     Q_OBJECT
@@ -14,6 +20,10 @@ class CalibrationProcessingModule : public AbstractProcessingModule
 public:
     CalibrationProcessingModule();
     ~CalibrationProcessingModule() override;
+
+    // The share (0 to 1) of a result's unweighted energy that lies in the 1 kHz octave band; not a
+    // number for a result without that band or without sound.
+    static double toneShare(const ProcessingResults& p_results);
 
 public slots:
     // Resets, then starts.
@@ -33,4 +43,7 @@ private:
     QVector<double> m_samples;
     QVector<double> m_aWeightedSamples;
     SignalProcessingToolbox::weightingFilter m_aWeighting;
+    std::unique_ptr<SignalProcessingToolbox::bandPassFilter> m_toneBand;
+    QVector<double> m_toneBandSamples;
+    QVector<double> m_toneBandBlock; // the band of the last input block, kept for its buffer
 };

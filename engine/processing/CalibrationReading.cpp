@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-void CalibrationReading::add(double p_proposal, bool p_clipped)
+void CalibrationReading::add(double p_proposal, bool p_clipped, double p_toneShare)
 {
-    m_window.append({p_proposal, p_clipped});
+    m_window.append({p_proposal, p_clipped, p_toneShare});
     if (m_window.size() > steadySeconds)
         m_window.removeFirst();
 }
@@ -33,6 +33,17 @@ double CalibrationReading::spread() const
     return highest - lowest;
 }
 
+double CalibrationReading::toneShare() const
+{
+    double smallest = 1.0;
+    for (const Second& second : m_window) {
+        if (std::isnan(second.toneShare))
+            return second.toneShare;
+        smallest = std::min(smallest, second.toneShare);
+    }
+    return smallest;
+}
+
 CalibrationReading::Verdict CalibrationReading::verdict() const
 {
     if (m_window.isEmpty())
@@ -48,5 +59,8 @@ CalibrationReading::Verdict CalibrationReading::verdict() const
         return Verdict::Unsteady;
     if (!MicrophoneRanges::isSensitivity(m_window.last().proposal))
         return Verdict::OutOfRange;
+    // Not a number fails the comparison as well.
+    if (!(toneShare() >= smallestToneShare))
+        return Verdict::NotTone;
     return Verdict::Steady;
 }

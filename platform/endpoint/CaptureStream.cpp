@@ -116,12 +116,21 @@ void CaptureStream::beginVolumeMoved(qint64 p_marginBytes)
 
 void CaptureStream::endVolumeMoved(double p_movedDb, qint64 p_marginBytes)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_openMoves > 0 && --m_openMoves == 0 && !m_volumeMoved.empty())
-            m_volumeMoved.back().second = m_delivered + p_marginBytes;
-    }
+    endMove(p_marginBytes);
     post([this, p_movedDb] { emit volumeMoved(p_movedDb); });
+}
+
+void CaptureStream::endMuteLifted(qint64 p_marginBytes)
+{
+    endMove(p_marginBytes);
+    post([this] { emit muteLifted(); });
+}
+
+void CaptureStream::endMove(qint64 p_marginBytes)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_openMoves > 0 && --m_openMoves == 0 && !m_volumeMoved.empty())
+        m_volumeMoved.back().second = m_delivered + p_marginBytes;
 }
 
 template <typename Announce> void CaptureStream::post(Announce p_announce)

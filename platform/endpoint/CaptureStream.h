@@ -49,13 +49,14 @@ public:
     bool hasFailed() const;
 
     // Whether the stream holds its endpoint's volume at 0 dB (scalar 1), where the volume hand-over
-    // of measuring sets it, while it captures, setting it back whenever something else moves it.
-    // False by default: the volume is left alone.
+    // of measuring sets it, and its mute switch off, while it captures, setting them back whenever
+    // something else moves them. False by default: the volume and the mute are left alone.
     virtual bool holdsVolume() const;
     // Whether any of the bytes from p_from to p_to (positions counted from the stream's first byte,
     // p_to excluded) may hold sound captured while the endpoint's volume was away from the held
-    // level; true also while such a moment has begun and not yet ended at or before p_to. What lies
-    // wholly before p_to is forgotten: the reader asks block after block, in order.
+    // level or the endpoint was muted; true also while such a moment has begun and not yet ended
+    // at or before p_to. What lies wholly before p_to is forgotten: the reader asks block after
+    // block, in order.
     bool takeVolumeMoved(qint64 p_from, qint64 p_to);
 
     // How long ago, in milliseconds, the byte before position p_to was captured: the time since
@@ -73,6 +74,9 @@ signals:
     // Something moved the endpoint's volume to p_levelDb; the stream has set it back to the held
     // level.
     void volumeMoved(double p_levelDb);
+    // Something muted the endpoint (a mic-mute key, the desktop's mute button); the stream has
+    // switched it on again.
+    void muteLifted();
 
 protected:
     // For the implementations, from any thread: bytes captured, and the end of the capture.
@@ -85,11 +89,17 @@ protected:
     // It was set back (it had been found at p_movedDb): the bytes up to p_marginBytes after the
     // next byte to be delivered may still hold the moved sound. Announces volumeMoved.
     void endVolumeMoved(double p_movedDb, qint64 p_marginBytes);
+    // A mute is a move of the volume to silence: found, it begins as beginVolumeMoved does; once
+    // the endpoint is switched on again, the bytes up to p_marginBytes after the next byte to be
+    // delivered may still be muted. Announces muteLifted.
+    void endMuteLifted(qint64 p_marginBytes);
 
     qint64 readData(char* p_data, qint64 p_maxSize) override;
     qint64 writeData(const char* p_data, qint64 p_size) override;
 
 private:
+    // Ends the stretch of the moves found when the last of them is set back.
+    void endMove(qint64 p_marginBytes);
     // Runs p_announce in a later turn of the stream's own thread (never once the stream is gone).
     template <typename Announce> void post(Announce p_announce);
 

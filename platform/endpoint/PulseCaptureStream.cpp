@@ -239,36 +239,63 @@ void PulseCaptureStream::onSourceVolume(pa_context* p_context, const pa_source_i
                                         void* p_self)
 {
     auto* self = static_cast<PulseCaptureStream*>(p_self);
-    if (p_last != 0 || !p_info || p_info->index != self->m_sourceIndex ||
-        pa_cvolume_channels_equal_to(&p_info->volume, PA_VOLUME_NORM))
+    if (p_last != 0 || !p_info || p_info->index != self->m_sourceIndex)
         return;
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(self->m_stream);
-    self->beginVolumeMoved(qint64(pa_usec_to_bytes(movedBeforeUsec, spec)));
-    // PulseAudio's scale reaches down to silence (minus infinity).
-    self->m_movedDb = std::max(pa_sw_volume_to_dB(pa_cvolume_max(&p_info->volume)), -100.0);
-    pa_cvolume held;
-    pa_cvolume_set(&held, p_info->volume.channels, PA_VOLUME_NORM);
-    pa_operation* operation = pa_context_set_source_volume_by_index(
-        p_context, self->m_sourceIndex, &held, &PulseCaptureStream::onVolumeSetBack, self);
-    if (operation)
-        pa_operation_unref(operation);
-    else
-        onVolumeSetBack(p_context, 0, self);
+    if (!pa_cvolume_channels_equal_to(&p_info->volume, PA_VOLUME_NORM)) {
+        self->beginVolumeMoved(self->bytesOf(movedBeforeUsec));
+        // PulseAudio's scale reaches down to silence (minus infinity).
+        self->m_movedDb = std::max(pa_sw_volume_to_dB(pa_cvolume_max(&p_info->volume)), -100.0);
+        pa_cvolume held;
+        pa_cvolume_set(&held, p_info->volume.channels, PA_VOLUME_NORM);
+        pa_operation* operation = pa_context_set_source_volume_by_index(
+            p_context, self->m_sourceIndex, &held, &PulseCaptureStream::onVolumeSetBack, self);
+        if (operation)
+            pa_operation_unref(operation);
+        else
+            onVolumeSetBack(p_context, 0, self);
+    }
+    // A mute (a mic-mute key, the desktop's mute button) silences the source whatever its volume:
+    // it is held off as the volume is held at 0 dB.
+    if (p_info->mute) {
+        self->beginVolumeMoved(self->bytesOf(movedBeforeUsec));
+        pa_operation* operation = pa_context_set_source_mute_by_index(
+            p_context, self->m_sourceIndex, 0, &PulseCaptureStream::onMuteLifted, self);
+        if (operation)
+            pa_operation_unref(operation);
+        else
+            onMuteLifted(p_context, 0, self);
+    }
 }
 
 void PulseCaptureStream::onVolumeSetBack(pa_context*, int p_success, void* p_self)
 {
     auto* self = static_cast<PulseCaptureStream*>(p_self);
-    // A volume that could not be set back stays moved: what comes now is not the calibrated
-    // chain's sound: it stays marked (nothing more is measured from this stream), which is rare
-    // enough, since a source that refuses its volume is one that went, ending the stream anyway.
-    if (!p_success) {
-        qWarning().noquote() << "The volume of the source" << QString::fromUtf8(self->m_source)
-                             << "could not be set back:" << errorText(self->m_context);
-        return;
-    }
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(self->m_stream);
-    self->endVolumeMoved(self->m_movedDb, qint64(pa_usec_to_bytes(movedAfterUsec, spec)));
+    if (self->setBack(p_success, "volume"))
+        self->endVolumeMoved(self->m_movedDb, self->bytesOf(movedAfterUsec));
+}
+
+void PulseCaptureStream::onMuteLifted(pa_context*, int p_success, void* p_self)
+{
+    auto* self = static_cast<PulseCaptureStream*>(p_self);
+    if (self->setBack(p_success, "mute"))
+        self->endMuteLifted(self->bytesOf(movedAfterUsec));
+}
+
+bool PulseCaptureStream::setBack(int p_success, const char* p_what)
+{
+    // A volume that could not be set back stays moved, a mute that could not be switched off
+    // silences the source: what comes now is not the calibrated chain's sound. It stays marked
+    // (nothing more is measured from this stream), which is rare enough, since a source that
+    // refuses is one that went, ending the stream anyway.
+    if (!p_success)
+        qWarning().noquote() << "The" << p_what << "of the source" << QString::fromUtf8(m_source)
+                             << "could not be set back:" << errorText(m_context);
+    return p_success != 0;
+}
+
+qint64 PulseCaptureStream::bytesOf(quint64 p_microseconds) const
+{
+    return qint64(pa_usec_to_bytes(p_microseconds, pa_stream_get_sample_spec(m_stream)));
 }
 
 void PulseCaptureStream::failWith(const QString& p_what)

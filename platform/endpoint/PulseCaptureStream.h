@@ -18,11 +18,11 @@ struct pa_threaded_mainloop;
 // as soon as the server and the source do.
 //
 // While it captures, the stream holds its source's volume at 0 dB (100 %), where the volume
-// hand-over of measuring sets it: the levels are calibrated for that chain. It follows the
-// server's change events of its source; when something moves the volume (the desktop's input
-// slider), it sets it back at once, marks the bytes that may hold sound of the moved volume (from
-// one fragment before the event to three fragments after the volume is back) and announces
-// volumeMoved.
+// hand-over of measuring sets it, and its mute off: the levels are calibrated for that chain. It
+// follows the server's change events of its source; when something moves the volume (the
+// desktop's input slider) or mutes the source (a mic-mute key), it sets it back at once, marks the
+// bytes that may hold sound of the moved volume or silence of the mute (from one fragment before
+// the event to three fragments after the source is back) and announces volumeMoved or muteLifted.
 class PulseCaptureStream : public CaptureStream
 {
     Q_OBJECT
@@ -42,11 +42,16 @@ private:
     static void onSourceVolume(pa_context* p_context, const struct pa_source_info* p_info, int p_last,
                                void* p_self);
     static void onVolumeSetBack(pa_context* p_context, int p_success, void* p_self);
+    static void onMuteLifted(pa_context* p_context, int p_success, void* p_self);
 
     // On the main-loop thread, its lock held.
     void connectStream();
     void failWith(const QString& p_what);
-    // Asks for the source's volume, which onSourceVolume sets back where it has moved.
+    // Whether the request to set the volume or the mute (p_what) back succeeded; says so when not.
+    bool setBack(int p_success, const char* p_what);
+    // The bytes the stream delivers in p_microseconds.
+    qint64 bytesOf(quint64 p_microseconds) const;
+    // Asks for the source's volume and mute, which onSourceVolume sets back where they have moved.
     void checkVolume();
 
     QByteArray m_source;

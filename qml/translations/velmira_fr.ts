@@ -617,6 +617,10 @@
         <translation>Niveau sans calibreur : La sensibilité serait de %1 dB, hors de celles d&apos;un micro de mesure (%2 à %3 dB). Vérifiez que le calibreur (94 dB) est posé sur le micro et allumé.</translation>
     </message>
     <message>
+        <source>Not a calibrator&apos;s tone : Only %1 % of the sound lies in the 1 kHz octave band, where a calibrator&apos;s tone puts nearly all of it (at least %2 %). Ensure that the calibrator (94 dB, 1 kHz) is on the microphone and switched on.</source>
+        <translation>Son sans calibreur : Seuls %1 % du son se trouvent dans la bande d&apos;octave de 1 kHz, où le son d&apos;un calibreur en place presque tout (au moins %2 %). Vérifiez que le calibreur (94 dB, 1 kHz) est posé sur le micro et allumé.</translation>
+    </message>
+    <message>
         <source>Calibration stopped : Start the calibration with the calibrator on the microphone before calibrating.</source>
         <translation>Calibration arrêtée : Lancez la calibration avec le calibreur posé sur le micro avant de calibrer.</translation>
     </message>
@@ -668,6 +672,10 @@
     <message>
         <source>Input volume managed by the program : The volume of %1 was changed to %2 dB while measuring. The program holds it at 0 dB while it measures and has set it back; the levels stay those of the calibrated microphone.</source>
         <translation>Volume d&apos;entrée géré par le programme : Le volume de %1 a été changé à %2 dB pendant la mesure. Le programme le maintient à 0 dB pendant qu&apos;il mesure et l&apos;a rétabli ; les niveaux restent ceux du micro calibré.</translation>
+    </message>
+    <message>
+        <source>Input mute managed by the program : %1 was muted while measuring. The program keeps it on while it measures and has switched it on again; the muted seconds are left out, the levels stay those of the calibrated microphone.</source>
+        <translation>Coupure du micro gérée par le programme : %1 a été coupé pendant la mesure. Le programme le laisse actif pendant qu&apos;il mesure et l&apos;a réactivé ; les secondes coupées sont écartées, les niveaux restent ceux du micro calibré.</translation>
     </message>
 </context>
 <context>

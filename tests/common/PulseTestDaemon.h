@@ -44,6 +44,15 @@ inline bool servicesStarted()
         }                                                                                                    \
     } while (false)
 
+// Whether the source p_source is muted, as pactl says it: "yes" or "no" (empty when pactl fails).
+inline QString sourceMute(const QString& p_source)
+{
+    QString output;
+    if (!pactl({"get-source-mute", p_source}, &output))
+        return QString();
+    return output.trimmed().section(QLatin1Char(' '), -1);
+}
+
 // Sink and microphone at 100 %, unmuted, whatever an earlier test left.
 inline bool resetVolumes()
 {

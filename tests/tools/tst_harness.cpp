@@ -89,7 +89,8 @@ private slots:
         QVERIFY(qAbs(settled[firstC + 5].toDouble() - leqValue) < 0.1);
     }
 
-    // The sensitivity-calibration module prints its levels and leaves the spectra empty.
+    // The sensitivity-calibration module prints its levels and its one band, 1 kHz, in that band's
+    // column; the other band columns stay empty.
     void calibrationModule()
     {
         using namespace HarnessColumns;
@@ -105,7 +106,12 @@ private slots:
         QVERIFY(qAbs(settled[lAeq].toDouble() - 94.0) < 0.1);
         QCOMPARE(settled[lCeq], QStringLiteral("0.0000"));
         QCOMPARE(settled.size(), count);
-        QVERIFY(settled[firstZ].isEmpty());
+        for (int column = firstZ; column < count; ++column) {
+            if (column == firstZ + 5)
+                QVERIFY2(qAbs(settled[column].toDouble() - 94.0) < 0.001, qPrintable(settled[column]));
+            else
+                QVERIFY2(settled[column].isEmpty(), qPrintable(settled[column]));
+        }
     }
 
     // Stops after the results asked for, however long the input goes on.

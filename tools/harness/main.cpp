@@ -58,8 +58,9 @@ QString csvHeader()
     return columns.join(QLatin1Char(','));
 }
 
-// The spectra fill the band columns; a module without spectra leaves them empty.
-QString csvLine(const ProcessingResults& p_results, int p_bandCount)
+// The spectra fill the columns of their bands; a band a module does not compute (the calibration
+// module has the 1 kHz band only) is left empty.
+QString csvLine(const ProcessingResults& p_results, const QVector<FrequencyBand>& p_bands)
 {
     QStringList fields{p_results.timestamp.toString(Qt::ISODateWithMs),
                        QString::number(p_results.positionMs),
@@ -69,8 +70,10 @@ QString csvLine(const ProcessingResults& p_results, int p_bandCount)
                        number(p_results.lCeq)};
     for (const QVector<double>* spectrum :
          {&p_results.spectrum, &p_results.spectrumA, &p_results.spectrumC}) {
-        for (int i = 0; i < p_bandCount; ++i)
-            fields.append(i < spectrum->size() ? number(spectrum->at(i)) : QString());
+        for (const FrequencyBand& band : p_bands) {
+            const int i = p_results.bands.indexOf(band);
+            fields.append(i >= 0 && i < spectrum->size() ? number(spectrum->at(i)) : QString());
+        }
     }
     return fields.join(QLatin1Char(','));
 }
@@ -150,7 +153,7 @@ int main(int argc, char** argv)
     const QCommandLineOption countOption({"n", "count"}, "Stops after this many results.", "results");
     const QCommandLineOption moduleOption({"m", "module"},
                                           "filterbank (levels and spectra, the default) or calibration "
-                                          "(levels of the sensitivity calibration, no spectra).",
+                                          "(levels of the sensitivity calibration and its 1 kHz band).",
                                           "name", filterBankModule);
     const QCommandLineOption noHeaderOption("no-header", "Leaves out the line of column names.");
     parser.addOptions({deviceOption, listOption, inputOption, rateOption, sizeOption, typeOption,
@@ -291,14 +294,14 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     if (!parser.isSet(noHeaderOption))
         out << csvHeader() << Qt::endl;
-    const int bandCount = SignalProcessingToolbox::octaveBands(1, -5, 4).size();
+    const QVector<FrequencyBand> bands = SignalProcessingToolbox::octaveBands(1, -5, 4);
     qint64 printed = 0;
     QObject::connect(module.get(), &AbstractProcessingModule::processingResultsReady, &app,
                      [&](const ProcessingResults& p_results) {
                          ThreadHandOver::takeOver();
                          if (count > 0 && printed >= count)
                              return;
-                         out << csvLine(p_results, bandCount) << Qt::endl;
+                         out << csvLine(p_results, bands) << Qt::endl;
                          if (++printed == count)
                              QCoreApplication::quit();
                      });

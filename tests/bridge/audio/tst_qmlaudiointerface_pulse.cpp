@@ -42,24 +42,42 @@ QVector<double> storeEarlierCalibration()
     return corrections;
 }
 
-// Unmutes testmic when it goes, whatever the test left.
+// Unmutes testmic and vsink when it goes, whatever the test left.
 struct Unmute
 {
-    ~Unmute() { PulseTestDaemon::pactl({"set-source-mute", "testmic", "0"}); }
+    ~Unmute()
+    {
+        PulseTestDaemon::pactl({"set-source-mute", "testmic", "0"});
+        PulseTestDaemon::pactl({"set-sink-mute", "vsink", "0"});
+    }
 };
 
 // Plays p_sound into testmic: "music" (every octave band), "tone" (1 kHz alone), "muted music"
-// (music into a muted testmic, as a muted interface delivers it) or "nothing".
+// (music that a muted interface keeps from the microphone, as its own mute switch does: the sink
+// muted, so that testmic delivers digital silence; testmic's own mute the program switches off)
+// or "nothing".
 bool play(TonePlayer& p_player, const QString& p_sound)
 {
     p_player.stop();
-    if (!PulseTestDaemon::pactl({"set-source-mute", "testmic", p_sound == "muted music" ? "1" : "0"}))
+    if (!PulseTestDaemon::pactl({"set-sink-mute", "vsink", p_sound == "muted music" ? "1" : "0"}))
         return false;
     if (p_sound == "music" || p_sound == "muted music")
         return p_player.startChord(TonePlayer::octaves(0.08));
     if (p_sound == "tone")
         return p_player.start(1000.0, amplitude);
     return true;
+}
+
+// A room step of three seconds, ended and validated as the page does; false when the facade did
+// not follow.
+bool measureRoom(QMLAudioInterface& p_facade, QSignalSpy& p_seconds)
+{
+    p_facade.setRecordState(M::RoomCalibration);
+    if (p_facade.recordState() != M::RoomCalibration || !waitForMore(p_seconds, 3, 20000))
+        return false;
+    p_facade.setRecordState(M::RoomCalibrationDone);
+    p_facade.setRecordState(M::RoomCalibrationValidated);
+    return p_facade.recordState() == M::RoomCalibrationValidated;
 }
 
 } // namespace
@@ -187,12 +205,7 @@ private slots:
         QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
 
         QVERIFY(play(player, room));
-        facade.setRecordState(M::RoomCalibration);
-        QCOMPARE(facade.recordState(), M::RoomCalibration);
-        QVERIFY(waitForMore(seconds, 3, 20000));
-        facade.setRecordState(M::RoomCalibrationDone);
-        facade.setRecordState(M::RoomCalibrationValidated);
-        QCOMPARE(facade.recordState(), M::RoomCalibrationValidated);
+        QVERIFY(measureRoom(facade, seconds));
         QVERIFY(play(player, console));
         facade.setRecordState(M::ConsoleCalibration);
         QCOMPARE(facade.recordState(), M::ConsoleCalibration);
@@ -239,6 +252,68 @@ private slots:
         QCOMPARE(DataMusicRecordMgr::instance()->correctionName(), earlierFiles.firstKey());
         QCOMPARE(facade.levelModule()->dBACorrection(), earlier);
         QCOMPARE(errors.count(), 1);
+    }
+
+    // The microphone muted during the console step (a mic-mute key pressed, and pressed again a
+    // second later), or between the steps: the program switches it on at once and leaves out the
+    // seconds around the mute, so the console step measures the music alone, and the same music
+    // in both steps makes a correction of 0 dB in every band. (A mute left on made the console
+    // step silent; a second of it lowered the step's mean, and the correction was a dB or more
+    // off in every band.)
+    void muteIsHeldOffInAStep_data()
+    {
+        QTest::addColumn<bool>("mutedBefore");
+        QTest::newRow("muted during the console step") << false;
+        QTest::newRow("muted before the console step") << true;
+    }
+
+    void muteIsHeldOffInAStep()
+    {
+        QFETCH(bool, mutedBefore);
+        freshVenue();
+        std::optional<AdvancedAudioDeviceInfo> device = PulseTestDevice::testmic();
+        QVERIFY(device);
+        PulseTestDevice::storeOffset(*device, offset);
+        const Unmute unmute;
+        TonePlayer player;
+        QVERIFY(play(player, "music"));
+        QMLAudioInterface facade;
+        facade.setCurrentDeviceSource([&device] { return &*device; });
+        QSignalSpy errors(&facade, &QMLAudioInterface::error);
+        QSignalSpy seconds(&facade, &QMLAudioInterface::origLAeqChanged);
+
+        QVERIFY(measureRoom(facade, seconds));
+        if (mutedBefore)
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", "testmic", "1"}));
+        facade.setRecordState(M::ConsoleCalibration);
+        QCOMPARE(facade.recordState(), M::ConsoleCalibration);
+        QVERIFY(waitForMore(seconds, 2, 20000));
+        if (!mutedBefore) {
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", "testmic", "1"}));
+            QTest::qWait(1000);
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", "testmic", "0"}));
+        }
+        QVERIFY(waitForMore(seconds, 3, 20000));
+        facade.setRecordState(M::ConsoleCalibrationDone);
+        facade.setRecordState(M::ReadyForMeasurement);
+
+        QString corrections;
+        bool neutral = true;
+        for (const QVector<double>& weighting :
+             {facade.levelModule()->dBCorrection(), facade.levelModule()->dBACorrection(),
+              facade.levelModule()->dBCCorrection()}) {
+            QCOMPARE(weighting.size(), CalibrationCheck::octaveBandCount);
+            for (double correction : weighting) {
+                corrections += QStringLiteral("%1 ").arg(correction, 0, 'f', 2);
+                neutral = neutral && qAbs(correction) < 0.2;
+            }
+        }
+        QVERIFY2(neutral, qPrintable(corrections));
+        QCOMPARE(facade.recordState(), M::ReadyForMeasurement);
+        QCOMPARE(PulseTestDaemon::sourceMute("testmic"), QStringLiteral("no"));
+        QVERIFY2(errors.count() == 1, qPrintable(PulseLevel::messages(errors)));
+        QVERIFY2(errors.first().first().toString().startsWith("Input mute managed by the program : "),
+                 qPrintable(PulseLevel::messages(errors)));
     }
 
     // Pink noise clipped by the player (gain 6: about 45 % of the samples at full scale, every

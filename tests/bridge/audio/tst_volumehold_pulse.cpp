@@ -1,9 +1,11 @@
 // The measured microphone's volume moved while measuring, as the desktop's input slider moves it
 // (pactl set-source-volume): down, up, past 100 %, several times, one move after another as a
-// slider dragged sends them. A 94 dB tone plays all along; every level of a rehearsal and every
-// line of a concert's record must stay within 0.1 dB of it, and the volume must end where
-// measuring set it. The microphone is a source of the test's own ("volumemic", on the test daemon),
-// so that the other tests' microphone keeps its volume.
+// slider dragged sends them; and the microphone muted, as a laptop's mic-mute key or the desktop's
+// mute button does (pactl set-source-mute), also before measuring starts. A 94 dB tone plays all
+// along; every level of a rehearsal and every line of a concert's record must stay within 0.1 dB of
+// it, and the volume and the mute must end where measuring set them. The microphone is a source of
+// the test's own ("volumemic", on the test daemon), so that the other tests' microphone keeps its
+// volume.
 #include "PulseLevelFixture.h"
 #include "PulseTestDaemon.h"
 #include "PulseTestDevice.h"
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using M = MusicLevelProcessingModule;
@@ -66,12 +69,6 @@ public:
         }
         return wrong.join(QStringLiteral(", "));
     }
-
-    int messagesStartingWith(const QString& p_start) const
-    {
-        return int(std::count_if(messages.cbegin(), messages.cend(),
-                                 [&](const QString& p_message) { return p_message.startsWith(p_start); }));
-    }
 };
 
 } // namespace
@@ -112,6 +109,7 @@ private slots:
         m_tone.reset();
         m_source.reset();
         m_device.reset();
+        m_messages.clear();
         DataMusicRecordMgr::setRecordIntervalForTesting(0);
     }
 
@@ -127,7 +125,67 @@ private slots:
     void levelsStayThoseOfTheTone()
     {
         QFETCH(int, mode);
-        const bool concert = mode == QMLAudioInterface::Concert;
+        // Each group is played one move after another, then three seconds are measured.
+        const QList<QStringList> moves{
+            {"50%"}, {"100%"}, {"30%"}, {"150%"}, {"10%", "120%", "60%", "100%", "40%"}, {"130%"}, {"70%"}};
+        measureThrough(mode, "set-source-volume", moves, sourceVolume, QStringLiteral("100%"));
+        if (QTest::currentTestFailed())
+            return;
+        // The user is told once that the program manages the volume.
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("Input volume managed by the program : ")),
+                 qPrintable(m_messages.first()));
+        QCOMPARE(sourceVolume(), QStringLiteral("100%"));
+    }
+
+    // The mute switched on, once for good, on and off again at once (a key pressed twice), and
+    // on, off and on; or on already when measuring starts. The program switches it off at once
+    // each time and leaves out what was captured around it: the tone reads 94 dB in every level
+    // and every record line (a mute left on made them "-", and the seconds around it read
+    // low), and the microphone ends unmuted.
+    void muteIsHeldOff_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("mutedAtStart");
+        QTest::newRow("rehearsal") << int(QMLAudioInterface::Rehearsals) << false;
+        QTest::newRow("concert") << int(QMLAudioInterface::Concert) << false;
+        QTest::newRow("rehearsal, muted before it starts") << int(QMLAudioInterface::Rehearsals) << true;
+    }
+
+    void muteIsHeldOff()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, mutedAtStart);
+        struct Unmute
+        {
+            ~Unmute() { PulseTestDaemon::pactl({"set-source-mute", microphone, "0"}); }
+        } unmute;
+        if (mutedAtStart)
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", microphone, "1"}));
+        const QList<QStringList> mutes{{"1"}, {"1", "0"}, {"1", "0", "1"}, {"toggle"}};
+        measureThrough(
+            mode, "set-source-mute", mutes, [] { return PulseTestDaemon::sourceMute(microphone); },
+            QStringLiteral("no"));
+        if (QTest::currentTestFailed())
+            return;
+        // The user is told once that the program keeps the microphone on.
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("Input mute managed by the program : ")),
+                 qPrintable(m_messages.first()));
+        QCOMPARE(PulseTestDaemon::sourceMute(microphone), QStringLiteral("no"));
+        QCOMPARE(sourceVolume(), QStringLiteral("100%"));
+    }
+
+private:
+    // Measures in p_mode (rehearsals or a concert) the tone, whose first three seconds must read
+    // it, while the groups of p_changes are given to pactl's p_command one after another; after
+    // each group three seconds must read the tone, and p_state must come back to p_held. Then
+    // every level of every second and every minute line of a concert's record must read the tone,
+    // with no overrun. The facade's messages are left in m_messages.
+    void measureThrough(int p_mode, const QString& p_command, const QList<QStringList>& p_changes,
+                        const std::function<QString()>& p_state, const QString& p_held)
+    {
+        const bool concert = p_mode == QMLAudioInterface::Concert;
         // A minute line every two seconds.
         DataMusicRecordMgr::setRecordIntervalForTesting(2000);
         DataMusicRecordMgr* records = DataMusicRecordMgr::instance();
@@ -135,22 +193,19 @@ private slots:
         facade.setCurrentDeviceSource([this] { return &*m_device; });
         Journal journal(facade);
         facade.setEventName(QStringLiteral("Evening"));
-        facade.setRecordMode(QMLAudioInterface::RecordMode(mode));
+        facade.setRecordMode(QMLAudioInterface::RecordMode(p_mode));
         QCOMPARE(facade.recordState(), M::Measurement);
         QCOMPARE(facade.audioRecording(), concert);
         QVERIFY(journal.waitForMoreLevels(3));
         QVERIFY2(journal.wrongLevels().isEmpty(), qPrintable(journal.wrongLevels()));
 
-        // Each group is played one move after another, then three seconds are measured.
-        const QList<QStringList> moves{
-            {"50%"}, {"100%"}, {"30%"}, {"150%"}, {"10%", "120%", "60%", "100%", "40%"}, {"130%"}, {"70%"}};
-        for (const QStringList& group : moves) {
-            for (const QString& volume : group)
-                QVERIFY(PulseTestDaemon::pactl({"set-source-volume", microphone, volume}));
+        for (const QStringList& group : p_changes) {
+            for (const QString& change : group)
+                QVERIFY(PulseTestDaemon::pactl({p_command, microphone, change}));
             QVERIFY(journal.waitForMoreLevels(3));
             QVERIFY2(journal.wrongLevels().isEmpty(),
                      qPrintable(group.join(' ') + ": " + journal.wrongLevels()));
-            QTRY_COMPARE_WITH_TIMEOUT(sourceVolume(), QStringLiteral("100%"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(p_state(), p_held, 5000);
         }
         QVERIFY(journal.waitForMoreLevels(2));
         const QString file = records->recordFileName();
@@ -158,15 +213,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(minuteLines(file).size() >= 10, 20000);
         facade.setRecordMode(QMLAudioInterface::Undefined);
         QVERIFY(!facade.audioMeasuring());
+        m_messages = journal.messages;
 
         // Every level of every second: uncorrected, fast, slow, one-minute, fast LCeq.
         QVERIFY2(journal.wrongLevels().isEmpty(), qPrintable(journal.wrongLevels()));
-        QVERIFY(journal.levels.size() >= 20);
-        // The user is told once that the program manages the volume.
-        QCOMPARE(journal.messagesStartingWith(QStringLiteral("Input volume managed by the program : ")), 1);
-        QCOMPARE(journal.messages.size(), 1);
-        QCOMPARE(sourceVolume(), QStringLiteral("100%"));
-
+        QVERIFY(journal.levels.size() >= 3 * p_changes.size() + 5);
         if (!concert)
             return;
         // Every minute line of the record reads the tone, and no overrun was counted.
@@ -179,7 +230,7 @@ private slots:
         }
     }
 
-private:
+    QStringList m_messages;
     std::unique_ptr<PulseTestDaemon::RemovableSource> m_source;
     std::unique_ptr<PulseTestDaemon::TonePlayer> m_tone;
     std::optional<AdvancedAudioDeviceInfo> m_device;

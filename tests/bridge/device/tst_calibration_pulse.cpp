@@ -7,6 +7,7 @@
 #include "device/DeviceStore.h"
 #include "device/QMLDeviceInfo.h"
 #include "device/QMLDeviceInfoInterface.h"
+#include "dsp/SignalProcessingToolbox.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -66,9 +67,23 @@ double toneLevel(double p_amplitude, double p_offset)
     return 20.0 * std::log10(p_amplitude) + 10.0 * std::log10(0.5) + p_offset;
 }
 
+// The device facade with testmic as its current device, calibrated at p_sensitivity (nullptr
+// when testmic is not the current device).
+QMLDeviceInfo* testmicAt(QMLDeviceInfoInterface* p_facade, double p_sensitivity)
+{
+    p_facade->refreshDeviceList();
+    QMLDeviceInfo* device = p_facade->currentDevice();
+    if (device->name() != QLatin1String("testmic") || !device->setSensitivity(p_sensitivity, true))
+        return nullptr;
+    return device;
+}
+
 // sox's pink noise at this volume reads about -75 dBFS: a quiet room heard by a microphone
 // calibrated to read the calibrator near -9 dBFS.
 constexpr double quietRoomAmplitude = 0.0008;
+// At this volume about -60 dBFS: a room that a microphone of that sensitivity could read 94 dB
+// in.
+constexpr double roomNoiseAmplitude = 0.0045;
 
 } // namespace
 
@@ -309,11 +324,88 @@ private slots:
         facade->inputWatch()->setNoSoundLimitMs(10000);
     }
 
+    // The microphone muted during the calibration (a mic-mute key: on for good, on and off at
+    // once, on again), or already muted when it starts: the program switches it on again at once
+    // and leaves out the seconds around the mute, so every second reads the calibrator's tone, the
+    // reading never turns to silence or unsteady, and the sensitivity stored is the tone's. (A mute
+    // left on gave digital silence; the seconds around a short one read low.)
+    void muteIsHeldOffDuringCalibration_data()
+    {
+        QTest::addColumn<bool>("mutedAtStart");
+        QTest::newRow("muted during the calibration") << false;
+        QTest::newRow("muted before it starts") << true;
+    }
+
+    void muteIsHeldOffDuringCalibration()
+    {
+        QFETCH(bool, mutedAtStart);
+        PulseTestDaemon::TonePlayer tone;
+        QVERIFY(tone.start(1000.0, 0.5));
+        QMLDeviceInfoInterface* facade = listedDeviceFacade();
+        QVERIFY(testmicAt(facade, -20.0));
+        struct Unmute
+        {
+            ~Unmute() { PulseTestDaemon::pactl({"set-source-mute", "testmic", "0"}); }
+        } unmute;
+        QSignalSpy errors(facade, &QMLDeviceInfoInterface::error);
+        QVector<double> measured;
+        QStringList refusals;
+        QObject context;
+        connect(facade, &QMLDeviceInfoInterface::correctionResultsChanged, &context,
+                [&] { measured.append(facade->dbFS()); });
+        connect(facade, &QMLDeviceInfoInterface::calibrationReadingChanged, &context,
+                [&] { refusals.append(facade->calibrationRefusal()); });
+
+        const double sineDbfs = 20.0 * std::log10(0.5) + 10.0 * std::log10(0.5);
+        const auto wrongLevels = [&] {
+            QStringList wrong;
+            for (double level : qAsConst(measured)) {
+                if (!(qAbs(level - sineDbfs) < 0.05))
+                    wrong.append(QString::number(level, 'f', 2));
+            }
+            return wrong.join(QStringLiteral(", "));
+        };
+
+        if (mutedAtStart)
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", "testmic", "1"}));
+        QVERIFY(facade->startCalibration());
+        QVERIFY(waitForResults(facade, 2));
+        for (const char* mute : {"1", "toggle", "1", "0"}) {
+            QVERIFY(PulseTestDaemon::pactl({"set-source-mute", "testmic", mute}));
+            QVERIFY(waitForResults(facade, 2));
+            QVERIFY2(wrongLevels().isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(mute, wrongLevels())));
+            QTRY_COMPARE_WITH_TIMEOUT(PulseTestDaemon::sourceMute("testmic"), QStringLiteral("no"), 5000);
+        }
+        QVERIFY(waitForApplicable(facade));
+        const double proposed = facade->newSensitivity();
+        facade->applyCalibration();
+        facade->stopCalibration();
+
+        QVERIFY2(wrongLevels().isEmpty(), qPrintable(wrongLevels()));
+        QVERIFY(measured.size() >= 10);
+        for (const QString& refusal : refusals) {
+            QVERIFY2(!refusal.startsWith("No signal measured : ") &&
+                         !refusal.startsWith("Level not steady : "),
+                     qPrintable(refusal));
+        }
+        // The tone's sensitivity (-6.04 dB), not the -20 dB stored before.
+        QCOMPARE(DeviceStore::value("testmic", "sensitivity").toDouble(), proposed);
+        QVERIFY2(qAbs(proposed - (sineDbfs - SignalProcessingToolbox::referencePressureDb -
+                                  SignalProcessingToolbox::halfPowerDb - 94.0)) < 0.05,
+                 qPrintable(QString::number(proposed)));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().first().toString().startsWith("Input mute managed by the program : "),
+                 qPrintable(allMessages(errors)));
+        QCOMPARE(PulseTestDaemon::sourceMute("testmic"), QStringLiteral("no"));
+    }
+
     // What a calibration that is no calibrator's gives on the daemon: the calibrator switched off
     // during the calibration (its tone stopped: the second it stops in, then digital silence), a
-    // quiet room instead of a calibrator (pink noise at about -75 dBFS), a tone that clips, and a
-    // source suspended (nothing delivered). Each time Apply is refused with the reason the page
-    // shows, and the calibration stored before stays.
+    // quiet room instead of a calibrator (pink noise at about -75 dBFS), a room whose noise gives a
+    // microphone's sensitivity (pink noise at -60 dBFS: steady, it was stored 51 dB too low),
+    // music as loud as the calibrator (a chord within the 1 kHz octave over noise: steady, 75 % of
+    // it in the band), a tone that clips, and a source suspended (nothing delivered). Each time
+    // Apply is refused with the reason the page shows, and the calibration stored before stays.
     void noCalibratorsReading_data()
     {
         QTest::addColumn<QString>("situation");
@@ -322,6 +414,9 @@ private slots:
         // never applied, and the silence after it neither.
         QTest::newRow("calibrator switched off") << "off" << QStringList{"No signal measured : "};
         QTest::newRow("quiet room") << "room" << QStringList{"Not a calibrator's level : "};
+        QTest::newRow("room noise at -60 dBFS") << "noise" << QStringList{"Not a calibrator's tone : "};
+        QTest::newRow("music at the calibrator's level")
+            << "music" << QStringList{"Not a calibrator's tone : "};
         QTest::newRow("clipped tone") << "clipped" << QStringList{"Microphone saturated : "};
         QTest::newRow("source suspended") << "suspended" << QStringList{"No level received : "};
     }
@@ -333,13 +428,19 @@ private slots:
         PulseTestDaemon::TonePlayer sound;
         if (situation == "room")
             QVERIFY(sound.startPinkNoise(quietRoomAmplitude));
+        else if (situation == "noise")
+            QVERIFY(sound.startPinkNoise(roomNoiseAmplitude));
+        else if (situation == "music")
+            QVERIFY(sound.startMix({{"sine 659", 0.2},
+                                    {"sine 880", 0.2},
+                                    {"sine 1109", 0.2},
+                                    {"sine 1319", 0.2},
+                                    {"pinknoise", 0.05}}));
         else
             QVERIFY(sound.start(1000.0, situation == "clipped" ? 1.0 : 0.5));
         QMLDeviceInfoInterface* facade = listedDeviceFacade();
-        facade->refreshDeviceList();
-        QMLDeviceInfo* device = facade->currentDevice();
-        QCOMPARE(device->name(), QString("testmic"));
-        QVERIFY(device->setSensitivity(-6.0, true));
+        QMLDeviceInfo* device = testmicAt(facade, -6.0);
+        QVERIFY(device);
         struct Resume
         {
             ~Resume() { PulseTestDaemon::pactl({"suspend-source", "testmic", "0"}); }
@@ -418,12 +519,16 @@ private slots:
             QVERIFY2(beyondTimeout >= 0, qPrintable(QStringLiteral("said %1 ms before the time-out\n%2")
                                                         .arg(-beyondTimeout)
                                                         .arg(seen.join('\n'))));
-        if (situation == "room" || situation == "clipped") {
+        if (situation != "off" && situation != "suspended") {
             for (const QString& each : seen)
                 QVERIFY2(!each.startsWith("applicable"), qPrintable(seen.join('\n')));
         }
         if (situation == "room")
             QVERIFY2(qAbs(facade->dbFS() + 75.0) < 3.0, qPrintable(QString::number(facade->dbFS())));
+        if (situation == "noise")
+            QVERIFY2(qAbs(facade->dbFS() + 60.0) < 1.5, qPrintable(QString::number(facade->dbFS())));
+        if (situation == "music")
+            QVERIFY2(qAbs(facade->dbFS() + 11.0) < 1.0, qPrintable(QString::number(facade->dbFS())));
     }
 };
 

@@ -142,7 +142,8 @@ private slots:
         QVERIFY(settled.spectrum[6] < settled.spectrum[5] - 60.0);
     }
 
-    // A calibrator-like tone (1 kHz, -6 dBFS peak) read as 94 dB: the offset is chosen so.
+    // A calibrator-like tone (1 kHz, -6 dBFS peak) read as 94 dB: the offset is chosen so. The
+    // 1 kHz octave band holds all of it.
     void calibrationModuleMeasuresACalibratorTone()
     {
         PulseTestDaemon::TonePlayer tone;
@@ -170,7 +171,10 @@ private slots:
             QVERIFY2(qAbs(r.leq - 94.0) < 0.1, qPrintable(QString::number(r.leq)));
             QVERIFY2(qAbs(r.lAeq - 94.0) < 0.1, qPrintable(QString::number(r.lAeq)));
             QCOMPARE(r.lCeq, 0.0);
-            QVERIFY(r.spectrum.isEmpty());
+            QCOMPARE(r.spectrum.size(), 1);
+            QVERIFY2(qAbs(r.spectrum.first() - r.leq) < 0.001,
+                     qPrintable(QString::number(r.spectrum.first())));
+            QVERIFY(CalibrationProcessingModule::toneShare(r) > 0.9999);
         }
     }
 

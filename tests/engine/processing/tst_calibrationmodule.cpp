@@ -1,7 +1,10 @@
-// The sensitivity-calibration module: unweighted and A-weighted levels of one-second blocks.
+// The sensitivity-calibration module: unweighted and A-weighted levels of one-second blocks, and
+// the level of the 1 kHz octave band, where a calibrator's tone lies.
 #include "ModuleTestSupport.h"
 #include "TestEnvironment.h"
+#include "dsp/SignalProcessingToolbox.h"
 #include "processing/CalibrationProcessingModule.h"
+#include "processing/CalibrationReading.h"
 
 #include <cmath>
 #include <limits>
@@ -50,11 +53,86 @@ private slots:
             if (k > 0)
                 QVERIFY2(qAbs(r.lAeq - r.leq) < 0.05, qPrintable(QString::number(r.lAeq)));
             QCOMPARE(r.lCeq, 0.0);
-            QVERIFY(r.bands.isEmpty());
-            QVERIFY(r.spectrum.isEmpty());
+            // The 1 kHz band holds the tone (its first second less the filter's start-up).
+            QCOMPARE(r.bands, SignalProcessingToolbox::octaveBands(1, 0, 0));
+            QCOMPARE(r.spectrum.size(), 1);
+            QVERIFY2(qAbs(r.spectrum.first() - r.leq) < (k > 0 ? 0.001 : 0.1),
+                     qPrintable(QString::number(r.spectrum.first())));
             QVERIFY(r.spectrumA.isEmpty());
             QVERIFY(r.spectrumC.isEmpty());
         }
+    }
+
+    // The share of a second's energy in the 1 kHz octave band, at every rate the measurement takes,
+    // as a 16-bit capture delivers the sound: a calibrator's tone (at 1 kHz, or 2 % off, loud or
+    // 63 dB below full scale, alone or over room noise 20 dB below it) has nearly all of it, noise
+    // and a 250 Hz tone little. CalibrationReading refuses below its smallest tone share.
+    void toneShare_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        for (int rate : {44100, 48000, 96000}) {
+            const auto row = [rate](const char* p_name) -> QTestData& {
+                return QTest::addRow("%s, %d Hz", p_name, rate) << rate << QString::fromLatin1(p_name);
+            };
+            row("tone") << 0.9999 << 1.0001;
+            row("tone 2 % high") << 0.9999 << 1.0001;
+            row("tone at -63 dBFS") << 0.999 << 1.0001;
+            row("tone over noise 20 dB below") << 0.98 << 1.0;
+            row("pink noise") << 0.0 << 0.15;
+            row("250 Hz tone") << 0.0 << 0.001;
+        }
+    }
+
+    void toneShare()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, sound);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        const double frequency = sound == "250 Hz tone" ? 250.0 : sound == "tone 2 % high" ? 1020.0 : 1000.0;
+        const double amplitude = sound == "tone at -63 dBFS" ? 0.001 : 0.5;
+        // Pink noise of rms 0.035: 20 dB below the tone's 0.35.
+        const double noiseRms = sound == "pink noise"                    ? 0.1
+                                : sound == "tone over noise 20 dB below" ? 0.035
+                                                                         : 0.0;
+        Started started(rate, 100.0);
+        const QVector<double> room = TestSignals::pinkNoise(3 * rate, noiseRms);
+        for (int s = 0; s < 3; ++s) {
+            QVector<double> samples =
+                sine(frequency, sound == "pink noise" ? 0.0 : amplitude, rate, rate, s * rate);
+            for (int i = 0; i < rate; ++i)
+                samples[i] += room.at(s * rate + i);
+            started.module.process(TestSignals::quantised16(samples), 1000 * (s + 1), QDateTime());
+        }
+        const QList<ProcessingResults>& results = started.collector.results;
+        QCOMPARE(results.size(), 3);
+        // After the first second, which holds the filter's start-up.
+        for (int k = 1; k < results.size(); ++k) {
+            const double share = CalibrationProcessingModule::toneShare(results[k]);
+            QVERIFY2(share >= lowest && share <= highest, qPrintable(QString::number(share, 'f', 5)));
+            QCOMPARE(share >= CalibrationReading::smallestToneShare, lowest >= 0.9);
+        }
+    }
+
+    // A result without the 1 kHz band, or of silence, has no share.
+    void noToneShareWithoutTheBand()
+    {
+        ProcessingResults results;
+        results.leq = 94.0;
+        QVERIFY(qIsNaN(CalibrationProcessingModule::toneShare(results)));
+        results.bands = SignalProcessingToolbox::octaveBands(1, -1, -1);
+        results.spectrum = {94.0};
+        QVERIFY(qIsNaN(CalibrationProcessingModule::toneShare(results)));
+        results.bands = SignalProcessingToolbox::octaveBands(1, 0, 0);
+        QCOMPARE(CalibrationProcessingModule::toneShare(results), 1.0);
+
+        Started started(48000, 90.0);
+        started.module.process(QVector<double>(48000, 0.0), 1000, QDateTime());
+        QCOMPARE(started.collector.results.size(), 1);
+        QVERIFY(qIsNaN(CalibrationProcessingModule::toneShare(started.collector.results.first())));
     }
 
     // A block whose samples reach full scale is marked clipped: the peaks of a calibrator's tone

@@ -41,6 +41,12 @@ public:
         return m_tone->startChord(PulseTestDaemon::TonePlayer::octaves(p_amplitude, p_kiloHertzAmplitude),
                                   p_seconds);
     }
+    // sox's pink noise at gain p_gain (TonePlayer::startPinkNoise); replaces the sound playing.
+    Q_INVOKABLE bool startPinkNoise(double p_gain, int p_seconds)
+    {
+        m_tone = std::make_unique<PulseTestDaemon::TonePlayer>();
+        return m_tone->startPinkNoise(p_gain, p_seconds);
+    }
     Q_INVOKABLE void stopTone() { m_tone.reset(); }
 
     Q_INVOKABLE QVariant storedDeviceValue(const QString& p_deviceId, const QString& p_key) const

@@ -194,6 +194,24 @@ MainWindowTestCase {
         saveReview("settings_page_94dB_calibration_silence")
         mouseClick(toggle)
         verify(!QMLAudioDevicesInfo.calibrationStarted)
+
+        // No calibrator but a room's noise (pink noise at -60 dBFS), steady enough and in a
+        // microphone's range: not a 1 kHz tone, Calibrate stays disabled and the page says why.
+        var calibrated = device.sensitivity
+        verify(PulseSupport.startPinkNoise(0.0045, 60))
+        mouseClick(toggle)
+        verify(QMLAudioDevicesInfo.calibrationStarted)
+        tryVerify(function() { return control("calibrationRefusalLabel").text.indexOf("Son sans calibreur : ") === 0 },
+                  30000, "the refusal of a sound that is no calibrator's tone")
+        verify(!apply.enabled)
+        verify(control("calibrationRefusalLabel").visible)
+        verify(/^Son sans calibreur : Seuls \d+ % du son se trouvent dans la bande d'octave de 1 kHz, où le son d'un calibreur en place presque tout \(au moins 95 %\)\. Vérifiez que le calibreur \(94 dB, 1 kHz\) est posé sur le micro et allumé\.$/
+               .test(control("calibrationRefusalLabel").text), control("calibrationRefusalLabel").text)
+        saveReview("settings_page_94dB_calibration_room_noise")
+        mouseClick(toggle)
+        verify(!QMLAudioDevicesInfo.calibrationStarted)
+        PulseSupport.stopTone()
+        compare(device.sensitivity, calibrated)
     }
 
     // The Start/Stop button of the real device facade shows its state after a double click and
