@@ -177,9 +177,12 @@ Item {
                                              AppSettings.continuousModeTriggerValue,
                                              AppSettings.continuousModeTriggerTime)
         color: "#ffd740"
-        font.pointSize: 16
+        font.pointSize: 14
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
+        // Two lines where the window is narrow, rather than a sentence cut short.
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         elide: Text.ElideRight
     }
 

@@ -34,6 +34,30 @@ QtObject {
         rowCount: line.stretches[0].rowCount
     }
 
+    // The series of each stretch, the first included, in order.
+    function stretchSeries() {
+        return [series].concat(extraSeries)
+    }
+
+    // A stretch of one point is no line: its point is drawn as a dot, so that a minute measured
+    // alone between two gaps still shows.
+    function markLonePoints() {
+        if (!series || !model)
+            return
+        var all = stretchSeries()
+        var rows = model.rowCount()
+        for (var i = 0; i < all.length && i < stretches.length; ++i) {
+            var count = stretches[i].rowCount >= 0 ? stretches[i].rowCount : rows - stretches[i].firstRow
+            all[i].pointsVisible = count === 1
+        }
+    }
+
+    property Connections modelRows: Connections {
+        target: line.model
+        function onRowsInserted() { line.markLonePoints() }
+        function onModelReset() { line.markLonePoints() }
+    }
+
     function clearExtras() {
         for (var i = 0; i < extraMappers.length; ++i)
             extraMappers[i].destroy()
@@ -76,6 +100,7 @@ QtObject {
         extraSeries = madeSeries
         extraMappers = madeMappers
         builtFor = key
+        markLonePoints()
     }
 
     onStretchesChanged: rebuild()

@@ -235,6 +235,24 @@ Item {
             compare(allSeries(name)[0].count, 3)
         }
 
+        // A minute measured alone between two gaps is no line: it is drawn as a dot; once the
+        // stretch has two minutes, as a line again.
+        function test_aLoneMinuteIsADot() {
+            var name = "LAeq (Dépassements : 0 | Durée : 00:00:00)"
+            record(at(20, 0), at(20, 3))
+            ChartFeed.addGap(QMLAudio.realTimeModel)
+            record(at(20, 6), at(20, 6))
+            ChartFeed.addGap(QMLAudio.realTimeModel)
+            record(at(20, 9), at(20, 9))
+            tryVerify(function () { return allSeries(name).length === 3 }, 2000, "three stretches")
+            var stretches = allSeries(name)
+            compare(stretches.map(function (line) { return line.pointsVisible }), [false, true, true])
+            record(at(20, 10), at(20, 10))
+            compare(stretches.map(function (line) { return line.pointsVisible }), [false, true, false])
+            waitForRendering(page)
+            grabImage(root).save(TestSupport.reviewFolder() + "/realtime-page-lone-minute.png")
+        }
+
         function test_limitLinesMoveAtOnce() {
             AppSettings.adultModeEnabled = false
             compare(points(series("LCeq Max")).map(function (p) { return p[1] }), [104, 104])
