@@ -8,6 +8,7 @@
 #include "LevelTestSupport.h"
 #include "ProgramRun.h"
 #include "PulseTestDaemon.h"
+#include "ReadyVenue.h"
 #include "TestEnvironment.h"
 
 #include <QJsonArray>
@@ -38,18 +39,9 @@ private:
     // automatic recording chosen, its trigger at 75 dB(A) for 2 s, the adult limit 80 dB(A).
     void prepareVenue()
     {
-        m_home.storeCalibratedMicrophone(QStringLiteral("eveningmic"), -6.0);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(path("share/VELMIRA/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-                             LevelTest::completeCalibration("Club", "Main hall", "eveningmic", {80.0, 81.0},
-                                                            zeros, zeros, zeros));
+        ReadyVenue::write(m_home, QStringLiteral("eveningmic"), -6.0);
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("General/Establishment"), QStringLiteral("Club"));
-        settings.setValue(QStringLiteral("General/Rooms"), QStringList{QStringLiteral("Main hall")});
-        settings.setValue(QStringLiteral("General/RoomIndex"), 0);
         settings.setValue(QStringLiteral("General/InputDeviceId"), QStringLiteral("eveningmic"));
-        settings.setValue(QStringLiteral("General/InputDeviceSampleRate"), 48000);
-        settings.setValue(QStringLiteral("General/InputDeviceSampleSize"), 16);
         settings.setValue(QStringLiteral("General/AdultModeEnabled"), true);
         settings.setValue(QStringLiteral("General/Adult/MaxdBA"), 80);
         settings.setValue(QStringLiteral("ConcertMode/Enabled"), false);

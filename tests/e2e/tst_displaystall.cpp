@@ -8,6 +8,7 @@
 #include "PrivateDisplay.h"
 #include "ProgramRun.h"
 #include "PulseTestDaemon.h"
+#include "ReadyVenue.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
@@ -42,17 +43,8 @@ private:
     // recording chosen: the program can record a concert at once.
     void prepareVenue()
     {
-        m_home.storeCalibratedMicrophone(QStringLiteral("testmic"), -6.0);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(path("share/VELMIRA/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-                             LevelTest::completeCalibration("Club", "Main hall", "testmic", {80.0, 81.0},
-                                                            zeros, zeros, zeros));
+        ReadyVenue::write(m_home, QStringLiteral("testmic"), -6.0);
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("General/Establishment"), QStringLiteral("Club"));
-        settings.setValue(QStringLiteral("General/Rooms"), QStringList{QStringLiteral("Main hall")});
-        settings.setValue(QStringLiteral("General/RoomIndex"), 0);
-        settings.setValue(QStringLiteral("General/InputDeviceSampleRate"), 48000);
-        settings.setValue(QStringLiteral("General/InputDeviceSampleSize"), 16);
         settings.setValue(QStringLiteral("ConcertMode/Enabled"), true);
     }
 

@@ -6,6 +6,7 @@
 #include "ProcessTable.h"
 #include "ProgramRun.h"
 #include "PulseTestDaemon.h"
+#include "ReadyVenue.h"
 #include "TestEnvironment.h"
 
 #include <QDirIterator>
@@ -56,23 +57,9 @@ private:
     void writeVenue(int p_port)
     {
         m_home.setRemoteMode(true, p_port);
+        ReadyVenue::write(m_home, QStringLiteral("testmic"), -12.5);
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
-        settings.setValue("General/Establishment", "Club");
-        settings.setValue("General/Rooms", QStringList{"Main hall"});
-        settings.setValue("General/RoomIndex", 0);
         settings.setValue("ConcertMode/Enabled", true);
-        QSettings store(path("share/Orvane/lib.ini"), QSettings::IniFormat);
-        store.beginGroup("testmic");
-        store.setValue("name", "testmic");
-        store.setValue("sensitivity", -12.5);
-        store.setValue("calibrated", true);
-        store.setValue("calibrationDate", QDateTime::currentDateTime().addDays(-1));
-        store.setValue("isCustomSensitivity", true);
-        const QVector<double> zeros(10, 0.0);
-        LevelTest::writeFile(
-            path("share/VELMIRA/musiccalibration_2024_02_01_18_30_00_Main hall.txt"),
-            LevelTest::completeCalibration("Club", "Main hall", "testmic", {80.0, 81.0}, zeros, zeros, zeros),
-            QDateTime::currentDateTime().addDays(-1));
     }
 
     // The processes of the program whose program file is p_name.
