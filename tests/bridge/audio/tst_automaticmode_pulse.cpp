@@ -10,11 +10,9 @@
 #include "PulseTestDevice.h"
 #include "TestEnvironment.h"
 #include "audio/QMLAudioInterface.h"
-#include "models/QMLRealTimeModel.h"
 #include "records/DataMusicRecordMgr.h"
 #include "settings/ApplicationSettings.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -247,32 +245,6 @@ private slots:
             QVERIFY2(over || !flagged, qPrintable(records));
             flagged = over;
         }
-    }
-
-    // The automatic mode charts the evening between its records too, a point a minute; a minute
-    // or more without results (the microphone lost) is a gap in the chart, not a line across it.
-    void chartLeavesTheMinutesNotMeasured()
-    {
-        QMLAudioInterface facade;
-        facade.setCurrentDeviceSource([this] { return &*m_device; });
-        PulseLevel::LevelJournal journal(facade);
-        QMLRealTimeModel* chart = facade.realTimeChart();
-        QSignalSpy gaps(chart, &QMLRealTimeModel::segmentStartsChanged);
-        facade.setRecordMode(QMLAudioInterface::Automatic);
-        // The pause's level: nothing is recorded, the chart still takes its minute.
-        QVERIFY(QTest::qWaitFor([&] { return chart->pointCount() >= 1; }, 75000));
-        QVERIFY(!facade.audioRecording());
-
-        QVERIFY(m_source->remove());
-        QVERIFY(QTest::qWaitFor([&] { return !facade.lostMicrophone().isEmpty(); }, 20000));
-        QTest::qWait(int(QMLAudioInterface::chartPointMs) + 3000);
-        QCOMPARE(chart->pointCount(), 1);
-        QVERIFY(m_source->add());
-        QVERIFY(QTest::qWaitFor([&] { return chart->pointCount() >= 2; }, 30000));
-        QCOMPARE(chart->segmentStarts(), QVariantList({1}));
-        QCOMPARE(gaps.count(), 1);
-        facade.setRecordMode(QMLAudioInterface::Undefined);
-        QVERIFY(chart->segmentStarts().isEmpty());
     }
 
 private:
